@@ -1,0 +1,32 @@
+# Thin wrapper over CMake presets. `make play` and `make test` do all set-up
+# on a fresh Debian 12 machine (they install the packages first).
+PRESET ?= dev
+WERROR ?= OFF
+BUILD := build/$(PRESET)
+
+.PHONY: deps configure build play test test-asan bench clean
+
+deps:
+	@bash scripts/install-deps
+
+configure: deps
+	@cmake --preset $(PRESET) -DLUNADRIFT_WARNINGS_AS_ERRORS=$(WERROR) >/dev/null
+
+build: configure
+	@cmake --build --preset $(PRESET)
+
+play: build
+	@$(BUILD)/lunadrift
+
+# Every test: the dev build, then the whole suite again under the sanitizers.
+test:
+	@$(MAKE) --no-print-directory build PRESET=dev
+	@ctest --preset dev
+	@$(MAKE) --no-print-directory build PRESET=asan
+	@ctest --preset asan
+
+bench: build
+	@$(BUILD)/lunadrift-bench
+
+clean:
+	rm -rf build

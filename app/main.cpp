@@ -1,0 +1,30 @@
+// lunadrift: the game's executable. Flags first, then the app's frame loop.
+#include <cstdio>
+
+#include "engine/core/App.h"
+#include "engine/core/CommandLine.h"
+#include "game/Game.h"
+
+int main(int argc, char** argv) {
+  engine::AppOptions appOptions;
+  game::GameOptions gameOptions;
+  engine::CommandLine cli;
+  engine::AddAppFlags(cli, appOptions);
+  game::AddGameFlags(cli, gameOptions);
+  if (!cli.Parse(argc, argv)) {
+    std::fprintf(stderr, "lunadrift: %s\n", cli.error().c_str());
+    return 2;
+  }
+  if (cli.helpAsked()) {
+    std::fputs(cli.Usage("lunadrift").c_str(), stdout);
+    return 0;
+  }
+
+  engine::App app(appOptions);
+  if (!app.Init()) {
+    std::fprintf(stderr, "lunadrift: %s\n", app.error().c_str());
+    return 1;
+  }
+  game::Setup(app, gameOptions);
+  return app.Run();
+}

@@ -1,0 +1,23 @@
+# Every dependency is a Debian package; scripts/install-deps installs them.
+find_package(PkgConfig REQUIRED)
+find_package(SDL2 REQUIRED CONFIG)
+find_package(SDL2_image REQUIRED CONFIG)
+find_package(SDL2_mixer REQUIRED CONFIG)
+find_package(SDL2_ttf REQUIRED CONFIG)
+find_package(box2d REQUIRED CONFIG)
+find_package(nlohmann_json 3.10 REQUIRED CONFIG)
+find_package(OpenSSL REQUIRED)
+pkg_check_modules(NETTLE REQUIRED IMPORTED_TARGET nettle)
+find_package(Threads REQUIRED)
+
+add_library(lunadrift_deps INTERFACE)
+target_link_libraries(lunadrift_deps INTERFACE
+  SDL2::SDL2 SDL2_image::SDL2_image SDL2_mixer::SDL2_mixer SDL2_ttf::SDL2_ttf
+  box2d::box2d nlohmann_json::nlohmann_json PkgConfig::NETTLE OpenSSL::Crypto Threads::Threads)
+add_library(lunadrift::deps ALIAS lunadrift_deps)
+
+# The UI font: a rounded sans from Debian's fonts-comfortaa.
+find_file(LUNADRIFT_FONT_REGULAR Comfortaa-Regular.ttf
+  PATHS /usr/share/fonts/truetype/comfortaa NO_DEFAULT_PATH REQUIRED)
+find_file(LUNADRIFT_FONT_BOLD Comfortaa-Bold.ttf
+  PATHS /usr/share/fonts/truetype/comfortaa NO_DEFAULT_PATH REQUIRED)

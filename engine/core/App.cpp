@@ -1,0 +1,232 @@
+#include "engine/core/App.h"
+
+#include <SDL.h>
+#include <SDL_image.h>
+
+#include <charconv>
+#include <chrono>
+#include <cstdio>
+#include <nlohmann/json.hpp>
+
+#include "engine/audio/AudioSystem.h"
+#include "engine/core/CommandLine.h"
+#include "engine/core/Log.h"
+#include "engine/input/Input.h"
+#include "engine/render/Renderer.h"
+#include "engine/render/SceneRenderer.h"
+#include "engine/store/PreferenceStore.h"
+
+namespace engine {
+
+App::App(AppOptions options) : options_(std::move(options)) {
+  context_.platform = &platform_;
+  if (options_.seed) context_.random.Seed(*options_.seed);
+  scenes_ = std::make_unique<SceneManager>(context_);
+  renderer_ = std::make_unique<Renderer>();
+  input_ = std::make_unique<Input>();
+  audio_ = std::make_unique<AudioSystem>();
+  store_ = std::make_unique<PreferenceStore>();
+  context_.input = input_.get();
+  context_.audio = audio_.get();
+  context_.store = store_.get();
+  platform_.SetOpenLinks(!options_.headless);
+}
+
+App::~App() {
+  // Scenes first: their components still talk to audio and the store.
+  scenes_.reset();
+  if (store_) store_->Save();
+  audio_.reset();
+  renderer_.reset();
+  if (sdlStarted_) {
+    IMG_Quit();
+    SDL_Quit();
+  }
+}
+
+bool App::Init() {
+  if (options_.headless) {
+    // No window and no sound card: SDL's dummy drivers, set before SDL starts.
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, "dummy");
+    SDL_SetHint(SDL_HINT_AUDIODRIVER, "dummy");
+  }
+  // Touch and mouse events must not double: the input layer reads both itself.
+  SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
+  SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+  const Uint32 subsystems = options_.headless ? SDL_INIT_EVENTS
+                                              : (SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_GAMECONTROLLER);
+  if (SDL_Init(subsystems) != 0) {
+    error_ = std::string("SDL could not start: ") + SDL_GetError();
+    return false;
+  }
+  sdlStarted_ = true;
+  IMG_Init(IMG_INIT_PNG);
+
+  Renderer::Options ro;
+  ro.headless = options_.headless;
+  ro.width = options_.width;
+  ro.height = options_.height;
+  if (!renderer_->Init(ro)) {
+    error_ = "could not open the " + std::string(options_.headless ? "offscreen renderer" : "window") + ": " +
+             renderer_->error();
+    return false;
+  }
+  const Rect vp = renderer_->viewport();
+  context_.screen = {static_cast<int>(vp.w), static_cast<int>(vp.h)};
+
+  if (!audio_->Init(options_.headless)) LogWarning("no audio device; the game runs silent");
+  const std::string dataDir = ResolveDataDir();
+  if (!store_->Open(dataDir)) LogWarning("preference store folder is not usable: " + dataDir);
+  return true;
+}
+
+void App::SetInput(std::unique_ptr<Input> input) {
+  input_ = std::move(input);
+  context_.input = input_.get();
+}
+
+std::string App::ResolveDataDir() const {
+  if (!options_.dataDir.empty()) return options_.dataDir;
+  char* pref = SDL_GetPrefPath("Lunadrift", "Lunadrift");
+  std::string dir = pref ? pref : ".";
+  SDL_free(pref);
+  return dir;
+}
+
+void App::PumpEvents() {
+  SDL_Event e;
+  while (SDL_PollEvent(&e)) {
+    switch (e.type) {
+      case SDL_QUIT:
+        quit_ = true;
+        break;
+      case SDL_WINDOWEVENT:
+        if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) platform_.NotifyFocus(false);
+        if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) platform_.NotifyFocus(true);
+        if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) renderer_->UpdateViewport();
+        break;
+      case SDL_KEYDOWN:
+        if (e.key.keysym.sym == SDLK_F11 ||
+            (e.key.keysym.sym == SDLK_RETURN && (e.key.keysym.mod & KMOD_ALT) != 0)) {
+          if (e.key.repeat == 0) renderer_->ToggleFullscreen();
+          continue;
+        }
+        break;
+      default:
+        break;
+    }
+    input_->HandleEvent(e);
+  }
+}
+
+void App::Frame(float dt) {
+  context_.time.BeginFrame(dt);
+
+  // Fixed physics steps on game time: none at time scale 0.
+  physicsAccumulator_ += context_.time.deltaTime();
+  // A very slow frame must not snowball into ever more steps.
+  constexpr int kMaxStepsPerFrame = 8;
+  int steps = 0;
+  while (physicsAccumulator_ >= Time::kFixedDeltaTime - 1e-6f && steps < kMaxStepsPerFrame) {
+    physicsAccumulator_ -= Time::kFixedDeltaTime;
+    ++steps;
+    scenes_->ForEachScene([](Scene& s) { s.FixedStep(Time::kFixedDeltaTime); });
+  }
+  if (steps == kMaxStepsPerFrame) physicsAccumulator_ = 0.0f;
+
+  const Rect vp = renderer_->viewport();
+  context_.screen = {static_cast<int>(vp.w), static_cast<int>(vp.h)};
+  input_->BeginFrame(vp);
+
+  scenes_->ForEachScene([](Scene& s) { s.RunStarts(); });
+  scenes_->ForEachScene([](Scene& s) { s.RunUpdates(); });
+  scenes_->ForEachScene([](Scene& s) { s.RunTasks(); });
+  const float sdt = context_.time.deltaTime();
+  scenes_->ForEachScene([sdt](Scene& s) { s.RunAnimate(sdt); });
+  scenes_->ForEachScene([](Scene& s) { s.RunLateUpdates(); });
+
+  DrawScenes(*renderer_, *scenes_);
+
+  scenes_->ForEachScene([](Scene& s) { s.RunEndOfFrame(); });
+  scenes_->ForEachScene([](Scene& s) { s.ProcessDestroys(); });
+  scenes_->ApplyPendingLoad();
+  store_->FlushIfChanged();
+  ++framesRun_;
+  for (auto& hook : frameHooks_) hook();
+}
+
+int App::Run() {
+  if (scenes_->sceneCount() == 0) {
+    std::fprintf(stderr, "lunadrift: no scene is registered\n");
+    return 1;
+  }
+  if (options_.scene.empty()) {
+    scenes_->LoadScene(0);
+    scenes_->ApplyPendingLoad();
+  } else if (!scenes_->LoadSceneNow(options_.scene)) {
+    std::fprintf(stderr, "lunadrift: no scene named '%s'\n", options_.scene.c_str());
+    return 2;
+  }
+
+  using SteadyClock = std::chrono::steady_clock;
+  auto last = SteadyClock::now();
+  while (!quit_ && (options_.frames < 0 || framesRun_ < options_.frames)) {
+    float dt = kHeadlessFrameTime;
+    if (!options_.headless) {
+      PumpEvents();
+      const auto now = SteadyClock::now();
+      dt = std::chrono::duration<float>(now - last).count();
+      last = now;
+      // A stall (window dragged, debugger) counts as one slow frame, not a leap.
+      if (dt > 0.25f) dt = 0.25f;
+    } else {
+      SDL_Event e;
+      while (SDL_PollEvent(&e)) {
+        if (e.type == SDL_QUIT) quit_ = true;
+      }
+    }
+    const bool last_frame = options_.frames >= 0 && framesRun_ + 1 >= options_.frames;
+    Frame(dt);
+    if ((last_frame || quit_) && !options_.screenshot.empty()) {
+      if (!renderer_->SaveScreenshot(options_.screenshot)) return 1;
+    }
+    renderer_->Present();
+  }
+  store_->Save();
+  if (options_.report) std::printf("%s\n", ReportLine().c_str());
+  std::fflush(stdout);
+  return 0;
+}
+
+std::string App::ReportLine() const {
+  nlohmann::json j;
+  j["scene"] = scenes_->currentSceneName();
+  j["frames"] = framesRun_;
+  j["gameTime"] = context_.time.time();
+  for (const auto& fn : reporters_) fn(j);
+  return j.dump();
+}
+
+void AddAppFlags(CommandLine& cli, AppOptions& o) {
+  cli.AddSwitch("--headless", "no window and no audio device; fixed 60 Hz frames", &o.headless);
+  cli.AddValue("--frames", "N", "run N frames, then exit (N >= 1)", [&o](std::string_view v) {
+    long long n = 0;
+    auto [p, ec] = std::from_chars(v.data(), v.data() + v.size(), n);
+    if (ec != std::errc() || p != v.data() + v.size() || n < 1) return false;
+    o.frames = n;
+    return true;
+  });
+  cli.AddString("--scene", "NAME", "start in the scene NAME", &o.scene);
+  cli.AddString("--data-dir", "DIR", "keep the save file in DIR", &o.dataDir);
+  cli.AddString("--screenshot", "FILE", "save the last frame as a PNG", &o.screenshot);
+  cli.AddValue("--seed", "N", "seed the random generator with N (a whole number >= 0)", [&o](std::string_view v) {
+    std::uint64_t n = 0;
+    auto [p, ec] = std::from_chars(v.data(), v.data() + v.size(), n);
+    if (ec != std::errc() || p != v.data() + v.size()) return false;
+    o.seed = n;
+    return true;
+  });
+  cli.AddSwitch("--report", "print one JSON line with the game's state at exit", &o.report);
+}
+
+}  // namespace engine

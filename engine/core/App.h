@@ -1,0 +1,109 @@
+// App: owns the engine services and runs the frame loop, in a window or headless.
+//
+// Frame order:
+//   clock → fixed physics steps (0.02 s of game time each) with their contact
+//   callbacks → input snapshot → pending Starts → Update → tasks due this
+//   frame → animators → LateUpdate → render → end-of-frame tasks → deferred
+//   destroys → scene load → preference store write (when anything changed).
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json_fwd.hpp>
+
+#include "engine/core/EngineContext.h"
+#include "engine/core/Platform.h"
+#include "engine/core/SceneManager.h"
+
+namespace engine {
+
+class AudioSystem;
+class CommandLine;
+class Input;
+class PreferenceStore;
+class Renderer;
+
+struct AppOptions {
+  bool headless = false;
+  long long frames = -1;     // stop after this many frames; -1 runs until quit
+  std::string scene;         // first scene; empty: build index 0
+  std::string dataDir;       // preference store folder; empty: SDL's pref path
+  std::string screenshot;    // PNG of the last frame, written at exit
+  std::optional<std::uint64_t> seed;
+  bool report = false;       // one JSON line on stdout at exit
+  int width = 1280;
+  int height = 720;
+};
+
+class App {
+ public:
+  explicit App(AppOptions options);
+  ~App();
+  App(const App&) = delete;
+  App& operator=(const App&) = delete;
+
+  // Starts SDL, the renderer, audio, input and the store. Returns false, with
+  // the reason in error(), when the window or renderer cannot be made.
+  [[nodiscard]] bool Init();
+  const std::string& error() const { return error_; }
+
+  EngineContext& context() { return context_; }
+  SceneManager& scenes() { return *scenes_; }
+  Renderer& renderer() { return *renderer_; }
+  Input& input() { return *input_; }
+  Platform& platform() { return platform_; }
+  PreferenceStore& store() { return *store_; }
+  const AppOptions& options() const { return options_; }
+
+  // Replaces the input (tests script touches through their own Input).
+  void SetInput(std::unique_ptr<Input> input);
+
+  // Loads the first scene and runs frames until quit or the frame limit.
+  // Returns the process exit code.
+  int Run();
+  // One frame with the given real duration in seconds (headless: 1/60).
+  void Frame(float dt);
+  void Quit() { quit_ = true; }
+  bool quitRequested() const { return quit_; }
+  long long framesRun() const { return framesRun_; }
+
+  // Report contributors add their fields to the JSON line of --report.
+  void AddReporter(std::function<void(nlohmann::json&)> fn) { reporters_.push_back(std::move(fn)); }
+  std::string ReportLine() const;
+
+  // Called at the end of every frame (autoplay, benchmarks).
+  void AddFrameHook(std::function<void()> fn) { frameHooks_.push_back(std::move(fn)); }
+
+  static constexpr float kHeadlessFrameTime = 1.0f / 60.0f;
+
+ private:
+  void PumpEvents();
+  std::string ResolveDataDir() const;
+
+  AppOptions options_;
+  EngineContext context_;
+  Platform platform_;
+  std::unique_ptr<SceneManager> scenes_;
+  std::unique_ptr<Renderer> renderer_;
+  std::unique_ptr<Input> input_;
+  std::unique_ptr<AudioSystem> audio_;
+  std::unique_ptr<PreferenceStore> store_;
+  std::vector<std::function<void(nlohmann::json&)>> reporters_;
+  std::vector<std::function<void()>> frameHooks_;
+  std::string error_;
+  float physicsAccumulator_ = 0.0f;
+  long long framesRun_ = 0;
+  bool quit_ = false;
+  bool sdlStarted_ = false;
+};
+
+// Registers the engine's flags (--headless, --frames, --scene, --data-dir,
+// --screenshot, --seed, --report) to fill `options`.
+void AddAppFlags(CommandLine& cli, AppOptions& options);
+
+}  // namespace engine

@@ -1,0 +1,109 @@
+// Component: a unit of behaviour on a scene object.
+//
+// Lifecycle, enforced by Scene and called only by the engine:
+//
+//   Awake        once, when the component exists and its object is active in the
+//                hierarchy. When a scene loads (or a template is copied), every
+//                object of the batch is created and every Awake has run before
+//                any Start. A component added outside a batch wakes at once.
+//                An object created hidden wakes the first time it is shown.
+//   OnEnable     after Awake, and each time the component becomes active and
+//                enabled again; OnDisable when it stops being so.
+//   Start        once, before the component's first Update, at the start of
+//                the update phase of the frame after it woke (the same frame
+//                when it woke during scene load).
+//   Update       every frame, while active and enabled.
+//   LateUpdate   every frame, after every Update, the tasks due this frame and
+//                the animators.
+//   OnCollisionEnter / OnTriggerEnter / OnTriggerStay / OnTriggerExit
+//                after each fixed physics step, for the components on the
+//                objects whose bodies or colliders are involved.
+//   OnDestroy    when the object or the scene is destroyed, after OnDisable.
+//
+// Only components that override Update or LateUpdate are ticked.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "engine/core/Ref.h"
+#include "engine/core/Task.h"
+
+namespace engine {
+
+class Collider2D;
+struct Collision2D;
+class EngineContext;
+class Scene;
+class SceneObject;
+class Time;
+
+class Component : public Referenceable {
+ public:
+  Component() = default;
+  virtual ~Component() = default;
+
+  SceneObject& Object() const { return *object_; }
+  Scene& GetScene() const;
+  EngineContext& Engine() const;
+  const Time& GetTime() const;
+
+  // A disabled component gets no frame callbacks; its object stays as it is.
+  bool enabled() const { return enabled_; }
+  void SetEnabled(bool enabled);
+  bool IsActiveAndEnabled() const;
+
+  // Components on the same object.
+  template <class T>
+  T* Get() const;
+
+  // Starts a resumable task owned by this component. The task runs at once up
+  // to its first wait. It is destroyed, never resumed, when this component is
+  // destroyed or its scene unloads.
+  TaskId StartTask(Task task);
+  // Calls fn after `seconds` of game time (a task too).
+  TaskId Invoke(std::function<void()> fn, float seconds);
+  void StopTask(TaskId id);
+  void StopAllTasks();
+
+  // Engine callbacks; see the lifecycle above.
+  virtual void Awake() {}
+  virtual void OnEnable() {}
+  virtual void Start() {}
+  virtual void Update() { overridesUpdate_ = false; }
+  virtual void LateUpdate() { overridesLateUpdate_ = false; }
+  virtual void OnDisable() {}
+  virtual void OnDestroy() {}
+  virtual void OnCollisionEnter(const Collision2D& /*collision*/) {}
+  virtual void OnTriggerEnter(Collider2D& /*other*/) {}
+  virtual void OnTriggerStay(Collider2D& /*other*/) {}
+  virtual void OnTriggerExit(Collider2D& /*other*/) {}
+
+ private:
+  friend class Scene;
+  friend class SceneObject;
+
+  SceneObject* object_ = nullptr;
+  bool enabled_ = true;
+  bool awoken_ = false;
+  bool started_ = false;
+  bool startQueued_ = false;
+  bool enabledCalled_ = false;  // OnEnable delivered and not yet matched by OnDisable
+  bool destroyed_ = false;
+  bool overridesUpdate_ = true;
+  bool overridesLateUpdate_ = true;
+  bool inUpdateList_ = false;
+  bool inLateList_ = false;
+};
+
+}  // namespace engine
+
+#include "engine/core/SceneObject.h"
+
+namespace engine {
+template <class T>
+T* Component::Get() const {
+  return object_->Get<T>();
+}
+}  // namespace engine

@@ -1,0 +1,52 @@
+// EngineContext: the engine services a component can reach, owned by the app
+// (or by the test fixture). Components reach it through Component::Engine().
+#pragma once
+
+#include <memory>
+
+#include "engine/core/Clock.h"
+#include "engine/core/Random.h"
+#include "engine/core/Time.h"
+
+namespace engine {
+
+class SceneManager;
+class Input;
+class AudioSystem;
+class PreferenceStore;
+class Platform;
+class Assets;
+namespace ads {
+class AdService;
+}
+
+// The size of the game's view in pixels: the letterboxed area of the window,
+// or the offscreen target when headless. Touch positions use this space.
+struct Screen {
+  int width = 1280;
+  int height = 720;
+};
+
+class EngineContext {
+ public:
+  Time time;
+  Random random;
+  Screen screen;
+
+  Clock& clock() const { return *clock_; }
+  void SetClock(Clock* clock) { clock_ = clock ? clock : &systemClock_; }
+
+  SceneManager* scenes = nullptr;
+  Input* input = nullptr;
+  AudioSystem* audio = nullptr;
+  PreferenceStore* store = nullptr;
+  Platform* platform = nullptr;
+  Assets* assets = nullptr;
+  ads::AdService* ads = nullptr;
+
+ private:
+  SystemClock systemClock_;
+  Clock* clock_ = &systemClock_;
+};
+
+}  // namespace engine

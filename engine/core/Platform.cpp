@@ -1,0 +1,31 @@
+#include "engine/core/Platform.h"
+
+#include <SDL.h>
+
+#include "engine/core/Log.h"
+
+namespace engine {
+
+bool Platform::OpenURL(const std::string& url) {
+  opened_.push_back(url);
+  if (!openLinks_) return true;
+  if (SDL_OpenURL(url.c_str()) != 0) {
+    LogWarning(std::string("could not open a link: ") + SDL_GetError());
+    return false;
+  }
+  return true;
+}
+
+void Platform::AddFocusListener(std::weak_ptr<const void> owner, std::function<void(bool)> fn) {
+  listeners_.push_back({std::move(owner), std::move(fn)});
+}
+
+void Platform::NotifyFocus(bool focused) {
+  std::erase_if(listeners_, [](const Listener& l) { return l.owner.expired(); });
+  auto copy = listeners_;  // a listener may add another
+  for (auto& l : copy) {
+    if (!l.owner.expired()) l.fn(focused);
+  }
+}
+
+}  // namespace engine

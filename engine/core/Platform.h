@@ -1,0 +1,37 @@
+// Platform: what the operating system offers the game beyond the window:
+// opening a link, and hearing that the window lost or regained focus.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace engine {
+
+class Platform {
+ public:
+  virtual ~Platform() = default;
+
+  // Opens a link with the system's handler. Returns false when it could not.
+  virtual bool OpenURL(const std::string& url);
+  // Every link asked for so far (tests read it; headless runs open nothing).
+  const std::vector<std::string>& openedURLs() const { return opened_; }
+  void SetOpenLinks(bool open) { openLinks_ = open; }
+
+  // Calls fn(focused) whenever the window gains or loses focus, for as long as
+  // `owner` (a component's alive token) lives.
+  void AddFocusListener(std::weak_ptr<const void> owner, std::function<void(bool)> fn);
+  void NotifyFocus(bool focused);
+
+ private:
+  struct Listener {
+    std::weak_ptr<const void> owner;
+    std::function<void(bool)> fn;
+  };
+  std::vector<Listener> listeners_;
+  std::vector<std::string> opened_;
+  bool openLinks_ = false;
+};
+
+}  // namespace engine

@@ -1,0 +1,60 @@
+// Renderer: the SDL2 renderer behind the game's view, in a window or into an
+// offscreen software surface when headless. Knows the letterboxed 16:9
+// viewport and saves screenshots.
+#pragma once
+
+#include <string>
+
+#include "engine/core/Math.h"
+
+struct SDL_Renderer;
+struct SDL_Window;
+struct SDL_Surface;
+
+namespace engine {
+
+class Renderer {
+ public:
+  struct Options {
+    bool headless = true;
+    int width = 1280;   // window or offscreen size in pixels
+    int height = 720;
+    std::string title = "Lunadrift";
+  };
+
+  Renderer() = default;
+  ~Renderer();
+  Renderer(const Renderer&) = delete;
+  Renderer& operator=(const Renderer&) = delete;
+
+  // Returns false, with SDL's reason in error(), when no window or renderer could be made.
+  [[nodiscard]] bool Init(const Options& options);
+  const std::string& error() const { return error_; }
+
+  SDL_Renderer* sdl() const { return renderer_; }
+  SDL_Window* window() const { return window_; }
+  bool headless() const { return window_ == nullptr; }
+
+  // The 16:9 area of the output the game draws into, in output pixels
+  // (y down, as SDL has it); bars fill the rest.
+  Rect viewport() const { return viewport_; }
+  // Recomputes the viewport from the output size (after a resize).
+  void UpdateViewport();
+
+  void BeginFrame(Color clear);
+  void Present();
+  // Saves what was drawn this frame as PNG. Returns false with a logged reason.
+  [[nodiscard]] bool SaveScreenshot(const std::string& path);
+
+  void ToggleFullscreen();
+
+ private:
+  SDL_Window* window_ = nullptr;
+  SDL_Renderer* renderer_ = nullptr;
+  SDL_Surface* target_ = nullptr;  // headless only
+  Rect viewport_{0, 0, 1280, 720};
+  std::string error_;
+  bool fullscreen_ = false;
+};
+
+}  // namespace engine

@@ -1,0 +1,22 @@
+// The game's entry points for the executable and the tests: its flags, its
+// scenes, and the hooks it puts into the app.
+#pragma once
+
+namespace engine {
+class App;
+class CommandLine;
+class SceneManager;
+}  // namespace engine
+
+namespace game {
+
+struct GameOptions {};
+
+// Registers the game's own flags.
+void AddGameFlags(engine::CommandLine& cli, GameOptions& options);
+// Registers every scene in build order; the launch scene is index 0.
+void RegisterScenes(engine::SceneManager& scenes);
+// Registers the scenes and installs the game's report fields and hooks.
+void Setup(engine::App& app, const GameOptions& options);
+
+}  // namespace game

@@ -1,0 +1,56 @@
+#include "tests/support/SceneFixture.h"
+
+#include <cstdlib>
+#include <random>
+
+#include "game/Game.h"
+
+namespace testsupport {
+
+TempDir::TempDir() {
+  std::random_device rd;
+  const auto base = std::filesystem::temp_directory_path();
+  for (;;) {
+    path_ = base / ("lunadrift-test-" + std::to_string(rd()) + std::to_string(rd()));
+    if (std::filesystem::create_directory(path_)) break;
+  }
+}
+
+TempDir::~TempDir() {
+  std::error_code ec;
+  std::filesystem::remove_all(path_, ec);
+}
+
+SceneFixture::SceneFixture() {
+  engine::AppOptions options;
+  options.headless = true;
+  options.dataDir = dataDir_.path().string();
+  options.seed = 1;
+  app_ = std::make_unique<engine::App>(options);
+  if (!app_->Init()) ADD_FAILURE() << "headless app did not start: " << app_->error();
+}
+
+SceneFixture::~SceneFixture() { app_.reset(); }
+
+void SceneFixture::RegisterGameScenes() { game::RegisterScenes(scenes()); }
+
+void SceneFixture::Load(const std::string& name) { ASSERT_TRUE(scenes().LoadSceneNow(name)); }
+
+void SceneFixture::Build(const std::string& name, std::function<void(engine::Scene&)> builder) {
+  if (!scenes().HasScene(name)) scenes().Register(name, std::move(builder));
+  Load(name);
+}
+
+void SceneFixture::Step(int frames, float dt) {
+  for (int i = 0; i < frames; ++i) app_->Frame(dt);
+}
+
+bool SceneFixture::StepUntil(const std::function<bool()>& pred, int maxFrames) {
+  for (int i = 0; i < maxFrames; ++i) {
+    if (pred()) return true;
+    app_->Frame(engine::App::kHeadlessFrameTime);
+  }
+  return pred();
+}
+
+}  // namespace testsupport
