@@ -12,6 +12,7 @@
 #include "engine/core/CommandLine.h"
 #include "engine/core/Log.h"
 #include "engine/input/Input.h"
+#include "engine/render/Assets.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/SceneRenderer.h"
 #include "engine/store/PreferenceStore.h"
@@ -26,6 +27,8 @@ App::App(AppOptions options) : options_(std::move(options)) {
   input_ = std::make_unique<Input>();
   audio_ = std::make_unique<AudioSystem>();
   store_ = std::make_unique<PreferenceStore>();
+  assets_ = std::make_unique<Assets>();
+  context_.assets = assets_.get();
   context_.input = input_.get();
   context_.audio = audio_.get();
   context_.store = store_.get();
@@ -37,6 +40,7 @@ App::~App() {
   scenes_.reset();
   if (store_) store_->Save();
   audio_.reset();
+  assets_.reset();  // textures go before their renderer
   renderer_.reset();
   if (sdlStarted_) {
     IMG_Quit();
@@ -79,6 +83,8 @@ bool App::Init() {
   if (!store_->Open(dataDir)) LogWarning("preference store folder is not usable: " + dataDir);
   return true;
 }
+
+bool App::LoadAssets(const std::string& folder) { return assets_->Load(folder, renderer_->sdl()); }
 
 void App::SetInput(std::unique_ptr<Input> input) {
   input_ = std::move(input);

@@ -22,6 +22,7 @@
 
 namespace engine {
 
+class Assets;
 class AudioSystem;
 class CommandLine;
 class Input;
@@ -58,6 +59,9 @@ class App {
   Input& input() { return *input_; }
   Platform& platform() { return platform_; }
   PreferenceStore& store() { return *store_; }
+  Assets& assets() { return *assets_; }
+  // Loads the sprites and sounds made at build time from `folder`.
+  [[nodiscard]] bool LoadAssets(const std::string& folder);
   const AppOptions& options() const { return options_; }
 
   // Replaces the input (tests script touches through their own Input).
@@ -93,6 +97,7 @@ class App {
   std::unique_ptr<Input> input_;
   std::unique_ptr<AudioSystem> audio_;
   std::unique_ptr<PreferenceStore> store_;
+  std::unique_ptr<Assets> assets_;
   std::vector<std::function<void(nlohmann::json&)>> reporters_;
   std::vector<std::function<void()>> frameHooks_;
   std::string error_;

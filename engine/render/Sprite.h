@@ -1,0 +1,46 @@
+// Sprite: one named picture rasterized at build time, with its pivot and the
+// alpha mask that collider outlines are traced from.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/core/Math.h"
+
+struct SDL_Texture;
+
+namespace engine {
+
+struct Sprite {
+  std::string name;
+  SDL_Texture* texture = nullptr;  // owned by Assets; null in pure unit tests
+  int width = 0;                   // pixels
+  int height = 0;
+  // Pivot as a fraction of the size, from the bottom-left corner (0, 0) to the
+  // top-right (1, 1); the object's position sits on it.
+  Vec2 pivot{0.5f, 0.5f};
+  float pixelsPerUnit = 128.0f;
+  // width * height alpha values, row 0 is the top row of the picture.
+  std::vector<std::uint8_t> alpha;
+  // Named points in sprite-local world units relative to the pivot (for
+  // example where a hat sits on a cat frame), from the asset manifest.
+  std::vector<std::pair<std::string, Vec2>> anchors;
+
+  Vec2 SizeInUnits() const {
+    return {static_cast<float>(width) / pixelsPerUnit, static_cast<float>(height) / pixelsPerUnit};
+  }
+  // Local-space rectangle (world units, relative to the pivot) the sprite covers.
+  Rect LocalBounds() const {
+    const Vec2 size = SizeInUnits();
+    return {-pivot.x * size.x, -pivot.y * size.y, size.x, size.y};
+  }
+  const Vec2* FindAnchor(const std::string& anchor) const {
+    for (const auto& [n, p] : anchors) {
+      if (n == anchor) return &p;
+    }
+    return nullptr;
+  }
+};
+
+}  // namespace engine

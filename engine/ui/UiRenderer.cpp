@@ -1,0 +1,5 @@
+#include "engine/ui/UiRenderer.h"
+
+namespace engine {
+void DrawUI(Renderer& /*renderer*/, Scene& /*scene*/) {}
+}  // namespace engine
