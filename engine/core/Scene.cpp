@@ -158,7 +158,7 @@ void Scene::RunStarts() {
   // they run in this same pass.
   for (std::size_t i = 0; i < startQueue_.size(); ++i) {
     Component* c = startQueue_[i].get();
-    if (!c || c->started_ || c->destroyed_) continue;
+    if (!c || c->started_ || c->destroyed_ || &c->GetScene() != this) continue;
     if (!c->IsActiveAndEnabled()) continue;  // waits until shown again
     c->started_ = true;
     c->startQueued_ = false;
@@ -173,7 +173,9 @@ void Scene::RunStarts() {
       lateUpdaters_.push_back(c);
     }
   }
-  std::erase_if(startQueue_, [](const Ref<Component>& r) { return !r || r->started_ || r->destroyed_; });
+  std::erase_if(startQueue_, [this](const Ref<Component>& r) {
+    return !r || r->started_ || r->destroyed_ || &r->GetScene() != this;
+  });
 }
 
 void Scene::RunUpdates() {
