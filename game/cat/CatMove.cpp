@@ -1,0 +1,131 @@
+#include "game/cat/CatMove.h"
+
+#include "engine/core/EngineContext.h"
+#include "engine/core/SceneManager.h"
+#include "engine/input/Input.h"
+#include "engine/physics/Collision2D.h"
+#include "engine/physics/RigidBody2D.h"
+#include "engine/render/Animator.h"
+#include "engine/ui/HitTest.h"
+#include "game/data/DataController.h"
+#include "game/run/GameController.h"
+#include "game/ui/SFXController.h"
+
+namespace game {
+
+void CatMove::Awake() {
+  if (dataControllerObj) soundController = dataControllerObj->Get<SFXController>();
+}
+
+void CatMove::Start() {
+  catRigidBody = Get<engine::RigidBody2D>();
+  if (catRigidBody) catRigidBody->SetConstraints(engine::RigidbodyConstraints::kFreezeRotation);
+  jumpCount = 0;
+  anim = Get<engine::Animator>();
+  dragDistance = static_cast<float>(Engine().screen.height * 15 / 100);
+}
+
+void CatMove::Update() {
+  GameController* gc = gameControllerObj;
+  engine::Input* input = Engine().input;
+  if (!gc || !input) return;
+  const bool hasTouch = input->touchCount() > 0;
+  const engine::Touch* touch = hasTouch ? &input->GetTouch(0) : nullptr;
+  auto overUi = [this, touch] { return engine::IsPointerOverUI(*Engine().scenes, touch->position); };
+
+  const bool waiting = !gc->gameActive && !gc->gameOver && !gc->menuOpen && !gc->adPanelShowing;
+  if (waiting) {
+    if (touch && touch->phase == engine::TouchPhase::kBegan && !overUi()) {
+      gc->StartGame();
+      CatRun();
+    }
+  } else if (gc->gameActive && !gc->gameOver && !gc->menuOpen && touch && startTouchEnded && !overUi()) {
+    const engine::TouchPhase phase = touch->phase;
+    const engine::Vec3 pos(touch->position, 0.0f);
+    if (phase == engine::TouchPhase::kBegan) {
+      firstTouchPos = pos;
+      lastTouchPos = pos;
+      touchTime = 0.0f;
+    } else {
+      if (phase == engine::TouchPhase::kMoved || phase == engine::TouchPhase::kEnded) lastTouchPos = pos;
+      if (!dontIncrementTime) touchTime += GetTime().deltaTime();
+    }
+
+    const bool ended = phase == engine::TouchPhase::kEnded;
+    const float d = lastTouchPos.y - firstTouchPos.y;
+    if (std::abs(d) <= dragDistance) {
+      if ((ended || touchTime > kHoldJumpSeconds) && jumpCount <= 1 && !catDucking && !dontIncrementTime) {
+        if (!ended) dontIncrementTime = true;
+        CatJump();
+      }
+      if (ended) dontIncrementTime = false;
+    } else if (d < 0) {
+      if (jumpCount == 0 && !catDucking) {
+        CatDuck();
+        catDucking = true;
+      }
+    }
+    if (catDucking && ended) {
+      CatRun();
+      catDucking = false;
+    }
+  }
+
+  if (touch && touch->phase == engine::TouchPhase::kEnded && !startTouchEnded) startTouchEnded = true;
+}
+
+void CatMove::OnCollisionEnter(const engine::Collision2D& collision) {
+  GameController* gc = gameControllerObj;
+  if (!gc || !collision.gameObject || collision.gameObject->tag() != "Obstacle") return;
+  if (!gc->gameActive || gc->gameOver) return;
+  if (soundController) soundController->PlayLandingSound();
+  CatSleep();
+  gc->GameEnd();
+}
+
+void CatMove::CatRun() {
+  if (anim) anim->SetTrigger("Run");
+}
+
+void CatMove::CatDuck() {
+  if (anim) anim->SetTrigger("Duck");
+  if (soundController) soundController->PlayDuckingSound();
+}
+
+void CatMove::CatJump() {
+  if (catRigidBody) {
+    if (jumpCount != 0) catRigidBody->SetVelocity({0.0f, 0.0f});
+    catRigidBody->AddForce({0.0f, kJumpForce});
+  }
+  if (soundController) soundController->PlayJumpSound();
+  if (anim) anim->SetTrigger("Jump");
+  jumpCount += 1;
+}
+
+void CatMove::CatLanded() {
+  if (jumpCount > 0) {
+    if (anim) anim->SetTrigger("RunLand");
+    touchTime = 0.0f;
+    if (soundController) soundController->PlayLandingSound();
+  }
+  jumpCount = 0;
+}
+
+void CatMove::CatSleep() {
+  if (anim) anim->SetTrigger("Sleep");
+  if (!catRigidBody) return;
+  catRigidBody->SetMass(0.3f);
+  catRigidBody->SetVelocity({0.0f, 0.0f});
+  catRigidBody->SetConstraints(engine::RigidbodyConstraints::kFreezePositionX |
+                               engine::RigidbodyConstraints::kFreezeRotation);
+}
+
+void CatMove::CatWake() {
+  if (anim) anim->SetTrigger("Run");
+  if (!catRigidBody) return;
+  catRigidBody->SetConstraints(engine::RigidbodyConstraints::kNone);
+  catRigidBody->SetConstraints(engine::RigidbodyConstraints::kFreezeRotation);
+  catRigidBody->SetMass(1.0f);
+}
+
+}  // namespace game

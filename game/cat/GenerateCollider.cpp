@@ -1,0 +1,84 @@
+#include "game/cat/GenerateCollider.h"
+
+#include <array>
+#include <string_view>
+
+#include "engine/core/SceneObject.h"
+#include "engine/physics/PolygonCollider2D.h"
+#include "engine/render/Sprite.h"
+#include "engine/render/SpriteRenderer.h"
+
+namespace game {
+namespace {
+constexpr std::array<std::string_view, 6> kListedFrames = {
+    "CatSprites_NoEar_0", "CatSprites_NoEar_1", "CatDuckingSprites_NoEar_0",
+    "CatSprites_NoEar_10", "CatPieces_3",       "CatPieces_2"};
+constexpr std::string_view kBaseFrame = "CatSprites_NoEar_0";
+}  // namespace
+
+bool GenerateCollider::IsListedFrame(const std::string& spriteName) {
+  for (std::string_view n : kListedFrames) {
+    if (n == spriteName) return true;
+  }
+  return false;
+}
+
+void GenerateCollider::Awake() {
+  spriteRenderer = Get<engine::SpriteRenderer>();
+  spritesList.clear();
+  spriteColliders.clear();
+  SetFrame(PositionOfDisplayed());
+}
+
+void GenerateCollider::LateUpdate() {
+  if (!_processing) SetFrame(PositionOfDisplayed());
+}
+
+int GenerateCollider::PositionOfDisplayed() const {
+  const engine::Sprite* shown = spriteRenderer ? spriteRenderer->sprite() : nullptr;
+  for (std::size_t i = 0; i < spritesList.size(); ++i) {
+    if (spritesList[i] == shown) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+void GenerateCollider::SetFrame(int value) {
+  if (value == _frame) return;
+  const engine::Sprite* shown = spriteRenderer ? spriteRenderer->sprite() : nullptr;
+  if (!shown || !IsListedFrame(shown->name)) return;
+  if (value < 0) {
+    _processing = true;
+    StartTask(AddSpriteCollider(shown));
+    return;
+  }
+  EnableFrameCollider(false);
+  _frame = value;
+  EnableFrameCollider(true);
+}
+
+engine::Task GenerateCollider::AddSpriteCollider(const engine::Sprite* sprite) {
+  spritesList.push_back(sprite);
+  const int index = static_cast<int>(spritesList.size()) - 1;
+  engine::PolygonCollider2D* collider = Get<engine::PolygonCollider2D>();
+  if (!collider || sprite->name != kBaseFrame) {
+    // A new collider, shaped from the sprite on display, enabled from the start.
+    collider = &Object().Add<engine::PolygonCollider2D>();
+    collider->SetFromSprite(*sprite);
+  }
+  collider->isTrigger = iStrigger;
+  spriteColliders[index] = collider;
+  co_await engine::EndOfFrame();
+  SetFrame(index);
+  _processing = false;
+}
+
+void GenerateCollider::EnableFrameCollider(bool enabled) {
+  auto it = spriteColliders.find(_frame);
+  if (it != spriteColliders.end() && it->second) it->second->SetEnabled(enabled);
+}
+
+void GenerateCollider::OnEnable() { EnableFrameCollider(true); }
+
+void GenerateCollider::OnDisable() { EnableFrameCollider(false); }
+
+}  // namespace game

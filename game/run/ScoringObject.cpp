@@ -1,0 +1,17 @@
+#include "game/run/ScoringObject.h"
+
+#include "engine/core/SceneObject.h"
+#include "engine/physics/Collider2D.h"
+#include "game/run/GameController.h"
+
+namespace game {
+
+void ScoringObject::Update() { timeSinceScored += GetTime().deltaTime(); }
+
+void ScoringObject::OnTriggerEnter(engine::Collider2D& other) {
+  if (other.Object().tag() != "Player" || timeSinceScored < 3.0f) return;
+  if (GameController* gc = GameController::instance.get()) gc->AddToScore(obstacleScore);
+  timeSinceScored = 0.0f;
+}
+
+}  // namespace game

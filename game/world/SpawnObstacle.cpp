@@ -1,0 +1,89 @@
+#include "game/world/SpawnObstacle.h"
+
+#include "engine/core/EngineContext.h"
+#include "engine/core/SceneObject.h"
+#include "game/run/GameController.h"
+#include "game/world/SpawnBench.h"
+#include "game/world/SpawnFlowerPot.h"
+#include "game/world/SpawnHammock.h"
+#include "game/world/SpawnHangingFlowerPot.h"
+
+namespace game {
+
+void SpawnObstacle::Awake() {
+  engine::SceneObject* holder = gameControl ? gameControl : &Object();
+  spawnHammockScript = holder->Get<SpawnHammock>();
+  spawnBenchScript = holder->Get<SpawnBench>();
+  spawnFlowerPotScript = holder->Get<SpawnFlowerPot>();
+  spawnHangingFlowerPotScript = holder->Get<SpawnHangingFlowerPot>();
+}
+
+void SpawnObstacle::Start() {
+  spawnRate = Engine().random.Range(flowerPotSpawnRateMin, flowerPotSpawnRateMax);
+  objectToSpawn = Engine().random.Range(objectMin, objectMax);
+}
+
+void SpawnObstacle::Update() {
+  // The clock grows in every state, so the first obstacle after a pause comes at once.
+  timeSinceLastSpawned += GetTime().deltaTime();
+  GameController* gc = GameController::instance.get();
+  if (!gc || gc->gameOver || !gc->gameActive) return;
+  if (spawnRate > -(timeSinceLastSpawned * gc->scrollingSpeed)) return;
+
+  const int placed = objectToSpawn;
+  switch (placed) {
+    case kHammock:
+      if (spawnHammockScript) spawnHammockScript->spawnHammock();
+      break;
+    case kBench:
+      if (spawnBenchScript) spawnBenchScript->spawnBench();
+      break;
+    case kFlowerPot:
+      if (spawnFlowerPotScript) spawnFlowerPotScript->spawnFlowerPot();
+      break;
+    case kHangingFlowerPot:
+      if (spawnHangingFlowerPotScript) spawnHangingFlowerPotScript->spawnHangingFlowerPot();
+      break;
+    default:
+      break;
+  }
+  if (placed >= kHammock && placed <= kHangingFlowerPot) {
+    objectToSpawn = Engine().random.Range(objectMin, objectMax);
+    DrawGap(placed);
+  }
+  timeSinceLastSpawned = 0.0f;
+}
+
+void SpawnObstacle::DrawGap(int placedKind) {
+  auto& random = Engine().random;
+  const int next = objectToSpawn;
+  switch (placedKind) {
+    case kHammock:
+    case kBench:
+      spawnRate = placedKind == kHammock ? random.Range(hammockSpawnRateMin, hammockSpawnRateMax)
+                                         : random.Range(benchSpawnRateMin, benchSpawnRateMax);
+      if (next == kFlowerPot) spawnRate -= 1.0f;
+      break;
+    case kFlowerPot:
+      spawnRate = random.Range(flowerPotSpawnRateMin, flowerPotSpawnRateMax);
+      if (next == kHammock || next == kBench) spawnRate += 1.0f;
+      break;
+    case kHangingFlowerPot:
+      spawnRate = random.Range(hangingFlowerPotSpawnRateMin, hangingFlowerPotSpawnRateMax);
+      if (next == kFlowerPot || next == kHangingFlowerPot) spawnRate -= 0.5f;
+      break;
+    default:
+      break;
+  }
+}
+
+void SpawnObstacle::ReSpawn() {
+  spawnRate = Engine().random.Range(flowerPotSpawnRateMin, flowerPotSpawnRateMax);
+  objectToSpawn = Engine().random.Range(objectMin, objectMax);
+  if (spawnBenchScript) spawnBenchScript->ReSpawnBenches();
+  if (spawnHammockScript) spawnHammockScript->ReSpawnHammocks();
+  if (spawnFlowerPotScript) spawnFlowerPotScript->ReSpawnFlowerPots();
+  if (spawnHangingFlowerPotScript) spawnHangingFlowerPotScript->ReSpawnHangingFlowerPots();
+}
+
+}  // namespace game
