@@ -42,10 +42,10 @@ int OpenRetrying(const char* path, int flags, mode_t mode = 0) {
   return fd;
 }
 
-bool FsyncRetrying(int fd) {
+bool FsyncRetrying(int fd, bool dataOnly) {
   int r;
   do {
-    r = ::fsync(fd);
+    r = dataOnly ? ::fdatasync(fd) : ::fsync(fd);
   } while (r != 0 && errno == EINTR);
   return r == 0;
 }
@@ -94,8 +94,10 @@ bool PosixStoreFileSystem::WriteFile(const std::string& path, std::string_view d
 }
 
 bool PosixStoreFileSystem::SyncFile(const std::string& path) {
+  // fdatasync: the contents and the size, which is all a reader needs; the
+  // timestamps can wait.
   Fd fd(OpenRetrying(path.c_str(), O_RDONLY));
-  return fd.get() >= 0 && FsyncRetrying(fd.get()) && fd.Close();
+  return fd.get() >= 0 && FsyncRetrying(fd.get(), true) && fd.Close();
 }
 
 bool PosixStoreFileSystem::RemoveFile(const std::string& path) {
@@ -112,7 +114,7 @@ bool PosixStoreFileSystem::RenameFile(const std::string& from, const std::string
 
 bool PosixStoreFileSystem::SyncFolder(const std::string& path) {
   Fd fd(OpenRetrying(path.c_str(), O_RDONLY | O_DIRECTORY));
-  return fd.get() >= 0 && FsyncRetrying(fd.get()) && fd.Close();
+  return fd.get() >= 0 && FsyncRetrying(fd.get(), false) && fd.Close();
 }
 
 }  // namespace engine
