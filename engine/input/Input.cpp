@@ -431,6 +431,9 @@ void Input::HandleEvent(const SDL_Event& event) {
     case SDL_WINDOWEVENT:
       if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) s.CancelDevices();
       break;
+    case SDL_APP_WILLENTERBACKGROUND:  // phones: the up events will not come
+      s.CancelDevices();
+      break;
     default:
       break;
   }
