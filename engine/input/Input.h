@@ -101,7 +101,9 @@ class Input {
   void CancelFinger(int id);
 
   // The keyboard / gamepad finger's preferred point, in view pixels. Until it
-  // is set the lower middle of the view is used.
+  // is set the lower middle of the view is used. Keep it more than
+  // kVirtualSwipeFraction of the view height above the bottom edge, or the
+  // swipe is cut short by the clamp to the view.
   void SetVirtualFingerPoint(Vec2 viewPos);
   // Optional: `isOverUi(viewPos)` tells whether an interface element would
   // catch a touch there. With a probe, the virtual finger goes down at the
