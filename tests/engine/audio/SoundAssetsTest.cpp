@@ -10,6 +10,7 @@
 #include <fstream>
 #include <iterator>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -88,6 +89,8 @@ const Expected kSounds[] = {
     {"CrunchShort", 0.08, 0.16, false}, {"Click", 0.02, 0.1, false},     {"Confirm", 0.25, 0.7, false},
     {"AdJingle", 2.5, 3.5, false},    {"MusicMenu", 20.0, 30.0, true},   {"MusicRun", 20.0, 30.0, true},
 };
+
+void PrintTo(const Expected& e, std::ostream* os) { *os << e.name; }
 
 class SoundAsset : public ::testing::TestWithParam<Expected> {};
 
