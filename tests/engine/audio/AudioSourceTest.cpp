@@ -306,3 +306,26 @@ TEST(AudioSystemSilent, WorksWithoutADevice) {
 }
 
 }  // namespace
+
+namespace {
+
+// When not even the dummy driver opens, Init says so and the system carries
+// on silent.
+TEST(AudioSystemSilent, InitWithoutAnyDriverRunsSilent) {
+  SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, "no-such-driver", SDL_HINT_OVERRIDE);
+  engine::AudioSystem audio;
+  const bool opened = audio.Init(true);
+  SDL_ResetHint(SDL_HINT_AUDIODRIVER);
+  EXPECT_FALSE(opened);
+  EXPECT_TRUE(audio.ready());
+  EXPECT_FALSE(audio.deviceOpen());
+
+  auto clip = audio.LoadClipFile("Jump", SoundFile("Jump"));
+  EXPECT_TRUE(clip->silent());
+  engine::AudioSystem::VoiceRequest r;
+  r.clip = clip;
+  EXPECT_FALSE(audio.StartVoice(r).valid());
+  EXPECT_EQ(audio.plays().size(), 1u);
+}
+
+}  // namespace
