@@ -30,7 +30,10 @@ AudioSystem* AudioSource::System() {
 
 bool AudioSource::CanPlay() {
   if (!IsActiveAndEnabled()) {
-    LogWarning("audio: \"" + Object().name() + "\" cannot play while its source is inactive or disabled");
+    if (!warnedInactive_) {
+      LogWarning("audio: \"" + Object().name() + "\" cannot play while its source is inactive or disabled");
+      warnedInactive_ = true;
+    }
     return false;
   }
   return System() != nullptr;

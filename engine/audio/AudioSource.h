@@ -67,6 +67,7 @@ class AudioSource : public Component {
   Ref<AudioSystem> system_;
   VoiceHandle main_;
   std::vector<VoiceHandle> oneShots_;
+  bool warnedInactive_ = false;  // the inactive-play warning is logged once per source
 };
 
 }  // namespace engine
