@@ -260,7 +260,7 @@ PREVIEW = dict(
     over_legs=[thigh_art(50, 116, 26, 23, 0),
                ellipse(62, PG - 5.5 - SW, 11, 5.5, fill=OUT, stroke=OUT, sw=2 * SW),
                ellipse(62, PG - 5.5 - SW, 11, 5.5, fill=CREAM)],
-    tail=([(30, 121), (27, 131), (44, 133.5), (66, 133.5), (79, 127)], 12),
+    tail=([(30, 121), (26, 131), (44, 134), (64, 134), (78, 129), (82, 121)], 11),
     tail_front='under_head',
 )
 
