@@ -1,4 +1,8 @@
-"""Writes every cat and item sprite plus the two sprites.json files."""
+"""Writes every cat and item sprite plus both sprites.json files.
+
+Usage (from the repository root): python3 assets/svg/cat/source/build.py assets/svg
+The SVGs are committed; re-run this only after changing a pose or an item.
+"""
 import json, os, sys
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)

@@ -34,9 +34,9 @@ def top_hat(name, main, shade, band, band_shade, trim=None):
     if trim:
         s.append(trim)
     # brim, curled up at the sides
-    brim = 'M-21 -6Q-22 -1 -14 -0.5Q0 1.5 14 -0.5Q22 -1 21 -6Q12 -3.5 0 -3.5Q-12 -3.5 -21 -6Z'
+    brim = 'M-22 -9Q-24 0 -14 0.5Q0 2 14 0.5Q24 0 22 -9Q12 -6.5 0 -6.5Q-12 -6.5 -22 -9Z'
     s.append(path(brim, fill=main, stroke=OUT))
-    s.append(path('M6 -2.2Q14 -2.4 20 -4.6', stroke=shade, sw=2))
+    s.append(path('M5 -1.6Q14 -2 20 -4.8', stroke=shade, sw=2.4))
     s.append(path('M-15 -24L-15 -9', stroke=WHITE, sw=2.4, extra=' opacity="0.45"'))
     item(name, rot(7, ''.join(s)), (-28, -44, 56, 50), defs)
 
@@ -138,15 +138,14 @@ def pumpkin():
     glow, cut = '#ffd34d', '#3b2f3f'
     ex, ey = EYE_N
     fx, fy = EYE_F
-    face = [f'M{ex - 8} {ey + 5}L{ex + 1} {ey - 8}L{ex + 8} {ey + 5}Z',
-            f'M{fx - 6} {fy + 5}L{fx + 1} {fy - 8}L{fx + 6} {fy + 5}Z',
-            f'M{ex + 13} {ey + 9}L{ex + 16.5} {ey + 4}L{ex + 20} {ey + 9}Z',
-            f'M{ex - 9} {ey + 15}Q{ex + 14} {ey + 22} {fx + 12} {fy + 12}'
-            f'L{fx + 8} {fy + 22}L{fx + 3} {fy + 18}L{ex + 17} {ey + 27}L{ex + 11} {ey + 22}L{ex + 3} {ey + 26}L{ex - 2} {ey + 20}Z']
+    face = [f'M{ex - 9.5} {ey + 6}L{ex + 0.5} {ey - 9}L{ex + 9.5} {ey + 6}Q{ex} {ey + 3.5} {ex - 9.5} {ey + 6}Z',
+            f'M{fx - 7} {fy + 6}L{fx + 0.5} {fy - 8.5}L{fx + 7} {fy + 6}Q{fx} {fy + 4} {fx - 7} {fy + 6}Z',
+            f'M{ex + 12.5} {ey + 10}L{ex + 16.5} {ey + 4}L{ex + 20.5} {ey + 10}Z',
+            f'M{ex - 10} {ey + 14}Q{ex + 14} {ey + 22} {fx + 13} {fy + 11}'
+            f'Q{fx + 12} {fy + 20} {fx + 6} {fy + 24}L{fx + 2} {fy + 19}L{ex + 16} {ey + 29}L{ex + 11} {ey + 23.5}'
+            f'L{ex + 3} {ey + 28}L{ex - 1} {ey + 22}Q{ex - 8} {ey + 20} {ex - 10} {ey + 14}Z']
     for d in face:
-        s.append(path(d, fill=glow, stroke=cut, sw=3.2))
-    for d in face[:2]:
-        s.append(path(d, fill='#f5a623', extra=' transform="translate(0 2.2) scale(1)" opacity="0.5"'))
+        s.append(path(d, fill='#ffe066', stroke=cut, sw=2.8))
     item('Hat_pumpkinhead', ''.join(s), (-48, -42, 108, 108), defs)
 
 
@@ -338,7 +337,7 @@ def lights_necklace():
 
 
 def wreath_necklace():
-    s = path(BAND_D, stroke=OUT, sw=15) + path(BAND_D, stroke='#3f8a45', sw=8)
+    s = path(BAND_D, stroke=OUT, sw=16) + path(BAND_D, stroke='#3f8a45', sw=10)
     # leaves along the band, alternating sides
     for k in range(11):
         t = k / 10
@@ -347,7 +346,7 @@ def wreath_necklace():
         a = math.degrees(math.atan2(y2 - y, x2 - x))
         side = 1 if k % 2 else -1
         s += (f'<g transform="translate({f(x)} {f(y)}) rotate({f(a + side * 35)})">'
-              + path('M-5 0Q0 -4.2 6 0Q0 4.2 -5 0Z', fill='#58a957' if k % 2 else '#4a9a4c', stroke=OUT, sw=1.8)
+              + path('M-5 0Q0 -4.2 6 0Q0 4.2 -5 0Z', fill='#7cc66a' if k % 2 else '#5fb05a', stroke=OUT, sw=1.6)
               + '</g>')
     for t in (0.15, 0.45, 0.7):
         x, y = along(t)
