@@ -178,7 +178,7 @@ POSES['CatLanding_0'] = run_pose(
 # --- Duck --------------------------------------------------------------------
 # 0: flat crouch, chin low, far ear laid back.
 POSES['CatDuckingSprites_NoEar_0'] = run_pose(
-    head=(184, 129, 3), eyes='focus', far_ear_flat=True, neck_pt=(-15, 23),
+    head=(184, 131, 3), eyes='focus', far_ear_flat=True, neck_pt=(-15, 23),
     torso=(114, 137, 58, 18, 0), rump=(68, 138, 22, 18, 0), chest=(152, 139, 24, 17, 0),
     neck=(162, 136, 16, 16, 0), thigh=(72, 142, 16, 14, 0),
     tail_pts=[(52, 141), (36, 147), (22, 148), (15, 141)],
