@@ -31,6 +31,7 @@ App::App(AppOptions options) : options_(std::move(options)) {
   context_.assets = assets_.get();
   context_.input = input_.get();
   context_.audio = audio_.get();
+  audio_->SetAssets(assets_.get());  // clips load from <assets>/sounds
   context_.store = store_.get();
   platform_.SetOpenLinks(!options_.headless);
 }

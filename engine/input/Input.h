@@ -1,8 +1,35 @@
 // Input: the touches of this frame. Every source (SDL fingers, the mouse, the
-// keyboard and gamepad as a virtual finger, scripted touches in tests) ends up
-// as touches; game code sees nothing else.
+// keyboard and gamepad as a virtual finger, scripted touches in tests and the
+// autoplay bot) ends up as touches; game code sees nothing else.
+//
+// How it runs: the app feeds every SDL event to HandleEvent, then calls
+// BeginFrame once per frame with the game's view inside the window. Events
+// only queue work; BeginFrame turns the queue into this frame's touches, so
+// every touch has a began frame and an ended (or cancelled) frame even when the
+// finger went down and up between two frames.
+//
+// Sources and their finger ids:
+// - SDL fingers (touch screens): ids from kFirstDeviceFingerId upwards.
+// - The mouse (left button): kMouseFingerId. Mouse events that SDL synthesizes
+//   from touches (which == SDL_TOUCH_MOUSEID) are ignored, so nothing doubles.
+// - Keyboard: kKeyboardFingerId. Space or Up held = a finger held at the
+//   virtual finger point; Down = a finger that begins at the point, moves down
+//   by kVirtualSwipeFraction of the view height on the next frame, stays there
+//   while Down is held and lifts on key-up. Escape (and the Android back key)
+//   = menuPressed(). Key repeats never drive the finger.
+// - Gamepad (SDL_GameController): kGamepadFingerId. A = like Space; D-pad down
+//   or the left stick pushed down past a dead zone = like Down; Start =
+//   menuPressed().
+// - Scripted: PressFinger/MoveFinger/ReleaseFinger/CancelFinger with the
+//   caller's ids (use ids 0..999; the other ranges belong to the sources above).
+//
+// Losing window focus cancels every device touch (its phase is kCanceled for
+// one frame) because the matching up events may never arrive.
 #pragma once
 
+#include <functional>
+#include <memory>
+#include <string>
 #include <vector>
 
 #include "engine/core/Math.h"
@@ -15,29 +42,90 @@ enum class TouchPhase { kBegan, kMoved, kStationary, kEnded, kCanceled };
 
 struct Touch {
   int fingerId = 0;
-  // Screen pixels of the game's view, origin bottom-left, y growing upwards.
+  // Screen pixels of the game's view, origin bottom-left, y growing upwards,
+  // clamped to the view.
   Vec2 position;
   TouchPhase phase = TouchPhase::kBegan;
 };
 
+inline constexpr int kMouseFingerId = -1;
+inline constexpr int kKeyboardFingerId = -2;
+inline constexpr int kGamepadFingerId = -3;
+inline constexpr int kFirstDeviceFingerId = 1000;
+// How far the keyboard / gamepad swipe moves down, as a share of the view
+// height. Larger than the game's 15 % swipe threshold with room to spare.
+inline constexpr float kVirtualSwipeFraction = 0.20f;
+
 class Input {
  public:
-  Input() = default;
-  virtual ~Input() = default;
+  Input();
+  virtual ~Input();
+  Input(const Input&) = delete;
+  Input& operator=(const Input&) = delete;
 
-  // Feeds one SDL event (window runs). Events are turned into touches at the
-  // next BeginFrame.
+  // Feeds one SDL event. Events are turned into touches at the next BeginFrame.
   virtual void HandleEvent(const SDL_Event& event);
   // Takes the snapshot of touches for this frame. `viewport` is the game's
-  // view inside the window in window pixels (y down), `screen` its size.
+  // view inside the window in window pixels (y down). Call once per frame,
+  // before anything reads touches().
   virtual void BeginFrame(Rect viewport);
 
+  // This frame's touches; index 0 is the oldest touch still present.
   int touchCount() const { return static_cast<int>(touches_.size()); }
   const Touch& GetTouch(int index) const { return touches_[static_cast<std::size_t>(index)]; }
   const std::vector<Touch>& touches() const { return touches_; }
 
+  // Escape / Android back / gamepad Start went down since the last frame.
+  bool menuPressed() const { return menuPressed_; }
+
+  // Text for the UI, collected since the last frame: the UTF-8 text of
+  // SDL_TEXTINPUT events, the number of Backspace presses (key repeats count
+  // here, so holding Backspace deletes on), and Return / keypad Enter.
+  const std::string& textTyped() const { return textTyped_; }
+  int backspaces() const { return backspaces_; }
+  bool submitPressed() const { return submitPressed_; }
+  // Wrap SDL_StartTextInput / SDL_StopTextInput (the on-screen keyboard on
+  // phones). While text input is active, Space, Up and Down type instead of
+  // driving the virtual finger; starting it lifts a held keyboard finger.
+  void StartTextInput();
+  void StopTextInput();
+  bool textInputActive() const;
+
+  // Scripted touches (tests, the autoplay bot), in view pixels. Applied at the
+  // next BeginFrame exactly like a real finger: a press and a release queued
+  // before one frame give a began frame and then an ended frame. Pressing an id
+  // that is down moves it; moving or releasing an id that is up does nothing.
+  void PressFinger(int id, Vec2 viewPos);
+  void MoveFinger(int id, Vec2 viewPos);
+  void ReleaseFinger(int id);
+  void CancelFinger(int id);
+
+  // The keyboard / gamepad finger's preferred point, in view pixels. Until it
+  // is set the lower middle of the view is used. Keep it more than
+  // kVirtualSwipeFraction of the view height above the bottom edge, or the
+  // swipe is cut short by the clamp to the view.
+  void SetVirtualFingerPoint(Vec2 viewPos);
+  // Optional: `isOverUi(viewPos)` tells whether an interface element would
+  // catch a touch there. With a probe, the virtual finger goes down at the
+  // first of a few candidate points (the preferred point, lower middle,
+  // centre, lower left and right thirds, ...) where neither the point nor the
+  // swipe's end point is over UI. Pass nullptr to remove it. The probe is
+  // called from BeginFrame.
+  void SetNoUiProbe(std::function<bool(Vec2)> isOverUi);
+
+  // The viewport of the last BeginFrame.
+  Rect viewport() const;
+
  protected:
   std::vector<Touch> touches_;
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+  bool menuPressed_ = false;
+  bool submitPressed_ = false;
+  int backspaces_ = 0;
+  std::string textTyped_;
 };
 
 }  // namespace engine

@@ -1,36 +1,404 @@
 #include "engine/store/PreferenceStore.h"
 
+#include <nettle/sha2.h>
+
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <limits>
 #include <map>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <utility>
 #include <variant>
 
-namespace engine {
+#include "engine/core/Log.h"
 
-// In-memory placeholder until the file-backed store lands.
+namespace engine {
+namespace {
+
+using Json = nlohmann::json;
+using Value = std::variant<std::string, float>;
+using Entries = std::map<std::string, Value>;
+
+constexpr const char* kFormat = "lunadrift-preferences";
+constexpr int kVersion = 1;
+
+// Well-formed UTF-8 as the Unicode standard defines it (no overlong forms, no
+// surrogates, nothing above U+10FFFF): exactly what nlohmann-json accepts.
+bool IsValidUtf8(std::string_view s) {
+  std::size_t i = 0;
+  const std::size_t n = s.size();
+  while (i < n) {
+    const auto b0 = static_cast<unsigned char>(s[i]);
+    if (b0 < 0x80) {
+      ++i;
+      continue;
+    }
+    int len = 0;
+    unsigned char lo = 0x80;
+    unsigned char hi = 0xBF;
+    if (b0 >= 0xC2 && b0 <= 0xDF) {
+      len = 2;
+    } else if (b0 >= 0xE0 && b0 <= 0xEF) {
+      len = 3;
+      if (b0 == 0xE0) lo = 0xA0;
+      if (b0 == 0xED) hi = 0x9F;
+    } else if (b0 >= 0xF0 && b0 <= 0xF4) {
+      len = 4;
+      if (b0 == 0xF0) lo = 0x90;
+      if (b0 == 0xF4) hi = 0x8F;
+    } else {
+      return false;
+    }
+    if (n - i < static_cast<std::size_t>(len)) return false;
+    const auto b1 = static_cast<unsigned char>(s[i + 1]);
+    if (b1 < lo || b1 > hi) return false;
+    for (int k = 2; k < len; ++k) {
+      const auto b = static_cast<unsigned char>(s[i + static_cast<std::size_t>(k)]);
+      if (b < 0x80 || b > 0xBF) return false;
+    }
+    i += static_cast<std::size_t>(len);
+  }
+  return true;
+}
+
+constexpr char kHexDigits[] = "0123456789abcdef";
+
+std::string ToHex(const unsigned char* data, std::size_t size) {
+  std::string out;
+  out.reserve(size * 2);
+  for (std::size_t i = 0; i < size; ++i) {
+    out.push_back(kHexDigits[data[i] >> 4]);
+    out.push_back(kHexDigits[data[i] & 0x0F]);
+  }
+  return out;
+}
+
+std::optional<std::string> FromHex(std::string_view hex) {
+  if (hex.size() % 2 != 0) return std::nullopt;
+  auto nibble = [](char c) -> int {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return -1;
+  };
+  std::string out;
+  out.reserve(hex.size() / 2);
+  for (std::size_t i = 0; i < hex.size(); i += 2) {
+    const int hi = nibble(hex[i]);
+    const int lo = nibble(hex[i + 1]);
+    if (hi < 0 || lo < 0) return std::nullopt;
+    out.push_back(static_cast<char>((hi << 4) | lo));
+  }
+  return out;
+}
+
+std::string Sha256Hex(std::string_view text) {
+  sha256_ctx ctx;
+  sha256_init(&ctx);
+  sha256_update(&ctx, text.size(), reinterpret_cast<const std::uint8_t*>(text.data()));
+  std::uint8_t digest[SHA256_DIGEST_SIZE];
+  sha256_digest(&ctx, SHA256_DIGEST_SIZE, digest);
+  return ToHex(digest, sizeof digest);
+}
+
+Json EncodeValue(const Value& value) {
+  Json e = Json::object();
+  if (const auto* s = std::get_if<std::string>(&value)) {
+    if (IsValidUtf8(*s)) {
+      e["s"] = *s;
+    } else {
+      e["x"] = ToHex(reinterpret_cast<const unsigned char*>(s->data()), s->size());
+    }
+    return e;
+  }
+  const float f = std::get<float>(value);
+  if (std::isnan(f)) {
+    e["f"] = "NaN";
+  } else if (std::isinf(f)) {
+    e["f"] = f > 0 ? "Infinity" : "-Infinity";
+  } else {
+    e["f"] = static_cast<double>(f);  // exact; the double's shortest text round-trips
+  }
+  return e;
+}
+
+std::optional<Value> DecodeValue(const Json& e) {
+  if (!e.is_object() || e.size() != 1) return std::nullopt;
+  const auto member = e.begin();
+  const std::string& name = member.key();
+  const Json& v = member.value();
+  if (name == "s" && v.is_string()) return Value(v.get<std::string>());
+  if (name == "x" && v.is_string()) {
+    auto bytes = FromHex(v.get_ref<const std::string&>());
+    if (!bytes) return std::nullopt;
+    return Value(std::move(*bytes));
+  }
+  if (name == "f") {
+    if (v.is_number()) {
+      const double d = v.get<double>();
+      if (!std::isfinite(d) || std::fabs(d) > static_cast<double>(std::numeric_limits<float>::max())) {
+        return std::nullopt;
+      }
+      return Value(static_cast<float>(d));
+    }
+    if (v.is_string()) {
+      const auto& t = v.get_ref<const std::string&>();
+      if (t == "NaN") return Value(std::numeric_limits<float>::quiet_NaN());
+      if (t == "Infinity") return Value(std::numeric_limits<float>::infinity());
+      if (t == "-Infinity") return Value(-std::numeric_limits<float>::infinity());
+    }
+  }
+  return std::nullopt;
+}
+
+// The whole file text. Built by hand around the entries' dump so the entries
+// are dumped once; the member order matches nlohmann's sorted dump.
+std::string Serialize(const Entries& entries) {
+  Json je = Json::object();
+  for (const auto& [key, value] : entries) je[key] = EncodeValue(value);
+  const std::string dumped = je.dump();
+  std::string out;
+  out.reserve(dumped.size() + 160);
+  out += R"({"checksum":")";
+  out += Sha256Hex(dumped);
+  out += R"(","entries":)";
+  out += dumped;
+  out += R"(,"format":")";
+  out += kFormat;
+  out += R"(","version":)";
+  out += std::to_string(kVersion);
+  out += "}\n";
+  return out;
+}
+
+// The entries of a file, or nothing when it is not a complete, intact store
+// file of this format.
+std::optional<Entries> Parse(const std::string& text) {
+  try {
+    const Json j = Json::parse(text, nullptr, /*allow_exceptions=*/false);
+    if (j.is_discarded() || !j.is_object()) return std::nullopt;
+    const auto format = j.find("format");
+    const auto version = j.find("version");
+    const auto entries = j.find("entries");
+    const auto checksum = j.find("checksum");
+    if (format == j.end() || !format->is_string() || format->get_ref<const std::string&>() != kFormat) {
+      return std::nullopt;
+    }
+    if (version == j.end() || !version->is_number_integer() || version->get<long long>() != kVersion) {
+      return std::nullopt;
+    }
+    if (entries == j.end() || !entries->is_object()) return std::nullopt;
+    if (checksum == j.end() || !checksum->is_string()) return std::nullopt;
+    if (Sha256Hex(entries->dump()) != checksum->get_ref<const std::string&>()) return std::nullopt;
+    Entries out;
+    for (const auto& [key, e] : entries->items()) {
+      auto value = DecodeValue(e);
+      if (!value) return std::nullopt;
+      out.emplace(key, std::move(*value));
+    }
+    return out;
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+}
+
+bool SameValue(const Value& a, const Value& b) {
+  if (a.index() != b.index()) return false;
+  if (const auto* s = std::get_if<std::string>(&a)) return *s == std::get<std::string>(b);
+  // Bit for bit: NaN equals itself, -0 differs from 0.
+  return std::bit_cast<std::uint32_t>(std::get<float>(a)) == std::bit_cast<std::uint32_t>(std::get<float>(b));
+}
+
+}  // namespace
+
 struct PreferenceStore::Impl {
-  std::map<std::string, std::variant<std::string, float>> entries;
+  std::unique_ptr<StoreFileSystem> fs;
+  Entries entries;
+  std::string folder;   // "" until an Open succeeds
+  bool usable = false;  // the folder exists; writes are attempted
+  // prefs.json holds data this store read or wrote, so it may become the
+  // backup. A damaged prefs.json must never replace a good backup.
+  bool primaryGood = false;
+  std::uint64_t changes = 0;    // bumped by every change
+  std::uint64_t written = 0;    // `changes` as of the data on disk
+  std::uint64_t attempted = 0;  // `changes` at the last write attempt
+  bool writeFailing = false;    // a write failed and was logged
+  bool folderSyncWarned = false;
+
+  std::string PathOf(const char* name) const { return folder + "/" + name; }
+
+  void Changed() { ++changes; }
+
+  void Set(const std::string& key, Value value) {
+    if (!IsValidUtf8(key)) {
+      LogWarning("preference key refused: it is not UTF-8 text");
+      return;
+    }
+    auto it = entries.find(key);
+    if (it != entries.end()) {
+      if (SameValue(it->second, value)) return;
+      it->second = std::move(value);
+    } else {
+      entries.emplace(key, std::move(value));
+    }
+    Changed();
+  }
+
+  void Load() {
+    const ReadResult primary = fs->ReadFile(PathOf(kFileName));
+    if (primary.status == ReadStatus::kOk) {
+      if (auto parsed = Parse(primary.data)) {
+        entries = std::move(*parsed);
+        primaryGood = true;
+        return;
+      }
+    }
+    const ReadResult backup = fs->ReadFile(PathOf(kBackupFileName));
+    if (backup.status == ReadStatus::kOk) {
+      if (auto parsed = Parse(backup.data)) {
+        entries = std::move(*parsed);
+        // Missing with a backup present: a write was cut off between the
+        // backup and the rename. Nothing was lost, so nothing to report.
+        if (primary.status != ReadStatus::kMissing) {
+          LogWarning("preferences: " + PathOf(kFileName) + " is damaged; loaded " + kBackupFileName);
+        }
+        return;
+      }
+    }
+    entries.clear();
+    if (primary.status == ReadStatus::kMissing && backup.status == ReadStatus::kMissing) return;  // first run
+    LogWarning("preferences: neither " + PathOf(kFileName) + " nor its backup is readable; starting empty");
+  }
+
+  // One atomic write of all entries. False when any step failed; the data on
+  // disk is then still the previous good data (or the new data, when only the
+  // folder sync failed).
+  bool WriteSteps() {
+    const std::string text = Serialize(entries);
+    const std::string file = PathOf(kFileName);
+    const std::string tmp = PathOf(kTempFileName);
+    const std::string bak = PathOf(kBackupFileName);
+    if (!fs->WriteFile(tmp, text) || !fs->SyncFile(tmp)) {
+      fs->RemoveFile(tmp);
+      return false;
+    }
+    if (primaryGood) {
+      // Keep the current good file as the backup. With a hard link
+      // prefs.json never goes missing; without one (some file systems) the
+      // rename leaves a moment where only the backup exists, which loading
+      // handles.
+      if (!fs->RemoveFile(bak)) return false;
+      if (!fs->LinkFile(file, bak) && !fs->RenameFile(file, bak)) return false;
+    }
+    if (!fs->RenameFile(tmp, file)) return false;
+    primaryGood = true;
+    if (!fs->SyncFolder(folder) && !folderSyncWarned) {
+      folderSyncWarned = true;
+      LogWarning("preferences: could not sync the folder " + folder + "; the last write may not survive a power cut");
+    }
+    return true;
+  }
+
+  void Write() {
+    attempted = changes;
+    if (!usable) return;
+    bool ok = false;
+    try {
+      ok = WriteSteps();
+    } catch (const std::exception&) {
+      ok = false;  // out of memory while serializing: keep the data in memory
+    }
+    if (ok) {
+      written = attempted;
+      if (writeFailing) LogInfo("preferences: writing works again");
+      writeFailing = false;
+      return;
+    }
+    if (!writeFailing) {
+      LogWarning("preferences: could not write " + PathOf(kFileName) + "; keeping changes in memory");
+      writeFailing = true;
+    }
+  }
 };
 
-PreferenceStore::PreferenceStore() : impl_(new Impl) {}
-PreferenceStore::~PreferenceStore() { delete impl_; }
-bool PreferenceStore::Open(const std::string& /*folder*/) { return true; }
-void PreferenceStore::SetString(const std::string& key, const std::string& value) { impl_->entries[key] = value; }
+PreferenceStore::PreferenceStore() : PreferenceStore(nullptr) {}
+
+PreferenceStore::PreferenceStore(std::unique_ptr<StoreFileSystem> fs) : impl_(std::make_unique<Impl>()) {
+  impl_->fs = fs ? std::move(fs) : std::make_unique<PosixStoreFileSystem>();
+}
+
+PreferenceStore::~PreferenceStore() {
+  try {
+    Save();
+  } catch (...) {
+    // A destructor must not throw; Save already keeps every failure inside.
+  }
+}
+
+bool PreferenceStore::Open(const std::string& folder) {
+  Impl& s = *impl_;
+  if (s.usable && s.changes != s.written) s.Write();
+  if (folder.empty() || !s.fs->CreateFolders(folder)) {
+    s.usable = false;
+    s.folder.clear();
+    return false;  // the caller reports it (once)
+  }
+  s.folder = folder;
+  while (s.folder.size() > 1 && s.folder.back() == '/') s.folder.pop_back();
+  s.usable = true;
+  s.primaryGood = false;
+  s.writeFailing = false;
+  s.entries.clear();
+  s.changes = s.written = s.attempted = 0;
+  s.Load();
+  return true;
+}
+
+void PreferenceStore::SetString(const std::string& key, const std::string& value) { impl_->Set(key, value); }
+
 std::string PreferenceStore::GetString(const std::string& key, const std::string& fallback) const {
   auto it = impl_->entries.find(key);
   if (it == impl_->entries.end()) return fallback;
-  if (auto* s = std::get_if<std::string>(&it->second)) return *s;
+  if (const auto* s = std::get_if<std::string>(&it->second)) return *s;
   return fallback;
 }
-void PreferenceStore::SetFloat(const std::string& key, float value) { impl_->entries[key] = value; }
+
+void PreferenceStore::SetFloat(const std::string& key, float value) { impl_->Set(key, value); }
+
 float PreferenceStore::GetFloat(const std::string& key, float fallback) const {
   auto it = impl_->entries.find(key);
   if (it == impl_->entries.end()) return fallback;
-  if (auto* f = std::get_if<float>(&it->second)) return *f;
+  if (const auto* f = std::get_if<float>(&it->second)) return *f;
   return fallback;
 }
+
 bool PreferenceStore::HasKey(const std::string& key) const { return impl_->entries.count(key) != 0; }
-void PreferenceStore::DeleteKey(const std::string& key) { impl_->entries.erase(key); }
-void PreferenceStore::DeleteAll() { impl_->entries.clear(); }
-void PreferenceStore::Save() {}
-void PreferenceStore::FlushIfChanged() {}
+
+void PreferenceStore::DeleteKey(const std::string& key) {
+  if (impl_->entries.erase(key) != 0) impl_->Changed();
+}
+
+void PreferenceStore::DeleteAll() {
+  if (impl_->entries.empty()) return;
+  impl_->entries.clear();
+  impl_->Changed();
+}
+
+int PreferenceStore::entryCount() const { return static_cast<int>(impl_->entries.size()); }
+
+void PreferenceStore::Save() {
+  if (impl_->changes != impl_->written) impl_->Write();
+}
+
+void PreferenceStore::FlushIfChanged() {
+  if (impl_->changes != impl_->attempted) impl_->Write();
+}
+
+bool PreferenceStore::persistent() const { return impl_->usable && !impl_->writeFailing; }
+
+bool PreferenceStore::hasUnsavedChanges() const { return impl_->changes != impl_->written; }
+
+std::string PreferenceStore::filePath() const { return impl_->folder.empty() ? "" : impl_->PathOf(kFileName); }
 
 }  // namespace engine

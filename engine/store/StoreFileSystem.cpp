@@ -1,0 +1,120 @@
+#include "engine/store/StoreFileSystem.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <filesystem>
+#include <system_error>
+
+namespace engine {
+namespace {
+
+// Closes a descriptor on every path.
+class Fd {
+ public:
+  explicit Fd(int fd) : fd_(fd) {}
+  ~Fd() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  int get() const { return fd_; }
+  // Closes now and reports whether the close succeeded (a late write error
+  // can show up only here).
+  bool Close() {
+    const int fd = fd_;
+    fd_ = -1;
+    return fd < 0 || ::close(fd) == 0;
+  }
+
+ private:
+  int fd_;
+};
+
+int OpenRetrying(const char* path, int flags, mode_t mode = 0) {
+  int fd;
+  do {
+    fd = ::open(path, flags | O_CLOEXEC, mode);
+  } while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
+bool FsyncRetrying(int fd, bool dataOnly) {
+  int r;
+  do {
+    r = dataOnly ? ::fdatasync(fd) : ::fsync(fd);
+  } while (r != 0 && errno == EINTR);
+  return r == 0;
+}
+
+}  // namespace
+
+bool PosixStoreFileSystem::CreateFolders(const std::string& path) {
+  std::error_code ec;
+  std::filesystem::create_directories(path, ec);
+  return std::filesystem::is_directory(path, ec);
+}
+
+ReadResult PosixStoreFileSystem::ReadFile(const std::string& path) {
+  ReadResult result;
+  Fd fd(OpenRetrying(path.c_str(), O_RDONLY));
+  if (fd.get() < 0) {
+    result.status = errno == ENOENT ? ReadStatus::kMissing : ReadStatus::kError;
+    return result;
+  }
+  char buffer[16384];
+  for (;;) {
+    const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      result.status = ReadStatus::kError;
+      result.data.clear();
+      return result;
+    }
+    if (n == 0) break;
+    result.data.append(buffer, static_cast<std::size_t>(n));
+  }
+  result.status = ReadStatus::kOk;
+  return result;
+}
+
+bool PosixStoreFileSystem::WriteFile(const std::string& path, std::string_view data) {
+  Fd fd(OpenRetrying(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600));
+  if (fd.get() < 0) return false;
+  while (!data.empty()) {
+    const ssize_t n = ::write(fd.get(), data.data(), data.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    data.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return fd.Close();
+}
+
+bool PosixStoreFileSystem::SyncFile(const std::string& path) {
+  // fdatasync: the contents and the size, which is all a reader needs; the
+  // timestamps can wait.
+  Fd fd(OpenRetrying(path.c_str(), O_RDONLY));
+  return fd.get() >= 0 && FsyncRetrying(fd.get(), true) && fd.Close();
+}
+
+bool PosixStoreFileSystem::RemoveFile(const std::string& path) {
+  return ::unlink(path.c_str()) == 0 || errno == ENOENT;
+}
+
+bool PosixStoreFileSystem::LinkFile(const std::string& from, const std::string& to) {
+  return ::link(from.c_str(), to.c_str()) == 0;
+}
+
+bool PosixStoreFileSystem::RenameFile(const std::string& from, const std::string& to) {
+  return std::rename(from.c_str(), to.c_str()) == 0;
+}
+
+bool PosixStoreFileSystem::SyncFolder(const std::string& path) {
+  Fd fd(OpenRetrying(path.c_str(), O_RDONLY | O_DIRECTORY));
+  return fd.get() >= 0 && FsyncRetrying(fd.get(), false) && fd.Close();
+}
+
+}  // namespace engine
