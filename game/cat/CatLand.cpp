@@ -11,7 +11,7 @@ void CatLand::Start() {
 }
 
 void CatLand::OnCollisionEnter(const engine::Collision2D& collision) {
-  if (catMoveScript && collision.gameObject && collision.gameObject->tag() == "Player") catMoveScript->CatLanded();
+  if (catMoveScript && collision.object && collision.object->tag() == "Player") catMoveScript->CatLanded();
 }
 
 }  // namespace game

@@ -19,7 +19,7 @@ void CatMove::Awake() {
 
 void CatMove::Start() {
   catRigidBody = Get<engine::RigidBody2D>();
-  if (catRigidBody) catRigidBody->SetConstraints(engine::RigidbodyConstraints::kFreezeRotation);
+  if (catRigidBody) catRigidBody->SetConstraints(engine::Constraints2D::FreezeRotation);
   jumpCount = 0;
   anim = Get<engine::Animator>();
   dragDistance = static_cast<float>(Engine().screen.height * 15 / 100);
@@ -76,7 +76,7 @@ void CatMove::Update() {
 
 void CatMove::OnCollisionEnter(const engine::Collision2D& collision) {
   GameController* gc = gameControllerObj;
-  if (!gc || !collision.gameObject || collision.gameObject->tag() != "Obstacle") return;
+  if (!gc || !collision.object || collision.object->tag() != "Obstacle") return;
   if (!gc->gameActive || gc->gameOver) return;
   if (soundController) soundController->PlayLandingSound();
   CatSleep();
@@ -116,15 +116,15 @@ void CatMove::CatSleep() {
   if (!catRigidBody) return;
   catRigidBody->SetMass(0.3f);
   catRigidBody->SetVelocity({0.0f, 0.0f});
-  catRigidBody->SetConstraints(engine::RigidbodyConstraints::kFreezePositionX |
-                               engine::RigidbodyConstraints::kFreezeRotation);
+  catRigidBody->SetConstraints(engine::Constraints2D::FreezePositionX |
+                               engine::Constraints2D::FreezeRotation);
 }
 
 void CatMove::CatWake() {
   if (anim) anim->SetTrigger("Run");
   if (!catRigidBody) return;
-  catRigidBody->SetConstraints(engine::RigidbodyConstraints::kNone);
-  catRigidBody->SetConstraints(engine::RigidbodyConstraints::kFreezeRotation);
+  catRigidBody->SetConstraints(engine::Constraints2D::None);
+  catRigidBody->SetConstraints(engine::Constraints2D::FreezeRotation);
   catRigidBody->SetMass(1.0f);
 }
 

@@ -35,7 +35,7 @@ void GenerateCollider::LateUpdate() {
 }
 
 int GenerateCollider::PositionOfDisplayed() const {
-  const engine::Sprite* shown = spriteRenderer ? spriteRenderer->sprite() : nullptr;
+  const engine::Sprite* shown = spriteRenderer ? spriteRenderer->sprite : nullptr;
   for (std::size_t i = 0; i < spritesList.size(); ++i) {
     if (spritesList[i] == shown) return static_cast<int>(i);
   }
@@ -44,7 +44,7 @@ int GenerateCollider::PositionOfDisplayed() const {
 
 void GenerateCollider::SetFrame(int value) {
   if (value == _frame) return;
-  const engine::Sprite* shown = spriteRenderer ? spriteRenderer->sprite() : nullptr;
+  const engine::Sprite* shown = spriteRenderer ? spriteRenderer->sprite : nullptr;
   if (!shown || !IsListedFrame(shown->name)) return;
   if (value < 0) {
     _processing = true;
@@ -65,7 +65,7 @@ engine::Task GenerateCollider::AddSpriteCollider(const engine::Sprite* sprite) {
     collider = &Object().Add<engine::PolygonCollider2D>();
     collider->SetFromSprite(*sprite);
   }
-  collider->isTrigger = iStrigger;
+  collider->SetIsTrigger(iStrigger);
   spriteColliders[index] = collider;
   co_await engine::EndOfFrame();
   SetFrame(index);

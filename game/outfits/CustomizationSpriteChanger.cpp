@@ -43,7 +43,7 @@ void CustomizationSpriteChanger::ChangeHat() {
   hatSettings = dataControllerScript->GetHat();
   for (const Customization_Basic& item : hatArray) {
     if (item.GetItemName() != hatSettings) continue;
-    if (hatSpriteRenderer) hatSpriteRenderer->SetSprite(item.GetSprite());
+    if (hatSpriteRenderer) hatSpriteRenderer->sprite = item.GetSprite();
     if (customHat) customHat->SetActive(item.GetSetActive());
     if (earSpriteRenderer) earSpriteRenderer->SetEnabled(item.GetEarActive());
     return;
@@ -56,7 +56,7 @@ void CustomizationSpriteChanger::ChangeNeckwear() {
   neckwearSettings = dataControllerScript->GetNeckwear();
   for (const Customization_Basic& item : neckwearArray) {
     if (item.GetItemName() != neckwearSettings) continue;
-    if (neckwearSpriteRenderer) neckwearSpriteRenderer->SetSprite(item.GetSprite());
+    if (neckwearSpriteRenderer) neckwearSpriteRenderer->sprite = item.GetSprite();
     if (customNeckwear) customNeckwear->SetActive(item.GetSetActive());
     return;
   }

@@ -9,7 +9,7 @@ Cloud::Cloud(engine::SceneObject& cloudObject)
     : cloudObj(&cloudObject), cloudSpriterenderer(cloudObject.Get<engine::SpriteRenderer>()) {}
 
 void Cloud::ChangeCloud(const engine::Sprite* newSprite) {
-  if (cloudSpriterenderer) cloudSpriterenderer->SetSprite(newSprite);
+  if (cloudSpriterenderer) cloudSpriterenderer->sprite = newSprite;
 }
 
 void Cloud::MoveCloud(float xPos, float yPos) { cloudObj->GetTransform().SetPosition({xPos, yPos, 0.0f}); }

@@ -1,0 +1,343 @@
+// "MainScene": one run through the garden.
+//
+// Objects: the camera and backdrop; three ground tiles that scroll and wrap;
+// the cat with its ear, hat and neckwear; the run controller's object with the
+// spawners and their templates; the player-data object with the effects; the
+// play-area boundary; and the heads-up canvas with the start hint, the in-run
+// menu, the continuation offer and the end panel.
+#include <memory>
+#include <string>
+
+#include "engine/audio/AudioSource.h"
+#include "engine/audio/AudioSystem.h"
+#include "engine/core/EngineContext.h"
+#include "engine/core/Scene.h"
+#include "engine/core/SceneManager.h"
+#include "engine/physics/BoxCollider2D.h"
+#include "engine/physics/CircleCollider2D.h"
+#include "engine/physics/PolygonCollider2D.h"
+#include "engine/physics/RigidBody2D.h"
+#include "engine/render/Animator.h"
+#include "engine/render/SpriteRenderer.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/Label.h"
+#include "game/cat/CatAnimation.h"
+#include "game/cat/CatLand.h"
+#include "game/cat/CatMove.h"
+#include "game/cat/CatOutfitAnchors.h"
+#include "game/cat/GenerateCollider.h"
+#include "game/data/DataController.h"
+#include "game/outfits/CustomizationSpriteChanger.h"
+#include "game/run/Collectible.h"
+#include "game/run/CollectibleRare.h"
+#include "game/run/DeactivateOnExit.h"
+#include "game/run/GameController.h"
+#include "game/run/ScoringObject.h"
+#include "game/scenes/SceneKit.h"
+#include "game/scenes/Scenes.h"
+#include "game/ui/LoadScene.h"
+#include "game/ui/OpenCloseMenu.h"
+#include "game/ui/SFXController.h"
+#include "game/world/ObjectScroll.h"
+#include "game/world/RepeatingBackground.h"
+#include "game/world/RotateCollectable.h"
+#include "game/world/SpawnBench.h"
+#include "game/world/SpawnClouds.h"
+#include "game/world/SpawnCollectible.h"
+#include "game/world/SpawnFlowerPot.h"
+#include "game/world/SpawnHammock.h"
+#include "game/world/SpawnHangingFlowerPot.h"
+#include "game/world/SpawnObstacle.h"
+
+namespace game::scenes {
+namespace {
+
+using engine::Vec2;
+using engine::Vec3;
+
+// Two jumps clear every obstacle; one clears all but the tallest benches at
+// their highest (the cat leaves the ground at 5 units/s).
+constexpr float kCatGravityScale = 0.65f;
+
+engine::RigidBody2D& AddKinematicBody(engine::SceneObject& o) {
+  engine::RigidBody2DDef def;
+  def.bodyType = engine::BodyType::Kinematic;
+  return o.Add<engine::RigidBody2D>(def);
+}
+
+// An obstacle template: solid shape, scrolling, and a tall scoring band on a
+// child (untagged, so treats overlapping the band do not take it for the
+// obstacle) that the cat crosses whether it jumps over or ducks under.
+engine::Template ObstacleTemplate(const std::string& name, const std::string& sprite,
+                                  const std::function<void(engine::SceneObject&)>& shape) {
+  return {name, [sprite, shape](engine::SceneObject& o) {
+            o.SetTag("Obstacle");
+            o.Add<engine::SpriteRenderer>(kit::SpriteNamed(o.GetScene(), sprite)).sortingOrder = kit::kOrderObstacle;
+            AddKinematicBody(o);
+            shape(o);
+            o.Add<ObjectScroll>();
+            auto& band = o.CreateChild("ScoreZone");
+            band.GetTransform().SetLocalPosition({0.0f, 0.0f, 0.0f});
+            auto& bandCollider = band.Add<engine::BoxCollider2D>(Vec2{0.3f, 16.0f});
+            bandCollider.SetIsTrigger(true);
+            band.Add<ScoringObject>();
+          }};
+}
+
+void PolygonFromSprite(engine::SceneObject& o, const std::string& sprite) {
+  auto& poly = o.Add<engine::PolygonCollider2D>();
+  if (const engine::Sprite* s = kit::SpriteNamed(o.GetScene(), sprite)) poly.SetFromSprite(*s);
+}
+
+template <class Pickup>
+engine::Template TreatTemplate(const std::string& name, const std::string& sprite, float radius) {
+  return {name, [sprite, radius](engine::SceneObject& o) {
+            o.SetTag("Collectible");
+            o.Add<engine::SpriteRenderer>(kit::SpriteNamed(o.GetScene(), sprite)).sortingOrder = kit::kOrderTreat;
+            AddKinematicBody(o);
+            o.Add<engine::CircleCollider2D>(radius).SetIsTrigger(true);
+            o.Add<Pickup>();
+            o.Add<RotateCollectable>();
+            o.Add<ObjectScroll>();
+          }};
+}
+
+engine::Template CloudTemplate() {
+  return {"Cloud", [](engine::SceneObject& o) {
+            o.SetTag("Cloud");
+            o.Add<engine::SpriteRenderer>(kit::SpriteNamed(o.GetScene(), "Cloud1")).sortingOrder = kit::kOrderCloud;
+            AddKinematicBody(o);
+            o.Add<ObjectScroll>();
+          }};
+}
+
+engine::SceneObject& BuildGround(engine::Scene& scene, engine::SceneObject& cat) {
+  engine::SceneObject* first = nullptr;
+  for (int i = 0; i < 3; ++i) {
+    auto& tile = kit::AddSpriteObject(scene, nullptr, "Ground" + std::to_string(i + 1), "GroundTile",
+                                      {kit::kGroundTileWidth * static_cast<float>(i), kit::kGroundTileY, 0.0f},
+                                      kit::kOrderGround);
+    AddKinematicBody(tile);
+    // The solid top is the grass line.
+    tile.Add<engine::BoxCollider2D>(Vec2{kit::kGroundTileWidth, 2.0f * (kit::kGroundTop - kit::kGroundTileY)});
+    tile.Add<ObjectScroll>();
+    tile.Add<RepeatingBackground>();
+    tile.Add<CatLand>().catPlayer = &cat;
+    if (!first) first = &tile;
+  }
+  return *first;
+}
+
+struct Cat {
+  engine::SceneObject* object = nullptr;
+  engine::SceneObject* ear = nullptr;
+  engine::SceneObject* hat = nullptr;
+  engine::SceneObject* neckwear = nullptr;
+};
+
+Cat BuildCat(engine::Scene& scene) {
+  Cat cat;
+  auto& o = kit::AddSpriteObject(scene, nullptr, "Cat", "CatSprites_NoEar_0", {kit::kCatX, kit::kGroundTop, 0.0f},
+                                 kit::kOrderCat);
+  o.SetTag("Player");
+  engine::RigidBody2DDef def;
+  def.bodyType = engine::BodyType::Dynamic;
+  def.mass = 1.0f;
+  def.gravityScale = kCatGravityScale;
+  def.constraints = engine::Constraints2D::FreezeRotation;
+  o.Add<engine::RigidBody2D>(def);
+  // Frictionless, so the scrolling ground never drags the cat along.
+  auto& poly = o.Add<engine::PolygonCollider2D>();
+  if (const engine::Sprite* s = kit::SpriteNamed(scene, "CatSprites_NoEar_0")) poly.SetFromSprite(*s);
+  poly.SetFriction(0.0f);
+  o.Add<engine::Animator>(CatAnimatorController());
+  cat.object = &o;
+  cat.ear = &kit::AddSpriteObject(scene, &o, "CatEar", "CatEar", {}, kit::kOrderCat + 1);
+  cat.hat = &kit::AddSpriteObject(scene, &o, "CatHat", "", {}, kit::kOrderCat + 2);
+  cat.neckwear = &kit::AddSpriteObject(scene, &o, "CatNeckwear", "", {}, kit::kOrderCat + 3);
+  cat.hat->SetActive(false);
+  cat.neckwear->SetActive(false);
+  auto& anchors = o.Add<CatOutfitAnchors>();
+  anchors.ear = cat.ear;
+  anchors.hat = cat.hat;
+  anchors.neckwear = cat.neckwear;
+  return cat;
+}
+
+void WireOutfits(engine::Scene& scene, CustomizationSpriteChanger& c, const Cat& cat, engine::SceneObject& data) {
+  auto sprite = [&scene](const char* name) { return kit::SpriteNamed(scene, name); };
+  c.customHat = cat.hat;
+  c.customNeckwear = cat.neckwear;
+  c.earSpriteRenderer = cat.ear->Get<engine::SpriteRenderer>();
+  c.dataControllerObj = &data;
+  c.topHatPurple = sprite("Hat_topHat_purple");
+  c.topHatRed = sprite("Hat_topHat_red");
+  c.partyHatPurpleBlue = sprite("Hat_partyHat_purpleBlue");
+  c.partyHatPinkGreen = sprite("Hat_partyHat_pinkGreen");
+  c.capRed = sprite("Hat_cap_red");
+  c.capBlue = sprite("Hat_cap_blue");
+  c.witchHat = sprite("Hat_witchhat");
+  c.pumpkinHead = sprite("Hat_pumpkinhead");
+  c.santaHat = sprite("Hat_santahat");
+  c.snowmanHead = sprite("Hat_snowmanhead");
+  c.collarOrange = sprite("Neck_collar_orange");
+  c.collarGreen = sprite("Neck_collar_green");
+  c.bowtieWhite = sprite("Neck_bowtie_white");
+  c.bowtieRed = sprite("Neck_bowtie_red");
+  c.fishnecklaceSilver = sprite("Neck_fishnecklace_silver");
+  c.fishnecklaceGold = sprite("Neck_fishnecklace_gold");
+  c.candyCornNecklace = sprite("Neck_candycornnecklace");
+  c.spiderWebNecklace = sprite("Neck_spiderwebnecklace");
+  c.christmasLightsNecklace = sprite("Neck_christmaslightsnecklace");
+  c.christmasWreathNecklace = sprite("Neck_christmaswreathnecklace");
+}
+
+void WireEffects(engine::Scene& scene, SFXController& sfx, engine::SceneObject& data) {
+  auto& source = data.CreateChild("SFX").Add<engine::AudioSource>();
+  source.group = engine::AudioGroup::kEffects;
+  sfx.audioObject = source.Object().Parent() ? &source.Object() : nullptr;
+  engine::AudioSystem* audio = scene.engine().audio;
+  if (!audio) return;
+  sfx.catPurr = audio->LoadClip("CatPurr");
+  sfx.catPurrShort = audio->LoadClip("CatPurrShort");
+  sfx.jumpSound = audio->LoadClip("Jump");
+  sfx.landingSound = audio->LoadClip("Landing");
+  sfx.duckingSound = audio->LoadClip("Ducking");
+  sfx.crunchSoundShort = audio->LoadClip("CrunchShort");
+  sfx.crunchSoundLong = audio->LoadClip("CrunchLong");
+}
+
+}  // namespace
+
+void BuildMainScene(engine::Scene& scene) {
+  kit::AddBackdrop(scene);
+
+  // Player data and effects.
+  auto& data = scene.CreateObject("DataController");
+  auto& dataController = data.Add<DataController>();
+  auto& sfx = data.Add<SFXController>();
+  WireEffects(scene, sfx, data);
+
+  Cat cat = BuildCat(scene);
+  BuildGround(scene, *cat.object);
+
+  // The play area: obstacles and treats that leave it are hidden for reuse.
+  auto& boundary = scene.CreateObject("PlayArea");
+  boundary.GetTransform().SetLocalPosition({0.5f, 1.0f, 0.0f});
+  boundary.Add<engine::BoxCollider2D>(Vec2{19.0f, 14.0f}).SetIsTrigger(true);
+  boundary.Add<DeactivateOnExit>();
+
+  // Heads-up canvas.
+  engine::Canvas& canvas = engine::CreateCanvas(scene, "HUD");
+  engine::SceneObject& ui = canvas.Object();
+  engine::Label& hud = kit::Text(ui, "ScoreText", "Score: 0\n<sprite=0> 0", 54.0f, {620, 160}, {40, -30}, {0, 1});
+  hud.align = engine::HorizontalAlign::kLeft;
+  hud.Object().Get<engine::RectTransform>()->pivot = {0, 1};
+  hud.bold = true;
+  engine::Label& hint = kit::Text(ui, "StartText", "Tap to start running!", 72.0f, {1400, 160}, {0, 120});
+  hint.bold = true;
+
+  // Run controller and spawners.
+  auto& control = scene.CreateObject("GameController");
+  auto& gc = control.Add<GameController>();
+  auto& outfits = control.Add<CustomizationSpriteChanger>();
+  WireOutfits(scene, outfits, cat, data);
+  auto& treats = control.Add<SpawnCollectible>();
+  treats.fishTreat = TreatTemplate<Collectible>("Fish Treat", "FishTreat", 0.22f);
+  treats.rareFishTreat = TreatTemplate<CollectibleRare>("Rare Fish Treat", "FishTreatRare", 0.28f);
+  control.Add<SpawnHammock>().hammock = ObstacleTemplate("Hammock", "Hammock", [](engine::SceneObject& o) {
+    PolygonFromSprite(o, "HammockFabric");
+  });
+  control.Add<SpawnBench>().bench =
+      ObstacleTemplate("Bench", "Bench", [](engine::SceneObject& o) { PolygonFromSprite(o, "Bench"); });
+  control.Add<SpawnFlowerPot>().flowerPot =
+      ObstacleTemplate("Flower Pot", "FlowerPot", [](engine::SceneObject& o) { PolygonFromSprite(o, "FlowerPot"); });
+  control.Add<SpawnHangingFlowerPot>().hangingFlowerPot =
+      ObstacleTemplate("Flower Pot Hanging", "FlowerPotHanging", [](engine::SceneObject& o) {
+        // The basket only: the rope above it is out of the cat's reach.
+        auto& box = o.Add<engine::BoxCollider2D>(Vec2{0.62f, 0.62f});
+        box.SetOffset({0.0f, kHangingPotBottom + 0.31f});
+      });
+  control.Add<SpawnObstacle>().gameControl = &control;
+  auto& clouds = control.Add<SpawnClouds>();
+  clouds.cloud = CloudTemplate();
+  clouds.cloud1 = kit::SpriteNamed(scene, "Cloud1");
+  clouds.cloud2 = kit::SpriteNamed(scene, "Cloud2");
+  clouds.cloud3 = kit::SpriteNamed(scene, "Cloud3");
+  clouds.cloud4 = kit::SpriteNamed(scene, "Cloud4");
+  auto& loader = control.Add<LoadScene>();
+  const int menuIndex = scene.engine().scenes ? scene.engine().scenes->IndexOf(kMainMenu).value_or(0) : 0;
+
+  // The cat's controller.
+  auto& catMove = cat.object->Add<CatMove>();
+  catMove.gameControllerObj = &gc;
+  catMove.dataControllerObj = &dataController;
+  cat.object->Add<GenerateCollider>();
+
+  // In-run menu.
+  auto& menu = control.Add<OpenCloseMenu>();
+  auto& menuButton = kit::IconButton(ui, "MenuButton", "IconPause", 130.0f, {-40, -30}, nullptr, {1, 1});
+  menuButton.Object().Get<engine::RectTransform>()->pivot = {1, 1};
+  menuButton.AddListener([&menu] { menu.OpenMenuPanel(); });
+  auto& menuPanel = kit::Overlay(ui, "MenuPanel");
+  auto& menuBox = kit::Panel(menuPanel, "MenuBox", {820, 620});
+  kit::Text(menuBox, "MenuTitle", "Paused", 84.0f, {700, 140}, {0, -60}, {0.5f, 1.0f}).bold = true;
+  kit::TextButton(menuBox, "ResumeButton", "Resume", {520, 130}, {0, 40}, [&menu] { menu.CloseMenuPanel(); });
+  kit::TextButton(
+      menuBox, "LeaveButton", "Back to menu", {520, 130}, {0, -130},
+      [&gc, &loader, menuIndex] {
+        if (!gc.gameOver) gc.GameEndChangeScene();
+        loader.LoadByIndex(menuIndex);
+      },
+      kit::kTerracotta);
+  menuPanel.SetActive(false);
+  menu.menuPanel = &menuPanel;
+  menu.startText = &hint.Object();
+
+  // Continuation offer (shown by the run continuation).
+  auto& adPanel = kit::Overlay(ui, "PlayAdPanel");
+  auto& adBox = kit::Panel(adPanel, "AdBox", {980, 760});
+  kit::Text(adBox, "AdTitle", "Keep running?", 84.0f, {900, 140}, {0, -50}, {0.5f, 1.0f}).bold = true;
+  gc.adPanelScoreText = &kit::Text(adBox, "AdScore", "", 56.0f, {900, 80}, {0, 150});
+  gc.adPanelHighScoreText = &kit::Text(adBox, "AdHighScore", "", 48.0f, {900, 80}, {0, 70});
+  gc.adPanelCollectiblesText = &kit::Text(adBox, "AdTreats", "", 56.0f, {900, 80}, {0, -10});
+  adPanel.SetActive(false);
+
+  // End panel.
+  auto& endPanel = kit::Overlay(ui, "EndPanel");
+  auto& endBox = kit::Panel(endPanel, "EndBox", {1000, 820});
+  kit::Text(endBox, "EndTitle", "Nap time!", 88.0f, {900, 140}, {0, -50}, {0.5f, 1.0f}).bold = true;
+  auto& finalScore = kit::Text(endBox, "FinalScoreText", "", 64.0f, {900, 90}, {0, 190});
+  finalScore.bold = true;
+  auto& bestScore = kit::Text(endBox, "BestScoreText", "", 50.0f, {900, 80}, {0, 105});
+  auto& endTreats = kit::Text(endBox, "EndCollectiblesText", "", 56.0f, {900, 80}, {0, 25});
+  auto& badge = kit::Picture(endBox, "HighScoreImage", "NewBestBadge", {170, 170}, {-360, 190});
+  auto& newBest = kit::Text(endBox, "NewBestText", "New best!", 46.0f, {360, 70}, {330, 190});
+  newBest.color = kit::kTerracotta;
+  newBest.bold = true;
+  kit::TextButton(endBox, "PlayAgainButton", "Play again", {430, 130}, {-235, -260}, [&gc] { gc.RestartGame(); });
+  kit::TextButton(
+      endBox, "MenuButtonEnd", "Menu", {430, 130}, {235, -260},
+      [&gc, &loader, menuIndex] {
+        // The run has already been recorded by the end of the run.
+        if (!gc.gameOver) gc.GameEndChangeScene();
+        loader.LoadByIndex(menuIndex);
+      },
+      kit::kTerracotta);
+  endPanel.SetActive(false);
+
+  gc.startText = &hint.Object();
+  gc.endPanel = &endPanel;
+  gc.menuButton = &menuButton.Object();
+  gc.highScoreImage = &badge.Object();
+  gc.placeholderHighScoreImage = &newBest.Object();
+  gc.scoreCollectiblesTextObj = &hud.Object();
+  gc.endCollectiblesTextObj = &endTreats.Object();
+  gc.finalScoreTextObj = &finalScore.Object();
+  gc.bestScoreTextObj = &bestScore.Object();
+  gc.dataControllerObj = &data;
+}
+
+}  // namespace game::scenes

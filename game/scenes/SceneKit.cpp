@@ -1,0 +1,108 @@
+#include "game/scenes/SceneKit.h"
+
+#include "engine/core/EngineContext.h"
+#include "engine/core/Scene.h"
+#include "engine/render/Assets.h"
+#include "engine/render/Camera.h"
+#include "engine/render/SpriteRenderer.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/Label.h"
+#include "engine/ui/RectTransform.h"
+
+namespace game::kit {
+
+const engine::Sprite* SpriteNamed(engine::Scene& scene, const std::string& name) {
+  engine::Assets* assets = scene.engine().assets;
+  return assets ? assets->GetSprite(name) : nullptr;
+}
+
+engine::SceneObject& AddSpriteObject(engine::Scene& scene, engine::SceneObject* parent, const std::string& name,
+                                     const std::string& sprite, engine::Vec3 position, int order) {
+  engine::SceneObject& o = parent ? parent->CreateChild(name) : scene.CreateObject(name);
+  o.GetTransform().SetLocalPosition(position);
+  auto& r = o.Add<engine::SpriteRenderer>(SpriteNamed(scene, sprite));
+  r.sortingOrder = order;
+  return o;
+}
+
+void AddBackdrop(engine::Scene& scene) {
+  scene.CreateObject("Main Camera").Add<engine::Camera>();
+  AddSpriteObject(scene, nullptr, "Sky", "Sky", {0.0f, 0.0f, 0.0f}, kOrderSky);
+  AddSpriteObject(scene, nullptr, "FarLayer", "FarLayer", {0.0f, -1.60f, 0.0f}, kOrderFar);
+}
+
+engine::SceneObject& Panel(engine::SceneObject& parent, const std::string& name, engine::Vec2 size,
+                           engine::Vec2 offset, engine::Color color, float radius) {
+  engine::RectTransform& rt = engine::CreateUiObject(parent, name);
+  rt.SetCentered(size, offset);
+  auto& img = rt.Object().Add<engine::Image>();
+  img.color = color;
+  img.cornerRadius = radius;
+  return rt.Object();
+}
+
+engine::SceneObject& Overlay(engine::SceneObject& parent, const std::string& name, engine::Color color) {
+  engine::RectTransform& rt = engine::CreateUiObject(parent, name);
+  rt.SetStretch();
+  rt.Object().Add<engine::Image>().color = color;
+  return rt.Object();
+}
+
+engine::Label& Text(engine::SceneObject& parent, const std::string& name, const std::string& text, float fontSize,
+                    engine::Vec2 size, engine::Vec2 offset, engine::Vec2 anchor) {
+  engine::RectTransform& rt = engine::CreateUiObject(parent, name);
+  rt.SetAnchored(anchor, size, offset);
+  auto& label = rt.Object().Add<engine::Label>();
+  label.SetText(text);
+  label.fontSize = fontSize;
+  label.color = kInk;
+  label.align = engine::HorizontalAlign::kCenter;
+  label.verticalAlign = engine::VerticalAlign::kMiddle;
+  return label;
+}
+
+engine::Button& TextButton(engine::SceneObject& parent, const std::string& name, const std::string& caption,
+                           engine::Vec2 size, engine::Vec2 offset, std::function<void()> onClick, engine::Color color,
+                           engine::Vec2 anchor) {
+  engine::RectTransform& rt = engine::CreateUiObject(parent, name);
+  rt.SetAnchored(anchor, size, offset);
+  auto& img = rt.Object().Add<engine::Image>();
+  img.color = color;
+  img.cornerRadius = size.y * 0.5f;
+  auto& button = rt.Object().Add<engine::Button>();
+  if (onClick) button.AddListener(std::move(onClick));
+  auto& label = Text(rt.Object(), name + " Label", caption, size.y * 0.42f, size);
+  label.color = kCream;
+  label.bold = true;
+  return button;
+}
+
+engine::Button& IconButton(engine::SceneObject& parent, const std::string& name, const std::string& icon, float size,
+                           engine::Vec2 offset, std::function<void()> onClick, engine::Vec2 anchor,
+                           engine::Color color) {
+  engine::RectTransform& rt = engine::CreateUiObject(parent, name);
+  rt.SetAnchored(anchor, {size, size}, offset);
+  auto& img = rt.Object().Add<engine::Image>();
+  img.color = color;
+  img.cornerRadius = size * 0.5f;
+  auto& button = rt.Object().Add<engine::Button>();
+  if (onClick) button.AddListener(std::move(onClick));
+  auto& pic = Picture(rt.Object(), name + " Icon", icon, {size * 0.62f, size * 0.62f});
+  pic.raycastTarget = false;
+  return button;
+}
+
+engine::Image& Picture(engine::SceneObject& parent, const std::string& name, const std::string& sprite,
+                       engine::Vec2 size, engine::Vec2 offset, engine::Vec2 anchor) {
+  engine::RectTransform& rt = engine::CreateUiObject(parent, name);
+  rt.SetAnchored(anchor, size, offset);
+  auto& img = rt.Object().Add<engine::Image>();
+  img.SetSprite(sprite);
+  img.preserveAspect = true;
+  img.raycastTarget = false;
+  return img;
+}
+
+}  // namespace game::kit

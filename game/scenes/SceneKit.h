@@ -1,0 +1,78 @@
+// SceneKit: the building blocks every scene builder shares: the garden's
+// look (palette, sky, far layer, ground), and UI pieces in the game's style
+// (panels, buttons with labels, icon buttons, labels). Values are reference
+// pixels of the 1920 × 1080 canvas unless said otherwise.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "engine/core/Math.h"
+
+namespace engine {
+class Button;
+class Image;
+class Label;
+class RectTransform;
+class Scene;
+class SceneObject;
+struct Sprite;
+}  // namespace engine
+
+namespace game::kit {
+
+// Palette.
+inline constexpr engine::Color kInk = engine::Color::Hex(0x3B2F3F);
+inline constexpr engine::Color kCream = engine::Color::Hex(0xFFF4E0);
+inline constexpr engine::Color kLeaf = engine::Color::Hex(0x6FAE52);
+inline constexpr engine::Color kLeafDark = engine::Color::Hex(0x4F8F3E);
+inline constexpr engine::Color kTerracotta = engine::Color::Hex(0xD9764A);
+inline constexpr engine::Color kSky = engine::Color::Hex(0xBFE3F2);
+inline constexpr engine::Color kShade = engine::Color::Hex(0x3B2F3F, 0.55f);
+inline constexpr engine::Color kGold = engine::Color::Hex(0xF2B33D);
+
+// World layout, world units.
+inline constexpr float kGroundTop = -1.35f;
+inline constexpr float kGroundTileY = -2.60f;  // the tile's pivot: its grass line sits at kGroundTop
+inline constexpr float kGroundTileWidth = 16.0f;
+inline constexpr float kCatX = -4.0f;
+
+// Sorting orders of the world's layers.
+inline constexpr int kOrderSky = -100;
+inline constexpr int kOrderFar = -90;
+inline constexpr int kOrderCloud = -80;
+inline constexpr int kOrderObstacle = 0;
+inline constexpr int kOrderCat = 10;
+inline constexpr int kOrderTreat = 15;
+inline constexpr int kOrderGround = 20;
+
+const engine::Sprite* SpriteNamed(engine::Scene& scene, const std::string& name);
+
+// The camera, the sky and the far layer (static backdrop).
+void AddBackdrop(engine::Scene& scene);
+// A sprite-only object (no physics).
+engine::SceneObject& AddSpriteObject(engine::Scene& scene, engine::SceneObject* parent, const std::string& name,
+                                     const std::string& sprite, engine::Vec3 position, int order);
+
+// UI. Every helper makes a child of `parent` with a RectTransform.
+// A flat rounded panel that blocks touches.
+engine::SceneObject& Panel(engine::SceneObject& parent, const std::string& name, engine::Vec2 size,
+                           engine::Vec2 offset = {}, engine::Color color = kCream, float radius = 36.0f);
+// A full-screen dimmed overlay that blocks touches to what lies beneath.
+engine::SceneObject& Overlay(engine::SceneObject& parent, const std::string& name, engine::Color color = kShade);
+// A label; `anchor` and `offset` place its box like RectTransform::SetAnchored.
+engine::Label& Text(engine::SceneObject& parent, const std::string& name, const std::string& text, float fontSize,
+                    engine::Vec2 size, engine::Vec2 offset = {}, engine::Vec2 anchor = {0.5f, 0.5f});
+// A rounded button with a centred caption.
+engine::Button& TextButton(engine::SceneObject& parent, const std::string& name, const std::string& caption,
+                           engine::Vec2 size, engine::Vec2 offset, std::function<void()> onClick,
+                           engine::Color color = kLeaf, engine::Vec2 anchor = {0.5f, 0.5f});
+// A round button showing an icon sprite.
+engine::Button& IconButton(engine::SceneObject& parent, const std::string& name, const std::string& icon,
+                           float size, engine::Vec2 offset, std::function<void()> onClick, engine::Vec2 anchor,
+                           engine::Color color = kLeaf);
+// An image showing a sprite, preserving its aspect; does not block touches.
+engine::Image& Picture(engine::SceneObject& parent, const std::string& name, const std::string& sprite,
+                       engine::Vec2 size, engine::Vec2 offset = {}, engine::Vec2 anchor = {0.5f, 0.5f});
+
+}  // namespace game::kit
