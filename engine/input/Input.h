@@ -3,6 +3,7 @@
 // as touches; game code sees nothing else.
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "engine/core/Math.h"
@@ -36,8 +37,26 @@ class Input {
   const Touch& GetTouch(int index) const { return touches_[static_cast<std::size_t>(index)]; }
   const std::vector<Touch>& touches() const { return touches_; }
 
+  // Keyboard text for the focused text input, gathered from the events fed
+  // since the previous BeginFrame: the UTF-8 text typed, the number of
+  // backspace presses and whether Enter was pressed.
+  const std::string& textTyped() const { return textTyped_; }
+  int backspaces() const { return backspaces_; }
+  bool submitPressed() const { return submitPressed_; }
+
  protected:
+  // Moves the text gathered by HandleEvent into this frame's snapshot.
+  // Subclasses that override BeginFrame call it (or fill the fields below).
+  void TakeTextSnapshot();
+
   std::vector<Touch> touches_;
+  std::string textTyped_;
+  int backspaces_ = 0;
+  bool submitPressed_ = false;
+  // Gathered by HandleEvent until the next snapshot.
+  std::string pendingText_;
+  int pendingBackspaces_ = 0;
+  bool pendingSubmit_ = false;
 };
 
 }  // namespace engine
