@@ -107,9 +107,14 @@ void UiDraw::DrawSprite(const Sprite& sprite, Rect screen, Color color, bool pre
   SDL_SetTextureColorMod(sprite.texture, c.r, c.g, c.b);
   SDL_SetTextureAlphaMod(sprite.texture, c.a);
   SDL_SetTextureBlendMode(sprite.texture, SDL_BLENDMODE_BLEND);
+  // Icons are mostly drawn smaller than rasterized: filter them smoothly.
+  SDL_ScaleMode mode = SDL_ScaleModeNearest;
+  SDL_GetTextureScaleMode(sprite.texture, &mode);
+  SDL_SetTextureScaleMode(sprite.texture, SDL_ScaleModeLinear);
   const SDL_FRect dst{o.x, o.y, o.w, o.h};
   SDL_RenderCopyF(renderer_, sprite.texture, nullptr, &dst);
-  // Sprites are shared with the world renderer: leave them untinted.
+  // Sprites are shared with the world renderer: leave them as they were.
+  SDL_SetTextureScaleMode(sprite.texture, mode);
   SDL_SetTextureColorMod(sprite.texture, 255, 255, 255);
   SDL_SetTextureAlphaMod(sprite.texture, 255);
 }
