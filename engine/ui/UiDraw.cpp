@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/render/Sprite.h"
+#include "engine/ui/UiDrawCache.h"
 
 namespace engine {
 namespace {
@@ -23,68 +24,74 @@ SDL_Rect ToSdlRect(Rect r) {
   return {x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0)};
 }
 
+// Sets the renderer's draw blend mode for a scope, then back to blending
+// (the mode the rest of the engine draws with).
+class BlendGuard {
+ public:
+  BlendGuard(SDL_Renderer* r, SDL_BlendMode mode) : r_(r) { SDL_SetRenderDrawBlendMode(r_, mode); }
+  ~BlendGuard() { SDL_SetRenderDrawBlendMode(r_, SDL_BLENDMODE_BLEND); }
+  BlendGuard(const BlendGuard&) = delete;
+  BlendGuard& operator=(const BlendGuard&) = delete;
+
+ private:
+  SDL_Renderer* r_;
+};
+
 }  // namespace
 
 void UiDraw::FillRect(Rect screen, Color color, float radius) const {
   if (color.a <= 0.0f || screen.w <= 0.0f || screen.h <= 0.0f) return;
   const Rect o = ToOutput(screen);
   const SDL_Color c = ToSdl(color);
+  SDL_SetRenderDrawColor(renderer_, c.r, c.g, c.b, c.a);
+  // An opaque fill needs no blending; the software renderer then fills rows
+  // directly instead of blending every pixel (several times faster).
+  const BlendGuard blend(renderer_, c.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
   radius = std::min({radius, o.w * 0.5f, o.h * 0.5f});
-  if (radius < 0.5f) {
-    SDL_SetRenderDrawColor(renderer_, c.r, c.g, c.b, c.a);
+  if (radius < 1.0f) {
     const SDL_FRect fr{o.x, o.y, o.w, o.h};
     SDL_RenderFillRectF(renderer_, &fr);
     return;
   }
-  // A convex outline: each corner an arc, walked clockwise (in y-down output
-  // space) from the top-left corner. Then a fan from the centre fills it,
-  // and a one-pixel ring fading to transparent smooths the edge.
-  const int segments = std::clamp(static_cast<int>(radius * 0.5f), 3, 16);
-  const float kHalfPi = 1.5707963f;
-  struct Corner {
-    float cx, cy, start;
+  // Whole pixels, so the straight parts (plain rectangles, fast in every
+  // renderer) and the corners (small triangle fans) meet without seams.
+  const float x0 = std::round(o.x);
+  const float y0 = std::round(o.y);
+  const float x1 = std::round(o.x + o.w);
+  const float y1 = std::round(o.y + o.h);
+  const float r = std::min(std::round(radius), std::floor(std::min(x1 - x0, y1 - y0) * 0.5f));
+  if (r < 1.0f) {
+    const SDL_FRect fr{x0, y0, x1 - x0, y1 - y0};
+    SDL_RenderFillRectF(renderer_, &fr);
+    return;
+  }
+  SDL_Texture* disc = cache_ ? cache_->Disc(renderer_, static_cast<int>(r)) : nullptr;
+  if (!disc) {
+    const SDL_FRect fr{x0, y0, x1 - x0, y1 - y0};
+    SDL_RenderFillRectF(renderer_, &fr);
+    return;
+  }
+  const SDL_FRect parts[3] = {
+      {x0 + r, y0, x1 - x0 - 2.0f * r, y1 - y0},  // the middle column, full height
+      {x0, y0 + r, r, y1 - y0 - 2.0f * r},        // left strip between the corners
+      {x1 - r, y0 + r, r, y1 - y0 - 2.0f * r},    // right strip
   };
-  const Corner corners[4] = {
-      {o.x + radius, o.y + radius, 2.0f * kHalfPi},            // top-left: from 180°
-      {o.x + o.w - radius, o.y + radius, 3.0f * kHalfPi},      // top-right: from 270°
-      {o.x + o.w - radius, o.y + o.h - radius, 0.0f},          // bottom-right: from 0°
-      {o.x + radius, o.y + o.h - radius, kHalfPi},             // bottom-left: from 90°
-  };
-  std::vector<SDL_FPoint> dirs;
-  std::vector<SDL_FPoint> centres;
-  dirs.reserve(static_cast<std::size_t>(4 * (segments + 1)));
-  for (const Corner& k : corners) {
-    for (int s = 0; s <= segments; ++s) {
-      const float a = k.start + kHalfPi * static_cast<float>(s) / static_cast<float>(segments);
-      dirs.push_back({std::cos(a), std::sin(a)});
-      centres.push_back({k.cx, k.cy});
-    }
+  for (const SDL_FRect& part : parts) {
+    if (part.w > 0.0f && part.h > 0.0f) SDL_RenderFillRectF(renderer_, &part);
   }
-  const std::size_t n = dirs.size();
-  std::vector<SDL_Vertex> v;
-  v.reserve(1 + 2 * n);
-  SDL_Color clear = c;
-  clear.a = 0;
-  v.push_back({{o.x + o.w * 0.5f, o.y + o.h * 0.5f}, c, {0, 0}});
-  const float inner = radius - 0.5f;
-  const float outer = radius + 0.5f;
-  for (std::size_t i = 0; i < n; ++i) {
-    v.push_back({{centres[i].x + dirs[i].x * inner, centres[i].y + dirs[i].y * inner}, c, {0, 0}});
-  }
-  for (std::size_t i = 0; i < n; ++i) {
-    v.push_back({{centres[i].x + dirs[i].x * outer, centres[i].y + dirs[i].y * outer}, clear, {0, 0}});
-  }
-  std::vector<int> idx;
-  idx.reserve(9 * n);
-  for (std::size_t i = 0; i < n; ++i) {
-    const int a = static_cast<int>(1 + i);
-    const int b = static_cast<int>(1 + (i + 1) % n);
-    const int oa = static_cast<int>(1 + n + i);
-    const int ob = static_cast<int>(1 + n + (i + 1) % n);
-    idx.insert(idx.end(), {0, a, b, a, oa, ob, a, ob, b});
-  }
-  SDL_RenderGeometry(renderer_, nullptr, v.data(), static_cast<int>(v.size()), idx.data(),
-                     static_cast<int>(idx.size()));
+  // The four corners are the quarters of the disc. (Drawing them as triangle
+  // fans with SDL_RenderGeometry cost milliseconds a frame in the software
+  // renderer, which blends every triangle through a scratch surface.)
+  const int ri = static_cast<int>(r);
+  SDL_SetTextureColorMod(disc, c.r, c.g, c.b);
+  SDL_SetTextureAlphaMod(disc, c.a);
+  const int ix0 = static_cast<int>(x0);
+  const int iy0 = static_cast<int>(y0);
+  const int ix1 = static_cast<int>(x1) - ri;
+  const int iy1 = static_cast<int>(y1) - ri;
+  const SDL_Rect src[4] = {{0, 0, ri, ri}, {ri, 0, ri, ri}, {0, ri, ri, ri}, {ri, ri, ri, ri}};
+  const SDL_Rect dst[4] = {{ix0, iy0, ri, ri}, {ix1, iy0, ri, ri}, {ix0, iy1, ri, ri}, {ix1, iy1, ri, ri}};
+  for (int i = 0; i < 4; ++i) SDL_RenderCopy(renderer_, disc, &src[i], &dst[i]);
 }
 
 void UiDraw::DrawSprite(const Sprite& sprite, Rect screen, Color color, bool preserveAspect) const {

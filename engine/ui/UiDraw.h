@@ -13,12 +13,14 @@ struct SDL_Texture;
 namespace engine {
 
 class Assets;
+class UiDrawCache;
 struct Sprite;
 
 class UiDraw {
  public:
-  UiDraw(SDL_Renderer* renderer, Rect viewport, const Assets* assets, double unscaledTime)
-      : renderer_(renderer), viewport_(viewport), assets_(assets), time_(unscaledTime) {}
+  // `cache` supplies the corner textures; without one corners stay square.
+  UiDraw(SDL_Renderer* renderer, Rect viewport, const Assets* assets, double unscaledTime, UiDrawCache* cache)
+      : renderer_(renderer), viewport_(viewport), assets_(assets), time_(unscaledTime), cache_(cache) {}
 
   SDL_Renderer* sdl() const { return renderer_; }
   const Assets* assets() const { return assets_; }
@@ -30,8 +32,8 @@ class UiDraw {
     return {viewport_.x + screen.x, viewport_.y + viewport_.h - screen.y - screen.h, screen.w, screen.h};
   }
 
-  // A flat rectangle; `radius` in screen pixels rounds its corners (drawn as
-  // triangles with a one-pixel soft edge).
+  // A flat rectangle; `radius` in screen pixels rounds its corners (cut from
+  // a cached anti-aliased disc texture, the rest plain rectangles).
   void FillRect(Rect screen, Color color, float radius = 0.0f) const;
   // A sprite stretched over the rectangle, tinted by `color`; with
   // `preserveAspect` it is fitted inside and centred instead.
@@ -59,6 +61,7 @@ class UiDraw {
   Rect viewport_;
   const Assets* assets_;
   double time_;
+  UiDrawCache* cache_;
 };
 
 }  // namespace engine

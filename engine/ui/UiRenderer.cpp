@@ -11,6 +11,7 @@
 #include "engine/ui/Slider.h"
 #include "engine/ui/TextInput.h"
 #include "engine/ui/UiDraw.h"
+#include "engine/ui/UiDrawCache.h"
 #include "engine/ui/UiTraversal.h"
 
 namespace engine {
@@ -20,7 +21,7 @@ void DrawUI(Renderer& renderer, Scene& scene) {
   if (!sdl) return;
   const Rect vp = renderer.viewport();
   const EngineContext& ctx = scene.engine();
-  const UiDraw draw(sdl, vp, ctx.assets, ctx.time.unscaledTime());
+  const UiDraw draw(sdl, vp, ctx.assets, ctx.time.unscaledTime(), &scene.System<UiDrawCache>());
   draw.ClipToViewport();
   // Within one object: background, then slider or input, then text.
   ForEachUiObject(scene, {vp.w, vp.h}, [&](SceneObject& o, const UiFrame& frame) {
