@@ -63,6 +63,7 @@ void TextInput::Draw(const UiDraw& draw, const UiFrame& frame) {
   spec_.verticalAlign = VerticalAlign::kMiddle;
 
   // Text wider than the box scrolls so its end (where the caret is) shows.
+  if (!shown.empty()) cache_.Prepare(draw, spec_, {inner.w, inner.h}, frame.scale.y);
   const float overflow = cache_.contentWidth() - inner.w;
   Rect textRect = inner;
   if (!showPlaceholder && overflow > 0.0f && align == HorizontalAlign::kLeft) textRect.x -= overflow;

@@ -57,13 +57,12 @@ TextTexture::~TextTexture() { Release(); }
 void TextTexture::Release() {
   if (texture_) SDL_DestroyTexture(texture_);
   texture_ = nullptr;
-  owner_ = nullptr;
   built_ = false;
 }
 
-void TextTexture::Draw(const UiDraw& draw, const TextSpec& spec, Rect screenRect, float scale) {
-  const int boxW = static_cast<int>(std::lround(screenRect.w));
-  const int boxH = static_cast<int>(std::lround(screenRect.h));
+void TextTexture::Prepare(const UiDraw& draw, const TextSpec& spec, Vec2 boxSize, float scale) {
+  const int boxW = static_cast<int>(std::lround(boxSize.x));
+  const int boxH = static_cast<int>(std::lround(boxSize.y));
   // Compared field by field: the common case (nothing changed) copies nothing.
   const bool current = built_ && key_.spec == spec && key_.boxW == boxW && key_.boxH == boxH &&
                        key_.scale == scale && key_.fonts == Fonts::generation() &&
@@ -81,7 +80,10 @@ void TextTexture::Draw(const UiDraw& draw, const TextSpec& spec, Rect screenRect
     key.renderer = draw.sdl();
     Build(draw, key);
   }
+}
 
+void TextTexture::Draw(const UiDraw& draw, const TextSpec& spec, Rect screenRect, float scale) {
+  Prepare(draw, spec, {screenRect.w, screenRect.h}, scale);
   const Rect out = draw.ToOutput(screenRect);
   const float x = out.x + offsetX_;
   const float y = out.y + offsetY_;
@@ -169,7 +171,6 @@ void TextTexture::Build(const UiDraw& draw, const Key& key) {
   SDL_FreeSurface(canvas);
   if (texture_) {
     SDL_SetTextureBlendMode(texture_, SDL_BLENDMODE_BLEND);
-    owner_ = key.renderer;
   } else {
     texW_ = texH_ = 0;
   }

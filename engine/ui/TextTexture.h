@@ -43,6 +43,9 @@ class TextTexture {
   // Draws `spec` into `screenRect` (screen pixels, y up) at `scale` output
   // pixels per reference pixel, rebuilding the texture first when needed.
   void Draw(const UiDraw& draw, const TextSpec& spec, Rect screenRect, float scale);
+  // Rebuilds the texture when needed, without drawing (so the content size
+  // is current before placing the text).
+  void Prepare(const UiDraw& draw, const TextSpec& spec, Vec2 boxSize, float scale);
 
   // Size of the laid-out content in output pixels, as of the last build.
   float contentWidth() const { return layoutMaxX_ - layoutMinX_; }
@@ -72,7 +75,6 @@ class TextTexture {
   Key key_;
   bool built_ = false;
   SDL_Texture* texture_ = nullptr;
-  SDL_Renderer* owner_ = nullptr;
   int texW_ = 0;
   int texH_ = 0;
   // Offset of the texture's top-left from the box's top-left, output pixels.
