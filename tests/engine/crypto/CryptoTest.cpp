@@ -122,8 +122,11 @@ TEST(DesCbcTest, PaddingIsCheckedStrictly) {
   for (const Case& c : cases) {
     auto out = DesCbcDecrypt(key, iv, OneBlockEndingIn(key, iv, c.block));
     EXPECT_EQ(out.ok(), c.valid) << static_cast<int>(c.block.back());
-    if (out) EXPECT_EQ(out.value().size(), c.plainSize);
-    if (!out) EXPECT_FALSE(out.error().empty());
+    if (out) {
+      EXPECT_EQ(out.value().size(), c.plainSize);
+    } else {
+      EXPECT_FALSE(out.error().empty());
+    }
   }
 }
 
