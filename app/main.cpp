@@ -20,6 +20,8 @@ int main(int argc, char** argv) {
     return 0;
   }
 
+  if (auto code = game::RunSupportCommand(appOptions, gameOptions)) return *code;
+
   engine::App app(appOptions);
   if (!app.Init()) {
     std::fprintf(stderr, "lunadrift: %s\n", app.error().c_str());

@@ -5,4 +5,59 @@ set(LUNADRIFT_APP_VERSION "${PROJECT_VERSION}" CACHE STRING "Version string the 
 set(LUNADRIFT_ASSET_DIR "" CACHE PATH
   "Folder the game loads its assets from (empty: the build tree, or the install prefix when installed)")
 
+# Password of the encrypted player-record values: 50 printable ASCII
+# characters without spaces. Once a build has shipped it must never change,
+# or every stored value of its players becomes unreadable.
+set(LUNADRIFT_PASSWORD_KEY "02p9P:n?qBZuom4RHot7DNbmi_t6G.OaoydFNOCOTtlqg_7kaM" CACHE STRING
+  "Password of the encrypted preference-store values (50 printable characters, no spaces)")
+
+# Addresses. The probe is pinged first (is there an internet connection), the
+# score server second; both are bare host addresses for ICMP echo.
+set(LUNADRIFT_PROBE_ADDRESS "127.0.0.1" CACHE STRING "Internet probe address pinged by the reachability check")
+set(LUNADRIFT_SERVER_ADDRESS "127.0.0.1" CACHE STRING "Score server host address (pinged, and the host of every endpoint)")
+set(LUNADRIFT_SERVER_URL "https://127.0.0.1:8443" CACHE STRING
+  "Score server base URL (scheme, the score server address, optional port), the default prefix of the endpoints")
+
+# Endpoint URLs: the base URL plus each endpoint's path; every one ends in "?"
+# so the query is appended directly.
+set(LUNADRIFT_UPDATE_SCORE_URL "${LUNADRIFT_SERVER_URL}/Lunadrift/updateScore.php?" CACHE STRING "updateScore endpoint")
+set(LUNADRIFT_GET_LEADERBOARD_RANKS_URL "${LUNADRIFT_SERVER_URL}/Lunadrift/getLeaderboardRanks.php?" CACHE STRING
+  "getLeaderboardRanks endpoint")
+set(LUNADRIFT_HIGH_SCORE_URL "${LUNADRIFT_SERVER_URL}/Lunadrift/getLeaderboardScoresByPage.php?" CACHE STRING
+  "getLeaderboardScoresByPage endpoint")
+set(LUNADRIFT_LEADERBOARD_URL "${LUNADRIFT_SERVER_URL}/Lunadrift/getLeaderboardRankOneScore.php?" CACHE STRING
+  "getLeaderboardRankOneScore endpoint")
+set(LUNADRIFT_USERS_URL "${LUNADRIFT_SERVER_URL}/Lunadrift/usersList.php?" CACHE STRING "usersList endpoint")
+set(LUNADRIFT_MANUAL_BACKUP_URL "${LUNADRIFT_SERVER_URL}/Lunadrift/manualbackups.php?" CACHE STRING
+  "manualbackups endpoint")
+set(LUNADRIFT_IMPORT_URL "${LUNADRIFT_SERVER_URL}/Lunadrift/importBackup.php?" CACHE STRING "importBackup endpoint")
+set(LUNADRIFT_IMPORT_COLLECTIBLES_URL "${LUNADRIFT_SERVER_URL}/Lunadrift/importCollectibles.php?" CACHE STRING
+  "importCollectibles endpoint")
+set(LUNADRIFT_AUTOMATIC_BACKUP_URL "${LUNADRIFT_SERVER_URL}/Lunadrift/automaticBackups.php?" CACHE STRING
+  "automaticBackups endpoint")
+set(LUNADRIFT_VERSION_URL "${LUNADRIFT_SERVER_URL}/Lunadrift/getVersion.php?" CACHE STRING "getVersion endpoint")
+
+# Support and store links.
+set(LUNADRIFT_SUPPORT_EMAIL "support@lunadrift.invalid" CACHE STRING
+  "Support e-mail address that ends the server-trouble messages")
+set(LUNADRIFT_PLAY_STORE_URL "market://details?id=dev.lunadrift.game" CACHE STRING
+  "Link to the game's page in the Android store app")
+set(LUNADRIFT_APPLE_STORE_URL "itms-apps://apps.apple.com/app/id0000000000" CACHE STRING
+  "Link to the game's page in the iOS app store")
+
+# Every setting lands in a C++ string literal: refuse what would break it.
+foreach(setting IN ITEMS LUNADRIFT_PASSWORD_KEY LUNADRIFT_PROBE_ADDRESS LUNADRIFT_SERVER_ADDRESS
+    LUNADRIFT_SERVER_URL LUNADRIFT_UPDATE_SCORE_URL LUNADRIFT_GET_LEADERBOARD_RANKS_URL LUNADRIFT_HIGH_SCORE_URL
+    LUNADRIFT_LEADERBOARD_URL LUNADRIFT_USERS_URL LUNADRIFT_MANUAL_BACKUP_URL LUNADRIFT_IMPORT_URL
+    LUNADRIFT_IMPORT_COLLECTIBLES_URL LUNADRIFT_AUTOMATIC_BACKUP_URL LUNADRIFT_VERSION_URL LUNADRIFT_SUPPORT_EMAIL
+    LUNADRIFT_PLAY_STORE_URL LUNADRIFT_APPLE_STORE_URL)
+  if(NOT "${${setting}}" MATCHES "^[!-~]+$" OR "${${setting}}" MATCHES "[\"\\\\]")
+    message(FATAL_ERROR "${setting} must be printable ASCII without spaces, quotes or backslashes")
+  endif()
+endforeach()
+string(LENGTH "${LUNADRIFT_PASSWORD_KEY}" _lunadrift_password_length)
+if(NOT _lunadrift_password_length EQUAL 50)
+  message(FATAL_ERROR "LUNADRIFT_PASSWORD_KEY must be exactly 50 characters (it has ${_lunadrift_password_length})")
+endif()
+
 configure_file(${PROJECT_SOURCE_DIR}/game/Config.h.in ${PROJECT_BINARY_DIR}/generated/game/Config.h @ONLY)

@@ -1,13 +1,16 @@
 #include "game/Game.h"
 
 #include <filesystem>
+#include <iostream>
 #include <string>
 
 #include "engine/core/App.h"
 #include "engine/core/CommandLine.h"
 #include "engine/core/Log.h"
 #include "engine/core/SceneManager.h"
+#include "engine/ui/Fonts.h"
 #include "game/Config.h"
+#include "game/data/RecordDump.h"
 #include "game/scenes/Scenes.h"
 
 namespace game {
@@ -23,15 +26,25 @@ std::string AssetFolder() {
 
 }  // namespace
 
-void AddGameFlags(engine::CommandLine& /*cli*/, GameOptions& /*options*/) {}
+void AddGameFlags(engine::CommandLine& cli, GameOptions& options) {
+  cli.AddSwitch("--print-record", "print the decrypted player record as JSON and exit", &options.printRecord);
+}
 
 void RegisterScenes(engine::SceneManager& scenes) {
   scenes.Register(scenes::kLaunch, scenes::BuildLaunch);
+  scenes.Register(scenes::kMainMenu, scenes::BuildMainMenu);
+  scenes.Register(scenes::kTutorialScene, scenes::BuildTutorialScene);
 }
 
 void Setup(engine::App& app, const GameOptions& /*options*/) {
   if (!app.LoadAssets(AssetFolder())) engine::LogWarning("assets could not be loaded from " + AssetFolder());
+  engine::Fonts::SetPaths(config::kFontRegular, config::kFontBold);
   RegisterScenes(app.scenes());
+}
+
+std::optional<int> RunSupportCommand(const engine::AppOptions& appOptions, const GameOptions& options) {
+  if (options.printRecord) return RecordDump::Run(appOptions, std::cout);
+  return std::nullopt;
 }
 
 }  // namespace game

@@ -2,15 +2,20 @@
 // scenes, and the hooks it puts into the app.
 #pragma once
 
+#include <optional>
+
 namespace engine {
 class App;
+struct AppOptions;
 class CommandLine;
 class SceneManager;
 }  // namespace engine
 
 namespace game {
 
-struct GameOptions {};
+struct GameOptions {
+  bool printRecord = false;  // --print-record: print the player record as JSON and exit
+};
 
 // Registers the game's own flags.
 void AddGameFlags(engine::CommandLine& cli, GameOptions& options);
@@ -18,5 +23,8 @@ void AddGameFlags(engine::CommandLine& cli, GameOptions& options);
 void RegisterScenes(engine::SceneManager& scenes);
 // Registers the scenes and installs the game's report fields and hooks.
 void Setup(engine::App& app, const GameOptions& options);
+// Support commands that run instead of the game (--print-record). Returns
+// their exit code, or nothing when none was asked for.
+std::optional<int> RunSupportCommand(const engine::AppOptions& appOptions, const GameOptions& options);
 
 }  // namespace game

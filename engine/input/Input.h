@@ -117,15 +117,16 @@ class Input {
   Rect viewport() const;
 
  protected:
+  // This frame's snapshot; BeginFrame fills it (test inputs may fill it themselves).
   std::vector<Touch> touches_;
-
- private:
-  struct Impl;
-  std::unique_ptr<Impl> impl_;
   bool menuPressed_ = false;
   bool submitPressed_ = false;
   int backspaces_ = 0;
   std::string textTyped_;
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
 };
 
 }  // namespace engine

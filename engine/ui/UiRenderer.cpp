@@ -1,5 +1,49 @@
 #include "engine/ui/UiRenderer.h"
 
+#include <SDL.h>
+
+#include "engine/core/EngineContext.h"
+#include "engine/core/Scene.h"
+#include "engine/render/Renderer.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/Label.h"
+#include "engine/ui/Slider.h"
+#include "engine/ui/TextInput.h"
+#include "engine/ui/UiDraw.h"
+#include "engine/ui/UiDrawCache.h"
+#include "engine/ui/UiTraversal.h"
+
 namespace engine {
-void DrawUI(Renderer& /*renderer*/, Scene& /*scene*/) {}
+
+void DrawUI(Renderer& renderer, Scene& scene) {
+  SDL_Renderer* sdl = renderer.sdl();
+  if (!sdl) return;
+  const Rect vp = renderer.viewport();
+  const EngineContext& ctx = scene.engine();
+  const UiDraw draw(sdl, vp, ctx.assets, ctx.time.unscaledTime(), &scene.System<UiDrawCache>());
+  draw.ClipToViewport();
+  // Within one object: background, then slider or input, then text.
+  ForEachUiObject(scene, {vp.w, vp.h}, [&](SceneObject& o, const UiFrame& frame) {
+    const auto& components = o.Components();
+    if (components.empty()) return;
+    Color tint = Color::White();
+    if (const Button* b = o.Get<Button>(); b && b->enabled()) tint = b->CurrentTint();
+    for (const auto& c : components) {
+      if (const auto* image = dynamic_cast<const Image*>(c.get()); image && image->enabled()) {
+        image->Draw(draw, frame, tint);
+      }
+    }
+    for (const auto& c : components) {
+      if (!c->enabled()) continue;
+      if (const auto* slider = dynamic_cast<const Slider*>(c.get())) slider->Draw(draw, frame);
+      if (auto* input = dynamic_cast<TextInput*>(c.get())) input->Draw(draw, frame);
+    }
+    for (const auto& c : components) {
+      if (auto* label = dynamic_cast<Label*>(c.get()); label && label->enabled()) label->Draw(draw, frame);
+    }
+  });
+  SDL_RenderSetClipRect(sdl, nullptr);
+}
+
 }  // namespace engine

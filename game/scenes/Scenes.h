@@ -9,7 +9,11 @@ class Scene;
 namespace game::scenes {
 
 inline constexpr const char* kLaunch = "Launch";
+inline constexpr const char* kMainMenu = "MainMenu";
+inline constexpr const char* kTutorialScene = "TutorialScene";
 
 void BuildLaunch(engine::Scene& scene);
+void BuildMainMenu(engine::Scene& scene);
+void BuildTutorialScene(engine::Scene& scene);
 
 }  // namespace game::scenes

@@ -1,0 +1,22 @@
+// SHA-256 (FIPS 180-4) on Nettle.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace engine::crypto {
+
+using Sha256Digest = std::array<std::uint8_t, 32>;
+
+Sha256Digest Sha256(std::span<const std::uint8_t> data);
+Sha256Digest Sha256(std::string_view text);
+// The digest of the text's bytes as 64 lowercase hexadecimal characters.
+std::string Sha256Hex(std::string_view text);
+
+// Lowercase hexadecimal, two characters a byte, most significant nibble first.
+std::string ToHex(std::span<const std::uint8_t> bytes);
+
+}  // namespace engine::crypto

@@ -1,0 +1,71 @@
+// TextInput: one line of text the player types. A tap focuses it (starting
+// SDL text input, which brings up the on-screen keyboard where there is
+// one); typed text, backspace and Enter then go to it, and a tap anywhere
+// else ends the editing. Enter submits and ends the editing. The text never
+// exceeds characterLimit code points. Its background is the Image on the
+// same object, if any.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "engine/core/Component.h"
+#include "engine/core/Math.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/TextTexture.h"
+#include "engine/ui/UiEvent.h"
+
+namespace engine {
+
+class UiDraw;
+
+class TextInput : public Component {
+ public:
+  std::string placeholder;
+  // Most code points the text may hold; 0 or less: no limit.
+  int characterLimit = 0;
+  bool interactable = true;
+  float fontSize = 40.0f;  // reference pixels
+  Color textColor = Color::Hex(0x323232);
+  Color placeholderColor = Color::Hex(0x323232, 0.45f);
+  Color caretColor = Color::Hex(0x323232);
+  bool bold = false;
+  HorizontalAlign align = HorizontalAlign::kLeft;
+  float padding = 20.0f;  // reference pixels left and right of the text
+
+  // Called with the text after each change by typing (or SetText with notification).
+  UiEvent<const std::string&> onValueChanged;
+  // Called with the text when Enter is pressed while focused.
+  UiEvent<const std::string&> onSubmit;
+  // Called with the text whenever editing ends (submit, tap elsewhere, Blur).
+  UiEvent<const std::string&> onEndEdit;
+
+  const std::string& text() const { return text_; }
+  // Sets the text, cut to characterLimit; notifies onValueChanged when it changed.
+  void SetText(std::string text, bool notify = true);
+
+  bool focused() const { return focused_; }
+  // Starts editing (when shown, enabled and interactable). On the frame loop only.
+  void Focus();
+  // Ends editing, if this input is being edited.
+  void Blur();
+
+  // Keyboard input for this frame while focused (called by UiEventSystem):
+  // backspaces first, then the typed text, then Enter.
+  void ApplyKeyboard(std::string_view typed, int backspaces, bool submit);
+
+  void Draw(const UiDraw& draw, const UiFrame& frame);
+  void OnDisable() override;
+
+ private:
+  friend class UiEventSystem;
+  std::string Limited(std::string text) const;
+
+  std::string text_;
+  bool focused_ = false;
+  double focusTime_ = 0.0;
+  TextTexture cache_;
+  TextSpec spec_;
+};
+
+}  // namespace engine

@@ -1,0 +1,179 @@
+#include "engine/ui/TextTexture.h"
+
+#include <SDL.h>
+#include <SDL_ttf.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/render/Assets.h"
+#include "engine/ui/Fonts.h"
+#include "engine/ui/RichTextSprites.h"
+#include "engine/ui/UiDraw.h"
+
+namespace engine {
+namespace {
+
+Uint8 ToByte(float v) { return static_cast<Uint8>(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f); }
+
+// Composites `src` over `dst` at (dx, dy) with straight (not premultiplied)
+// alpha, scaling the source alpha by `alpha`. SDL's own blit darkens edges
+// over a transparent target, which would show as grey fringes on the text.
+void BlendOver(SDL_Surface* dst, SDL_Surface* src, int dx, int dy, Uint8 alpha) {
+  const auto* sp = static_cast<const Uint8*>(src->pixels);
+  auto* dp = static_cast<Uint8*>(dst->pixels);
+  for (int y = 0; y < src->h; ++y) {
+    const int ty = dy + y;
+    if (ty < 0 || ty >= dst->h) continue;
+    const auto* srow = reinterpret_cast<const Uint32*>(sp + static_cast<std::ptrdiff_t>(y) * src->pitch);
+    auto* drow = reinterpret_cast<Uint32*>(dp + static_cast<std::ptrdiff_t>(ty) * dst->pitch);
+    for (int x = 0; x < src->w; ++x) {
+      const int tx = dx + x;
+      if (tx < 0 || tx >= dst->w) continue;
+      const Uint32 s = srow[x];
+      const Uint32 sa = ((s >> 24) & 0xFF) * alpha / 255;
+      if (sa == 0) continue;
+      const Uint32 d = drow[tx];
+      const Uint32 da = (d >> 24) & 0xFF;
+      if (da == 0 || sa == 255) {
+        drow[tx] = (sa << 24) | (s & 0x00FFFFFF);
+        continue;
+      }
+      const Uint32 outA = sa + da * (255 - sa) / 255;
+      auto channel = [&](int shift) {
+        const Uint32 sc = (s >> shift) & 0xFF;
+        const Uint32 dc = (d >> shift) & 0xFF;
+        return (sc * sa + dc * da * (255 - sa) / 255) / outA;
+      };
+      drow[tx] = (outA << 24) | (channel(16) << 16) | (channel(8) << 8) | channel(0);
+    }
+  }
+}
+
+}  // namespace
+
+TextTexture::~TextTexture() { Release(); }
+
+void TextTexture::Release() {
+  if (texture_) SDL_DestroyTexture(texture_);
+  texture_ = nullptr;
+  built_ = false;
+}
+
+void TextTexture::Prepare(const UiDraw& draw, const TextSpec& spec, Vec2 boxSize, float scale) {
+  const int boxW = static_cast<int>(std::lround(boxSize.x));
+  const int boxH = static_cast<int>(std::lround(boxSize.y));
+  // Compared field by field: the common case (nothing changed) copies nothing.
+  const bool current = built_ && key_.spec == spec && key_.boxW == boxW && key_.boxH == boxH &&
+                       key_.scale == scale && key_.fonts == Fonts::generation() &&
+                       key_.sprites == RichTextSprites::generation() && key_.assets == draw.assets() &&
+                       key_.renderer == draw.sdl();
+  if (!current) {
+    Key key;
+    key.spec = spec;
+    key.boxW = boxW;
+    key.boxH = boxH;
+    key.scale = scale;
+    key.fonts = Fonts::generation();
+    key.sprites = RichTextSprites::generation();
+    key.assets = draw.assets();
+    key.renderer = draw.sdl();
+    Build(draw, key);
+  }
+}
+
+void TextTexture::Draw(const UiDraw& draw, const TextSpec& spec, Rect screenRect, float scale) {
+  Prepare(draw, spec, {screenRect.w, screenRect.h}, scale);
+  const Rect out = draw.ToOutput(screenRect);
+  const float x = out.x + offsetX_;
+  const float y = out.y + offsetY_;
+  if (texture_) draw.DrawTexture(texture_, x, y, texW_, texH_);
+  if (!sprites_.empty() && draw.assets()) {
+    for (const PlacedSprite& ps : sprites_) {
+      const Sprite* sprite = draw.assets()->GetSprite(ps.name);
+      if (!sprite || !sprite->texture) continue;
+      const float left = std::round(x + ps.box.x);
+      const float top = std::round(y + ps.box.y);
+      // Back to screen space (y up) for the shared sprite drawing.
+      const Rect vp = draw.viewport();
+      const Rect screen{left - vp.x, vp.y + vp.h - top - ps.box.h, ps.box.w, ps.box.h};
+      draw.DrawSprite(*sprite, screen, {1.0f, 1.0f, 1.0f, key_.spec.color.a}, true);
+    }
+  }
+}
+
+void TextTexture::Build(const UiDraw& draw, const Key& key) {
+  Release();
+  key_ = key;
+  built_ = true;
+  ++rebuilds_;
+  sprites_.clear();
+  texW_ = texH_ = 0;
+
+  const RichTextStyle base{key.spec.fontSize, key.spec.bold, key.spec.color};
+  const std::vector<RichTextRun> runs = ParseRichText(key.spec.text, base, key.spec.rich);
+  const FontTextMeasure measure(draw.assets());
+  TextLayoutOptions options;
+  options.scale = key.scale;
+  options.boxWidth = static_cast<float>(key.boxW);
+  options.wrap = key.spec.wrap;
+  options.align = key.spec.align;
+  const TextLayout layout = LayoutText(runs, measure, options);
+  layoutMinX_ = layout.minX;
+  layoutMaxX_ = layout.maxX;
+  layoutHeight_ = layout.height;
+
+  switch (key.spec.verticalAlign) {
+    case VerticalAlign::kTop: offsetY_ = 0.0f; break;
+    case VerticalAlign::kMiddle: offsetY_ = std::floor((static_cast<float>(key.boxH) - layout.height) * 0.5f); break;
+    case VerticalAlign::kBottom: offsetY_ = static_cast<float>(key.boxH) - layout.height; break;
+  }
+  offsetX_ = std::floor(layout.minX);
+
+  bool anyText = false;
+  for (const TextLayoutItem& item : layout.items) {
+    if (item.kind == TextLayoutItem::Kind::kSprite) {
+      if (!item.sprite.empty()) {
+        sprites_.push_back({item.sprite, {item.x - offsetX_, item.y, item.w, item.h}});
+      }
+    } else if (!item.text.empty()) {
+      anyText = true;
+    }
+  }
+  if (!anyText || !key.renderer) return;
+
+  texW_ = static_cast<int>(std::ceil(layout.maxX - offsetX_)) + 2;
+  texH_ = static_cast<int>(std::ceil(layout.height)) + 2;
+  SDL_Surface* canvas = SDL_CreateRGBSurfaceWithFormat(0, texW_, texH_, 32, SDL_PIXELFORMAT_ARGB8888);
+  if (!canvas) {
+    texW_ = texH_ = 0;
+    return;
+  }
+  SDL_FillRect(canvas, nullptr, 0);
+  for (const TextLayoutItem& item : layout.items) {
+    if (item.kind != TextLayoutItem::Kind::kText || item.text.empty()) continue;
+    TTF_Font* font = Fonts::Get(item.pixelSize, item.bold);
+    if (!font) continue;
+    const SDL_Color fg{ToByte(item.color.r), ToByte(item.color.g), ToByte(item.color.b), 255};
+    SDL_Surface* glyphs = TTF_RenderUTF8_Blended(font, item.text.c_str(), fg);
+    if (!glyphs) continue;
+    if (glyphs->format->format != SDL_PIXELFORMAT_ARGB8888) {
+      SDL_Surface* converted = SDL_ConvertSurfaceFormat(glyphs, SDL_PIXELFORMAT_ARGB8888, 0);
+      SDL_FreeSurface(glyphs);
+      glyphs = converted;
+      if (!glyphs) continue;
+    }
+    BlendOver(canvas, glyphs, static_cast<int>(std::lround(item.x - offsetX_)), static_cast<int>(std::lround(item.y)),
+              ToByte(item.color.a));
+    SDL_FreeSurface(glyphs);
+  }
+  texture_ = SDL_CreateTextureFromSurface(key.renderer, canvas);
+  SDL_FreeSurface(canvas);
+  if (texture_) {
+    SDL_SetTextureBlendMode(texture_, SDL_BLENDMODE_BLEND);
+  } else {
+    texW_ = texH_ = 0;
+  }
+}
+
+}  // namespace engine

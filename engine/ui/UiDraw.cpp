@@ -1,0 +1,155 @@
+#include "engine/ui/UiDraw.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "engine/render/Sprite.h"
+#include "engine/ui/UiDrawCache.h"
+
+namespace engine {
+namespace {
+
+Uint8 ToByte(float v) { return static_cast<Uint8>(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f); }
+
+SDL_Color ToSdl(Color c) { return {ToByte(c.r), ToByte(c.g), ToByte(c.b), ToByte(c.a)}; }
+
+SDL_Rect ToSdlRect(Rect r) {
+  const int x0 = static_cast<int>(std::floor(r.x));
+  const int y0 = static_cast<int>(std::floor(r.y));
+  const int x1 = static_cast<int>(std::ceil(r.x + r.w));
+  const int y1 = static_cast<int>(std::ceil(r.y + r.h));
+  return {x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0)};
+}
+
+// Sets the renderer's draw blend mode for a scope, then back to blending
+// (the mode the rest of the engine draws with).
+class BlendGuard {
+ public:
+  BlendGuard(SDL_Renderer* r, SDL_BlendMode mode) : r_(r) { SDL_SetRenderDrawBlendMode(r_, mode); }
+  ~BlendGuard() { SDL_SetRenderDrawBlendMode(r_, SDL_BLENDMODE_BLEND); }
+  BlendGuard(const BlendGuard&) = delete;
+  BlendGuard& operator=(const BlendGuard&) = delete;
+
+ private:
+  SDL_Renderer* r_;
+};
+
+}  // namespace
+
+void UiDraw::FillRect(Rect screen, Color color, float radius) const {
+  if (color.a <= 0.0f || screen.w <= 0.0f || screen.h <= 0.0f) return;
+  const Rect o = ToOutput(screen);
+  const SDL_Color c = ToSdl(color);
+  SDL_SetRenderDrawColor(renderer_, c.r, c.g, c.b, c.a);
+  // An opaque fill needs no blending; the software renderer then fills rows
+  // directly instead of blending every pixel (several times faster).
+  const BlendGuard blend(renderer_, c.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+  radius = std::min({radius, o.w * 0.5f, o.h * 0.5f});
+  if (radius < 1.0f) {
+    const SDL_FRect fr{o.x, o.y, o.w, o.h};
+    SDL_RenderFillRectF(renderer_, &fr);
+    return;
+  }
+  // Whole pixels, so the straight parts (plain rectangles, fast in every
+  // renderer) and the corners (small triangle fans) meet without seams.
+  const float x0 = std::round(o.x);
+  const float y0 = std::round(o.y);
+  const float x1 = std::round(o.x + o.w);
+  const float y1 = std::round(o.y + o.h);
+  const float r = std::min(std::round(radius), std::floor(std::min(x1 - x0, y1 - y0) * 0.5f));
+  if (r < 1.0f) {
+    const SDL_FRect fr{x0, y0, x1 - x0, y1 - y0};
+    SDL_RenderFillRectF(renderer_, &fr);
+    return;
+  }
+  SDL_Texture* disc = cache_ ? cache_->Disc(renderer_, static_cast<int>(r)) : nullptr;
+  if (!disc) {
+    const SDL_FRect fr{x0, y0, x1 - x0, y1 - y0};
+    SDL_RenderFillRectF(renderer_, &fr);
+    return;
+  }
+  const SDL_FRect parts[3] = {
+      {x0 + r, y0, x1 - x0 - 2.0f * r, y1 - y0},  // the middle column, full height
+      {x0, y0 + r, r, y1 - y0 - 2.0f * r},        // left strip between the corners
+      {x1 - r, y0 + r, r, y1 - y0 - 2.0f * r},    // right strip
+  };
+  for (const SDL_FRect& part : parts) {
+    if (part.w > 0.0f && part.h > 0.0f) SDL_RenderFillRectF(renderer_, &part);
+  }
+  // The four corners are the quarters of the disc. (Drawing them as triangle
+  // fans with SDL_RenderGeometry cost milliseconds a frame in the software
+  // renderer, which blends every triangle through a scratch surface.)
+  const int ri = static_cast<int>(r);
+  SDL_SetTextureColorMod(disc, c.r, c.g, c.b);
+  SDL_SetTextureAlphaMod(disc, c.a);
+  const int ix0 = static_cast<int>(x0);
+  const int iy0 = static_cast<int>(y0);
+  const int ix1 = static_cast<int>(x1) - ri;
+  const int iy1 = static_cast<int>(y1) - ri;
+  const SDL_Rect src[4] = {{0, 0, ri, ri}, {ri, 0, ri, ri}, {0, ri, ri, ri}, {ri, ri, ri, ri}};
+  const SDL_Rect dst[4] = {{ix0, iy0, ri, ri}, {ix1, iy0, ri, ri}, {ix0, iy1, ri, ri}, {ix1, iy1, ri, ri}};
+  for (int i = 0; i < 4; ++i) SDL_RenderCopy(renderer_, disc, &src[i], &dst[i]);
+}
+
+void UiDraw::DrawSprite(const Sprite& sprite, Rect screen, Color color, bool preserveAspect) const {
+  if (!sprite.texture || color.a <= 0.0f || screen.w <= 0.0f || screen.h <= 0.0f) return;
+  Rect r = screen;
+  if (preserveAspect && sprite.width > 0 && sprite.height > 0) {
+    const float aspect = static_cast<float>(sprite.width) / static_cast<float>(sprite.height);
+    if (r.w / r.h > aspect) {
+      const float w = r.h * aspect;
+      r.x += (r.w - w) * 0.5f;
+      r.w = w;
+    } else {
+      const float h = r.w / aspect;
+      r.y += (r.h - h) * 0.5f;
+      r.h = h;
+    }
+  }
+  const Rect o = ToOutput(r);
+  const SDL_Color c = ToSdl(color);
+  SDL_SetTextureColorMod(sprite.texture, c.r, c.g, c.b);
+  SDL_SetTextureAlphaMod(sprite.texture, c.a);
+  SDL_SetTextureBlendMode(sprite.texture, SDL_BLENDMODE_BLEND);
+  // Icons are mostly drawn smaller than rasterized: filter them smoothly.
+  SDL_ScaleMode mode = SDL_ScaleModeNearest;
+  SDL_GetTextureScaleMode(sprite.texture, &mode);
+  SDL_SetTextureScaleMode(sprite.texture, SDL_ScaleModeLinear);
+  const SDL_FRect dst{o.x, o.y, o.w, o.h};
+  SDL_RenderCopyF(renderer_, sprite.texture, nullptr, &dst);
+  // Sprites are shared with the world renderer: leave them as they were.
+  SDL_SetTextureScaleMode(sprite.texture, mode);
+  SDL_SetTextureColorMod(sprite.texture, 255, 255, 255);
+  SDL_SetTextureAlphaMod(sprite.texture, 255);
+}
+
+void UiDraw::DrawTexture(SDL_Texture* texture, float outX, float outY, int w, int h) const {
+  if (!texture || w <= 0 || h <= 0) return;
+  // Whole pixels: text rasterized at its final size stays sharp.
+  const SDL_Rect dst{static_cast<int>(std::lround(outX)), static_cast<int>(std::lround(outY)), w, h};
+  SDL_RenderCopy(renderer_, texture, nullptr, &dst);
+}
+
+UiDraw::Clip::Clip(const UiDraw& draw, Rect screen) : draw_(draw) {
+  const Rect o = draw.ToOutput(screen);
+  const Rect vp = draw.viewport_;
+  const float x0 = std::max(o.x, vp.x);
+  const float y0 = std::max(o.y, vp.y);
+  const float x1 = std::min(o.x + o.w, vp.x + vp.w);
+  const float y1 = std::min(o.y + o.h, vp.y + vp.h);
+  SDL_Rect clip = ToSdlRect({x0, y0, std::max(0.0f, x1 - x0), std::max(0.0f, y1 - y0)});
+  if (clip.w == 0 || clip.h == 0) clip = {0, 0, 1, 0};  // nothing visible
+  SDL_RenderSetClipRect(draw.renderer_, &clip);
+}
+
+UiDraw::Clip::~Clip() { draw_.ClipToViewport(); }
+
+void UiDraw::ClipToViewport() const {
+  const SDL_Rect vp = ToSdlRect(viewport_);
+  SDL_RenderSetClipRect(renderer_, &vp);
+}
+
+}  // namespace engine

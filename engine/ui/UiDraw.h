@@ -1,0 +1,67 @@
+// UiDraw: the drawing primitives of the UI, in screen pixels of the game's
+// view (origin bottom-left, y up), mapped into the renderer's letterboxed
+// viewport. Used by the widgets' Draw methods during DrawUI.
+#pragma once
+
+#include <string>
+
+#include "engine/core/Math.h"
+
+struct SDL_Renderer;
+struct SDL_Texture;
+
+namespace engine {
+
+class Assets;
+class UiDrawCache;
+struct Sprite;
+
+class UiDraw {
+ public:
+  // `cache` supplies the corner textures; without one corners stay square.
+  UiDraw(SDL_Renderer* renderer, Rect viewport, const Assets* assets, double unscaledTime, UiDrawCache* cache)
+      : renderer_(renderer), viewport_(viewport), assets_(assets), time_(unscaledTime), cache_(cache) {}
+
+  SDL_Renderer* sdl() const { return renderer_; }
+  const Assets* assets() const { return assets_; }
+  double unscaledTime() const { return time_; }
+  Rect viewport() const { return viewport_; }
+
+  // Screen rectangle (y up) → output rectangle (y down).
+  Rect ToOutput(Rect screen) const {
+    return {viewport_.x + screen.x, viewport_.y + viewport_.h - screen.y - screen.h, screen.w, screen.h};
+  }
+
+  // A flat rectangle; `radius` in screen pixels rounds its corners (cut from
+  // a cached anti-aliased disc texture, the rest plain rectangles).
+  void FillRect(Rect screen, Color color, float radius = 0.0f) const;
+  // A sprite stretched over the rectangle, tinted by `color`; with
+  // `preserveAspect` it is fitted inside and centred instead.
+  void DrawSprite(const Sprite& sprite, Rect screen, Color color, bool preserveAspect) const;
+  // A texture at an output position (y down), its own size, whole pixels.
+  void DrawTexture(SDL_Texture* texture, float outX, float outY, int w, int h) const;
+
+  // Limits drawing to the intersection of `screen` with the viewport until
+  // the returned guard goes away.
+  class Clip {
+   public:
+    Clip(const UiDraw& draw, Rect screen);
+    ~Clip();
+    Clip(const Clip&) = delete;
+    Clip& operator=(const Clip&) = delete;
+
+   private:
+    const UiDraw& draw_;
+  };
+  // Limits drawing to the viewport.
+  void ClipToViewport() const;
+
+ private:
+  SDL_Renderer* renderer_;
+  Rect viewport_;
+  const Assets* assets_;
+  double time_;
+  UiDrawCache* cache_;
+};
+
+}  // namespace engine

@@ -1,0 +1,61 @@
+#include "engine/ui/UiDrawCache.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace engine {
+
+UiDrawCache::~UiDrawCache() { Clear(); }
+
+void UiDrawCache::Clear() {
+  for (auto& [r, t] : discs_) {
+    if (t) SDL_DestroyTexture(t);
+  }
+  discs_.clear();
+}
+
+SDL_Texture* UiDrawCache::Disc(SDL_Renderer* renderer, int radius) {
+  if (!renderer || radius < 1) return nullptr;
+  if (renderer != renderer_) {
+    // Textures belong to one renderer; a new one (never in the app, which
+    // keeps one) starts a fresh cache and leaves the old textures to SDL,
+    // which frees them with their renderer.
+    discs_.clear();
+    renderer_ = renderer;
+  }
+  if (auto it = discs_.find(radius); it != discs_.end()) return it->second;
+  // Radii come from layouts at one scale; many different ones mean the view
+  // keeps resizing, and the old ones are not coming back.
+  constexpr std::size_t kMaxDiscs = 64;
+  if (discs_.size() >= kMaxDiscs) Clear();
+
+  const int size = 2 * radius;
+  SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, size, size, 32, SDL_PIXELFORMAT_ARGB8888);
+  if (!s) return nullptr;
+  const auto r = static_cast<float>(radius);
+  for (int y = 0; y < size; ++y) {
+    auto* row = reinterpret_cast<Uint32*>(static_cast<Uint8*>(s->pixels) + static_cast<std::ptrdiff_t>(y) * s->pitch);
+    for (int x = 0; x < size; ++x) {
+      // Coverage of the pixel by the disc, from 4 × 4 samples.
+      int inside = 0;
+      for (int sy = 0; sy < 4; ++sy) {
+        for (int sx = 0; sx < 4; ++sx) {
+          const float dx = static_cast<float>(x) + (static_cast<float>(sx) + 0.5f) * 0.25f - r;
+          const float dy = static_cast<float>(y) + (static_cast<float>(sy) + 0.5f) * 0.25f - r;
+          if (dx * dx + dy * dy <= r * r) ++inside;
+        }
+      }
+      const auto a = static_cast<Uint32>(std::lround(static_cast<float>(inside) * 255.0f / 16.0f));
+      row[x] = (a << 24) | 0x00FFFFFFu;
+    }
+  }
+  SDL_Texture* t = SDL_CreateTextureFromSurface(renderer, s);
+  SDL_FreeSurface(s);
+  if (t) SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
+  discs_[radius] = t;
+  return t;
+}
+
+}  // namespace engine
