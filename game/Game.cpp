@@ -34,6 +34,7 @@ void RegisterScenes(engine::SceneManager& scenes) {
   scenes.Register(scenes::kLaunch, scenes::BuildLaunch);
   scenes.Register(scenes::kMainMenu, scenes::BuildMainMenu);
   scenes.Register(scenes::kTutorialScene, scenes::BuildTutorialScene);
+  scenes.Register(scenes::kMainScene, scenes::BuildMainScene);
 }
 
 void Setup(engine::App& app, const GameOptions& /*options*/) {

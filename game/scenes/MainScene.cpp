@@ -197,7 +197,7 @@ void WireOutfits(engine::Scene& scene, CustomizationSpriteChanger& c, const Cat&
 void WireEffects(engine::Scene& scene, SFXController& sfx, engine::SceneObject& data) {
   auto& source = data.CreateChild("SFX").Add<engine::AudioSource>();
   source.group = engine::AudioGroup::kEffects;
-  sfx.audioObject = source.Object().Parent() ? &source.Object() : nullptr;
+  sfx.audioObject = &source.Object();
   engine::AudioSystem* audio = scene.engine().audio;
   if (!audio) return;
   sfx.catPurr = audio->LoadClip("CatPurr");
@@ -258,7 +258,7 @@ void BuildMainScene(engine::Scene& scene) {
       ObstacleTemplate("Flower Pot Hanging", "FlowerPotHanging", [](engine::SceneObject& o) {
         // The basket only: the rope above it is out of the cat's reach.
         auto& box = o.Add<engine::BoxCollider2D>(Vec2{0.62f, 0.62f});
-        box.SetOffset({0.0f, kHangingPotBottom + 0.31f});
+        box.SetOffset({0.0f, kit::kHangingPotBottom + 0.31f});
       });
   control.Add<SpawnObstacle>().gameControl = &control;
   auto& clouds = control.Add<SpawnClouds>();

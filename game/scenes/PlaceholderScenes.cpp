@@ -1,12 +1,38 @@
-// Stand-ins for the menu and tutorial scenes until their content lands, so the
-// launch scene's choice can be loaded by name.
+// Stand-ins for the menu and tutorial scenes until their content lands: each
+// says what it is and offers the way into a run.
+#include "engine/core/EngineContext.h"
 #include "engine/core/Scene.h"
+#include "engine/core/SceneManager.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/Label.h"
+#include "game/scenes/SceneKit.h"
 #include "game/scenes/Scenes.h"
 
 namespace game::scenes {
+namespace {
 
-void BuildMainMenu(engine::Scene& scene) { scene.CreateObject(kMainMenu); }
+void BuildPlaceholder(engine::Scene& scene, const char* title, const char* text) {
+  kit::AddBackdrop(scene);
+  engine::Canvas& canvas = engine::CreateCanvas(scene, "Canvas");
+  auto& box = kit::Panel(canvas.Object(), "Box", {1100, 640});
+  kit::Text(box, "Title", title, 96.0f, {1000, 150}, {0, -60}, {0.5f, 1.0f}).bold = true;
+  kit::Text(box, "Body", text, 44.0f, {960, 200}, {0, 40});
+  engine::EngineContext& engine = scene.engine();
+  kit::TextButton(box, "PlayButton", "Play", {480, 130}, {0, -200}, [&engine] {
+    engine.scenes->LoadScene(kMainScene);
+    engine.time.SetTimeScale(1.0f);
+  });
+}
 
-void BuildTutorialScene(engine::Scene& scene) { scene.CreateObject(kTutorialScene); }
+}  // namespace
+
+void BuildMainMenu(engine::Scene& scene) {
+  BuildPlaceholder(scene, "Lunadrift", "The main menu with the outfit shop\nis on its way.");
+}
+
+void BuildTutorialScene(engine::Scene& scene) {
+  BuildPlaceholder(scene, "Welcome!", "The guided first run is on its way.\nTap to jump, swipe down to duck.");
+}
 
 }  // namespace game::scenes

@@ -15,7 +15,7 @@ namespace game::kit {
 
 const engine::Sprite* SpriteNamed(engine::Scene& scene, const std::string& name) {
   engine::Assets* assets = scene.engine().assets;
-  return assets ? assets->GetSprite(name) : nullptr;
+  return assets && !name.empty() ? assets->GetSprite(name) : nullptr;
 }
 
 engine::SceneObject& AddSpriteObject(engine::Scene& scene, engine::SceneObject* parent, const std::string& name,

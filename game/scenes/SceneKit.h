@@ -36,6 +36,8 @@ inline constexpr float kGroundTop = -1.35f;
 inline constexpr float kGroundTileY = -2.60f;  // the tile's pivot: its grass line sits at kGroundTop
 inline constexpr float kGroundTileWidth = 16.0f;
 inline constexpr float kCatX = -4.0f;
+// The hanging flower pot's basket bottom, relative to its pivot.
+inline constexpr float kHangingPotBottom = -3.5f;
 
 // Sorting orders of the world's layers.
 inline constexpr int kOrderSky = -100;

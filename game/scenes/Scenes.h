@@ -11,9 +11,11 @@ namespace game::scenes {
 inline constexpr const char* kLaunch = "Launch";
 inline constexpr const char* kMainMenu = "MainMenu";
 inline constexpr const char* kTutorialScene = "TutorialScene";
+inline constexpr const char* kMainScene = "MainScene";
 
 void BuildLaunch(engine::Scene& scene);
 void BuildMainMenu(engine::Scene& scene);
 void BuildTutorialScene(engine::Scene& scene);
+void BuildMainScene(engine::Scene& scene);
 
 }  // namespace game::scenes
