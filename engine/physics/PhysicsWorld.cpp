@@ -268,7 +268,7 @@ void PhysicsWorld::ApplyBodySettings(RigidBody2D& rb) {
   b2Body* body = rb.body_;
   if (!body) return;
   if (world_->IsLocked()) {
-    rb.massDirty_ = true;  // the settings go in at the next sync
+    rb.settingsDirty_ = true;  // queued: the settings go in at the next sync
     return;
   }
   if (body->GetType() != ToB2(rb.type_)) body->SetType(ToB2(rb.type_));
@@ -280,7 +280,7 @@ void PhysicsWorld::ApplyBodySettings(RigidBody2D& rb) {
 }
 
 void PhysicsWorld::ApplyMass(RigidBody2D& rb) {
-  rb.massDirty_ = false;
+  rb.settingsDirty_ = false;
   b2Body* body = rb.body_;
   if (!body || body->GetType() != b2_dynamicBody) return;
   // Keep Box2D's centre of mass and the shape of its inertia, scaled to the
@@ -326,7 +326,7 @@ void PhysicsWorld::SyncBody(RigidBody2D& rb) {
     rb.lastPos_ = pos;
     rb.lastAngle_ = angle;
     rb.heldPos_ = pos;
-    rb.massDirty_ = true;
+    rb.settingsDirty_ = true;
     return;
   }
   // A transform moved by hand since the last exchange is a teleport; the
@@ -360,7 +360,7 @@ void PhysicsWorld::DestroyFixtures(Collider2D& c) {
   if (!c.body_) return;
   assert(!world_->IsLocked() && "fixtures cannot change while Box2D steps");
   for (b2Fixture* f : c.fixtures_) c.body_->DestroyFixture(f);
-  if (RigidBody2D* owner = BodyOwner(c.body_); owner && !c.fixtures_.empty()) owner->massDirty_ = true;
+  if (RigidBody2D* owner = BodyOwner(c.body_); owner && !c.fixtures_.empty()) owner->settingsDirty_ = true;
   c.fixtures_.clear();
   c.body_ = nullptr;
 }
@@ -410,7 +410,7 @@ void PhysicsWorld::BuildFixtures(Collider2D& c, b2Body& body, const Affine2& sha
   }
   std::erase(c.fixtures_, nullptr);
   c.body_ = &body;
-  if (RigidBody2D* owner = BodyOwner(&body)) owner->massDirty_ = true;
+  if (RigidBody2D* owner = BodyOwner(&body)) owner->settingsDirty_ = true;
   if (rejected > 0 && c.fixtures_.empty()) {
     LogWarning("Collider2D on '" + c.Object().name() + "': every shape piece is too small for Box2D; the collider is empty");
   }
@@ -465,7 +465,7 @@ void PhysicsWorld::Sync() {
   for (std::size_t i = 0; i < bodies_.size(); ++i) SyncBody(*bodies_[i]);
   for (std::size_t i = 0; i < colliders_.size(); ++i) SyncCollider(*colliders_[i]);
   for (RigidBody2D* rb : bodies_) {
-    if (rb->massDirty_) ApplyMass(*rb);
+    if (rb->settingsDirty_) ApplyBodySettings(*rb);  // includes the mass
   }
 }
 

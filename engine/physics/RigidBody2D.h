@@ -113,7 +113,7 @@ class RigidBody2D final : public Component {
 
   PhysicsWorld* world_ = nullptr;
   b2Body* body_ = nullptr;
-  bool massDirty_ = true;
+  bool settingsDirty_ = true;     // type, rotation lock, mass etc. to push at the next sync
   Vec2 lastPos_{};                // pose last exchanged with Box2D
   float lastAngle_ = 0.0f;        // degrees
   Vec2 heldPos_{};                // the values frozen axes hold
