@@ -398,6 +398,33 @@ TEST_F(PhysicsWorldTest, AFrozenXHoldsExactlyWhenPushedByAMovingKinematicBox) {
   EXPECT_GT(cat.GetTransform().position().x, 0.3f);
 }
 
+TEST_F(PhysicsWorldTest, FreezingFromACollisionCallbackHoldsXWhileTheBodyFalls) {
+  // A body in the air is hit by an obstacle and, from the callback, frozen on
+  // x with a lighter mass: it drops straight down onto the floor.
+  Box("Floor", {0, -1}, {40, 1}, std::nullopt);
+  SceneObject& cat = Box("Cat", {0, 2}, {1, 1}, BodyType::Dynamic);
+  Body(cat).SetConstraints(Constraints2D::FreezeRotation);
+  Body(cat).SetGravityScale(0.0f);
+  SceneObject& obstacle = Box("Obstacle", {2, 2}, {1, 1}, BodyType::Kinematic);
+  obstacle.SetTag("Obstacle");
+  Body(obstacle).SetVelocity({-5, 0});
+  float frozenX = 1e9f;
+  Rec(cat).onCollision = [&](const Collision2D& c) {
+    if (c.object->tag() != "Obstacle") return;
+    RigidBody2D& rb = Body(cat);
+    rb.SetMass(0.3f);
+    rb.SetVelocity({0, 0});
+    rb.SetConstraints(Constraints2D::FreezePositionX | Constraints2D::FreezeRotation);
+    rb.SetGravityScale(1.0f);
+    frozenX = cat.GetTransform().position().x;
+  };
+  Step(100);
+  ASSERT_EQ(Rec(cat).Count("collision", "Obstacle"), 1);
+  EXPECT_EQ(cat.GetTransform().position().x, frozenX);
+  EXPECT_NEAR(cat.GetTransform().position().y, 0.0f, 0.03f);  // resting on the floor
+  EXPECT_FLOAT_EQ(Body(cat).mass(), 0.3f);
+}
+
 TEST_F(PhysicsWorldTest, AFrozenAxisTakesTheNewValueWhenMovedByHand) {
   SceneObject& o = Box("Body", {1, 5}, {1, 1}, BodyType::Dynamic);
   Body(o).SetConstraints(Constraints2D::FreezePositionY);
