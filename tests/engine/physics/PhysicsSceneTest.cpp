@@ -18,15 +18,19 @@ using namespace engine;
 class MoveWhileOverlapping final : public Component {
  public:
   int enters = 0, stays = 0, exits = 0;
-  void OnTriggerEnter(Collider2D&) override {
+  void OnTriggerEnter(Collider2D& other) override {
+    if (other.Object().name() != "Obstacle") return;
     ++enters;
     Hop();
   }
-  void OnTriggerStay(Collider2D&) override {
+  void OnTriggerStay(Collider2D& other) override {
+    if (other.Object().name() != "Obstacle") return;
     ++stays;
     Hop();
   }
-  void OnTriggerExit(Collider2D&) override { ++exits; }
+  void OnTriggerExit(Collider2D& other) override {
+    if (other.Object().name() == "Obstacle") ++exits;
+  }
 
  private:
   void Hop() {
@@ -35,6 +39,16 @@ class MoveWhileOverlapping final : public Component {
     Object().GetTransform().Translate({0, 1, 0});
     Object().SetActive(true);
   }
+};
+
+// Counts exits into a tally that outlives the scene.
+class CountExits final : public Component {
+ public:
+  explicit CountExits(int* tally) : tally_(tally) {}
+  void OnTriggerExit(Collider2D&) override { ++*tally_; }
+
+ private:
+  int* tally_;
 };
 
 class PhysicsSceneTest : public testsupport::SceneFixture {};
@@ -65,7 +79,13 @@ TEST_F(PhysicsSceneTest, NoStepsRunAtTimeScaleZero) {
 }
 
 TEST_F(PhysicsSceneTest, ATriggerMovedFromItsOwnCallbacksEndsClearWithOneExit) {
-  Build("PhysicsHop", [](Scene& s) {
+  int boundaryExits = 0;
+  Build("PhysicsHop", [&boundaryExits](Scene& s) {
+    // Hiding and showing the treat within one callback must not read as
+    // leaving the play area (whose exit would hide it for good).
+    SceneObject& boundary = s.CreateObject("Boundary");
+    boundary.Add<BoxCollider2D>(Vec2{20, 20}).SetIsTrigger(true);
+    boundary.Add<CountExits>(&boundaryExits);
     SceneObject& obstacle = s.CreateObject("Obstacle");
     obstacle.Add<RigidBody2D>(RigidBody2DDef{.bodyType = BodyType::Kinematic});
     obstacle.Add<BoxCollider2D>(Vec2{1, 3});  // spans y -1.5..1.5
@@ -84,18 +104,9 @@ TEST_F(PhysicsSceneTest, ATriggerMovedFromItsOwnCallbacksEndsClearWithOneExit) {
   EXPECT_EQ(mover->stays, 1);
   EXPECT_EQ(mover->exits, 1);
   EXPECT_FLOAT_EQ(treat->GetTransform().position().y, 2.0f);
-  EXPECT_EQ(scene().System<PhysicsWorld>().overlapCount(), 0u);
+  EXPECT_EQ(boundaryExits, 0);
+  EXPECT_EQ(scene().System<PhysicsWorld>().overlapCount(), 2u);  // both still inside the boundary
 }
-
-// Counts exits into a tally that outlives the scene.
-class CountExits final : public Component {
- public:
-  explicit CountExits(int* tally) : tally_(tally) {}
-  void OnTriggerExit(Collider2D&) override { ++*tally_; }
-
- private:
-  int* tally_;
-};
 
 TEST_F(PhysicsSceneTest, ASceneReloadTearsOverlapsDownWithoutCallbacks) {
   int exits = 0;
