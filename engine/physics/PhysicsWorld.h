@@ -76,7 +76,7 @@ class PhysicsWorld final : public SceneSystem {
   std::size_t overlapCount() const { return overlaps_.size(); }
 
   // The outline shape of a sprite, computed on first request and shared
-  // afterwards (keyed by the sprite's identity and checked against its size,
+  // afterwards by every collider of this scene (keyed by the sprite's identity and checked against its size,
   // name and mask so a reused address never returns a stale shape). nullptr
   // when the sprite has no usable mask.
   std::shared_ptr<const SpriteShape> ShapeFor(const Sprite& sprite);

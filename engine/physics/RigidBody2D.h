@@ -66,7 +66,8 @@ class RigidBody2D final : public Component {
 
   // Adds a force in newtons at the centre of mass. Forces accumulate and act
   // over the next physics step only (a force F for one 0.02 s step changes
-  // the velocity by F * 0.02 / mass). Ignored by kinematic and static bodies.
+  // the velocity by F * 0.02 / mass). Ignored by kinematic and static bodies,
+  // and dropped at a step where the body is not simulated (hidden, disabled).
   void AddForce(Vec2 force);
   // Changes the velocity at once by impulse / mass (dynamic bodies only).
   void AddImpulse(Vec2 impulse);
@@ -82,9 +83,10 @@ class RigidBody2D final : public Component {
   float linearDamping() const { return linearDamping_; }
   void SetLinearDamping(float damping);
 
-  // A frozen position axis holds its value exactly: the body never moves
-  // along it (pushes, friction and velocity included) except when the
-  // transform is moved by hand, which sets the new held value.
+  // A frozen position axis of a dynamic body holds its value exactly: the body
+  // never moves along it (pushes, friction and velocity included) except when
+  // the transform is moved by hand, which sets the new held value. Kinematic
+  // bodies move only by their velocity and ignore the position freezes.
   Constraints2D constraints() const { return constraints_; }
   void SetConstraints(Constraints2D constraints);
 
