@@ -3,6 +3,8 @@
 //
 //   lunadrift-sprite-manifest --list FILE --out FILE [--ppu 128] [--zoom 1.28] [--root DIR]
 //
+// --root: the source tree, so messages name files relative to it.
+//
 // The list file, written by tools/sprites/Sprites.cmake, has one entry a line,
 // fields separated by TAB:
 //   sprite NAME SVG PNG META   (META: the folder's sprites.json, or empty)
@@ -65,7 +67,7 @@ std::string Shown(const fs::path& p, const Options& o) {
   if (o.root.empty()) return p.string();
   std::error_code ec;
   const fs::path rel = fs::relative(p, o.root, ec);
-  return ec || rel.empty() ? p.string() : (o.root.filename() / rel).string();
+  return ec || rel.empty() ? p.string() : rel.string();
 }
 
 std::string ReadFile(const fs::path& p) {

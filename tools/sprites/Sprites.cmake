@@ -72,7 +72,7 @@ set(_sprite_manifest ${LUNADRIFT_ASSET_OUT}/sprites.json)
 add_custom_command(
   OUTPUT ${_sprite_manifest}
   COMMAND lunadrift-sprite-manifest --list ${_sprite_list_file} --out ${_sprite_manifest}
-          --ppu ${LUNADRIFT_SPRITE_PPU} --zoom ${LUNADRIFT_SPRITE_ZOOM} --root ${_sprite_svg_root}
+          --ppu ${LUNADRIFT_SPRITE_PPU} --zoom ${LUNADRIFT_SPRITE_ZOOM} --root ${PROJECT_SOURCE_DIR}
   DEPENDS lunadrift-sprite-manifest ${_sprite_list_file} ${_sprite_pngs} ${_sprite_svgs} ${_sprite_metas}
   COMMENT "Writing the sprite manifest"
   VERBATIM)
