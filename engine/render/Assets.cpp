@@ -3,11 +3,14 @@
 #include <SDL.h>
 #include <SDL_image.h>
 
-#include <cmath>
+#include <algorithm>
+#include <atomic>
 #include <fstream>
 #include <nlohmann/json.hpp>
-#include <sstream>
+#include <system_error>
+#include <thread>
 #include <utility>
+#include <vector>
 
 #include "engine/core/Log.h"
 
@@ -27,21 +30,29 @@ Vec2 ReadVec2(const nlohmann::json& v) {
   return {v[0].get<float>(), v[1].get<float>()};
 }
 
-// Decodes one picture into its alpha mask (and a texture when a renderer is
-// given). Returns an empty string on success, else the reason.
-std::string LoadPicture(const std::string& path, SDL_Renderer* renderer, Sprite& out) {
-  SDL_Surface* loaded = IMG_Load(path.c_str());
-  if (!loaded) return IMG_GetError();
-  // One known layout: bytes R, G, B, A in memory, whatever the PNG held
-  // (rsvg-convert writes opaque pictures as RGB).
-  SDL_Surface* rgba = loaded->format->format == SDL_PIXELFORMAT_RGBA32
-                          ? loaded
-                          : SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0);
-  if (rgba != loaded) SDL_FreeSurface(loaded);
-  if (!rgba) return SDL_GetError();
+// One picture decoded into `format` (a 32-bit format whose alpha is the
+// fourth byte in memory) plus its alpha mask. Touches no shared state, so
+// pictures can be decoded side by side.
+struct Decoded {
+  SDL_Surface* rgba = nullptr;
+  std::vector<std::uint8_t> alpha;
+  std::string error;
+};
 
-  out.width = rgba->w;
-  out.height = rgba->h;
+void Decode(const std::string& path, Uint32 format, Decoded& out) {
+  SDL_Surface* loaded = IMG_Load(path.c_str());
+  if (!loaded) {
+    out.error = IMG_GetError();
+    return;
+  }
+  // One known layout whatever the PNG held (rsvg-convert writes opaque
+  // pictures as RGB), and the texture's own, so making it is a plain copy.
+  SDL_Surface* rgba = loaded->format->format == format ? loaded : SDL_ConvertSurfaceFormat(loaded, format, 0);
+  if (rgba != loaded) SDL_FreeSurface(loaded);
+  if (!rgba) {
+    out.error = SDL_GetError();
+    return;
+  }
   out.alpha.resize(static_cast<std::size_t>(rgba->w) * static_cast<std::size_t>(rgba->h));
   SDL_LockSurface(rgba);
   const auto* pixels = static_cast<const std::uint8_t*>(rgba->pixels);
@@ -51,19 +62,49 @@ std::string LoadPicture(const std::string& path, SDL_Renderer* renderer, Sprite&
     for (int x = 0; x < rgba->w; ++x) dst[x] = row[x * 4 + 3];
   }
   SDL_UnlockSurface(rgba);
+  out.rgba = rgba;
+}
 
-  std::string error;
-  if (renderer) {
-    out.texture = SDL_CreateTextureFromSurface(renderer, rgba);
-    if (out.texture) {
-      SDL_SetTextureBlendMode(out.texture, SDL_BLENDMODE_BLEND);
-      SDL_SetTextureScaleMode(out.texture, SDL_ScaleModeLinear);
-    } else {
-      error = SDL_GetError();
+// Decodes every picture. PNG inflation is most of the cost of loading, so it
+// runs on a few short-lived worker threads that are joined before this
+// returns; textures are made afterwards on the calling thread, as SDL requires.
+void DecodeAll(const std::vector<std::string>& paths, Uint32 format, std::vector<Decoded>& out) {
+  out.resize(paths.size());
+  std::atomic<std::size_t> next{0};
+  auto work = [&] {
+    for (std::size_t i = next++; i < paths.size(); i = next++) {
+      try {
+        Decode(paths[i], format, out[i]);
+      } catch (const std::exception& e) {  // out of memory for a mask
+        out[i].error = e.what();
+      }
+    }
+  };
+  const unsigned hardware = std::max(1u, std::thread::hardware_concurrency());
+  const std::size_t helpers = std::min<std::size_t>({hardware, 8u, paths.size()});
+  std::vector<std::thread> pool;
+  for (std::size_t t = 1; t < helpers; ++t) {
+    try {
+      pool.emplace_back(work);
+    } catch (const std::system_error&) {
+      break;  // fewer helpers; the calling thread still does the rest
     }
   }
-  SDL_FreeSurface(rgba);
-  return error;
+  work();
+  for (std::thread& t : pool) t.join();
+}
+
+// The renderer's preferred 32-bit texture format with alpha in the fourth
+// byte in memory (ARGB8888 or ABGR8888 on little-endian machines), else RGBA32.
+Uint32 TextureFormat(SDL_Renderer* renderer) {
+  SDL_RendererInfo info;
+  if (renderer && SDL_GetRendererInfo(renderer, &info) == 0) {
+    for (Uint32 i = 0; i < info.num_texture_formats; ++i) {
+      const Uint32 f = info.texture_formats[i];
+      if (f == SDL_PIXELFORMAT_RGBA32 || f == SDL_PIXELFORMAT_BGRA32) return f;
+    }
+  }
+  return SDL_PIXELFORMAT_RGBA32;
 }
 
 }  // namespace
@@ -115,24 +156,48 @@ bool Assets::Load(const std::string& folder, SDL_Renderer* renderer) {
     return false;
   }
 
+  std::vector<std::string> paths;
+  paths.reserve(entries.size());
+  for (const Entry& e : entries) paths.push_back(folder + "/" + e.file);
+  // Started here, on this thread, so the workers never race to start the PNG loader.
+  IMG_Init(IMG_INIT_PNG);
+  std::vector<Decoded> decoded;
+  const Uint32 format = TextureFormat(renderer);
+  DecodeAll(paths, format, decoded);
+
   bool complete = true;
-  for (Entry& e : entries) {
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    Entry& e = entries[i];
+    Decoded& d = decoded[i];
+    if (!d.rgba) {
+      LogError("assets: sprite " + e.name + ": cannot read " + paths[i] + ": " + d.error);
+      complete = false;
+      continue;
+    }
     Sprite s;
     s.name = e.name;
     s.pivot = e.pivot;
     s.pixelsPerUnit = e.pixelsPerUnit;
     s.anchors = std::move(e.anchors);
-    const std::string path = folder + "/" + e.file;
-    const std::string error = LoadPicture(path, renderer, s);
-    if (s.width == 0) {
-      LogError("assets: sprite " + e.name + ": cannot read " + path + ": " + error);
-      complete = false;
-      continue;
+    s.width = d.rgba->w;
+    s.height = d.rgba->h;
+    s.alpha = std::move(d.alpha);
+    if (renderer) {
+      s.texture = SDL_CreateTexture(renderer, format, SDL_TEXTUREACCESS_STATIC, s.width, s.height);
+      if (s.texture && SDL_UpdateTexture(s.texture, nullptr, d.rgba->pixels, d.rgba->pitch) != 0) {
+        SDL_DestroyTexture(s.texture);
+        s.texture = nullptr;
+      }
+      if (s.texture) {
+        SDL_SetTextureBlendMode(s.texture, SDL_BLENDMODE_BLEND);
+        SDL_SetTextureScaleMode(s.texture, SDL_ScaleModeLinear);
+      } else {
+        LogError("assets: sprite " + e.name + ": no texture: " + SDL_GetError());
+        complete = false;
+      }
     }
-    if (!error.empty()) {
-      LogError("assets: sprite " + e.name + ": no texture: " + error);
-      complete = false;
-    }
+    SDL_FreeSurface(d.rgba);
+    d.rgba = nullptr;
     if ((e.width != 0 && e.width != s.width) || (e.height != 0 && e.height != s.height)) {
       LogWarning("assets: sprite " + e.name + " is " + std::to_string(s.width) + "x" + std::to_string(s.height) +
                  " but the manifest says " + std::to_string(e.width) + "x" + std::to_string(e.height) +
