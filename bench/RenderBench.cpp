@@ -4,8 +4,9 @@
 #include <SDL.h>
 #include <SDL_image.h>
 #include <benchmark/benchmark.h>
-
 #include <unistd.h>
+
+#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <cmath>
@@ -15,8 +16,6 @@
 #include <random>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "engine/core/EngineContext.h"
 #include "engine/core/Scene.h"
@@ -109,6 +108,17 @@ void BM_DrawWorld60Sprites(benchmark::State& state) {
   state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_DrawWorld60Sprites)->Unit(benchmark::kMillisecond);
+
+// Clearing the frame alone (sky over the whole view), the floor under the above.
+void BM_BeginFrame(benchmark::State& state) {
+  engine::Renderer renderer;
+  if (!renderer.Init({})) {
+    state.SkipWithError(renderer.error().c_str());
+    return;
+  }
+  for (auto _ : state) renderer.BeginFrame(engine::Camera::kDefaultBackground);
+}
+BENCHMARK(BM_BeginFrame)->Unit(benchmark::kMillisecond);
 
 // 150 pictures of the game's typical sizes written as PNG with a manifest,
 // then loaded (decode, alpha mask, texture) as the game does at start.
