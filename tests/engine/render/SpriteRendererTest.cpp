@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <ostream>
 #include <string>
 
 #include "engine/core/EngineContext.h"
@@ -41,6 +42,9 @@ struct BoundsCase {
   bool flipY;
   Rect expected;
 };
+
+// Names the case in test output instead of dumping its bytes.
+void PrintTo(const BoundsCase& c, std::ostream* os) { *os << c.what; }
 
 class SpriteRendererBounds : public ::testing::TestWithParam<BoundsCase> {};
 
