@@ -13,7 +13,10 @@
 // A folder's sprites.json:
 //   {"NAME": {"pivot": [fx, fy], "anchors": {"hat": [x, y], ...}}, ...}
 // pivot: fraction of the picture from its bottom-left corner (default 0.5, 0.5);
-// anchors: SVG user units on the SVG canvas, x right and y down.
+// anchors: SVG user units on the SVG canvas, x right and y down. An anchor
+// whose name ends in "Angle" is not a point but [degrees, 0] and is passed
+// through unchanged. Entries whose name starts with "_" are the artists'
+// notes and are skipped.
 //
 // Output, per sprite: file (relative to the asset folder), width and height in
 // pixels, pivot, pixelsPerUnit, and anchors in world units relative to the
@@ -179,6 +182,13 @@ std::array<double, 2> ReadPair(const json& v, const std::string& where) {
   return {a, b};
 }
 
+bool IsNote(const std::string& name) { return !name.empty() && name.front() == '_'; }
+
+bool IsAngle(const std::string& anchor) {
+  constexpr std::string_view kSuffix = "Angle";
+  return anchor.size() > kSuffix.size() && anchor.compare(anchor.size() - kSuffix.size(), kSuffix.size(), kSuffix) == 0;
+}
+
 const json& LoadMeta(std::map<fs::path, json>& cache, const fs::path& p, const Options& o) {
   auto it = cache.find(p);
   if (it != cache.end()) return it->second;
@@ -190,6 +200,7 @@ const json& LoadMeta(std::map<fs::path, json>& cache, const fs::path& p, const O
   }
   if (!j.is_object()) throw Failure(Shown(p, o) + ": must be an object of sprite names");
   for (const auto& [name, entry] : j.items()) {
+    if (IsNote(name)) continue;
     if (!entry.is_object()) throw Failure(Shown(p, o) + ": entry '" + name + "' must be an object");
     for (const auto& [key, value] : entry.items()) {
       (void)value;
@@ -219,6 +230,10 @@ json Describe(const SpriteEntry& e, const json* meta, const Options& o) {
       const SvgScale s = ReadSvgScale(e.svg, o.zoom, Shown(e.svg, o));
       for (const auto& [anchor, value] : anchors.items()) {
         const std::array<double, 2> svgPoint = ReadPair(value, where + " anchor '" + anchor + "'");
+        if (IsAngle(anchor)) {
+          anchorsOut[anchor] = {svgPoint[0], svgPoint[1]};
+          continue;
+        }
         // SVG user units (y down) → pixels from the top-left → world units
         // from the pivot, y up.
         const double px = (svgPoint[0] - s.minX) * s.x;
@@ -295,6 +310,7 @@ int Run(int argc, char** argv) {
     const std::set<std::string>& here = spritesInFolder[m.parent_path()];
     for (const auto& [name, entry] : j.items()) {
       (void)entry;
+      if (IsNote(name)) continue;
       if (!here.contains(name)) {
         throw Failure(Shown(m, o) + ": '" + name + "' is not a sprite of this folder (no " + name + ".svg beside it)");
       }
