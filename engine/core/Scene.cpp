@@ -211,12 +211,13 @@ void Scene::RunLateUpdates() {
   if (prune) std::erase(lateUpdaters_, nullptr);
 }
 
+// Index loops: a callback may make the scene's first system of a new kind.
 void Scene::FixedStep(float dt) {
-  for (SceneSystem* s : systemOrder_) s->FixedStep(dt);
+  for (std::size_t i = 0; i < systemOrder_.size(); ++i) systemOrder_[i]->FixedStep(dt);
 }
 
 void Scene::RunAnimate(float dt) {
-  for (SceneSystem* s : systemOrder_) s->Animate(dt);
+  for (std::size_t i = 0; i < systemOrder_.size(); ++i) systemOrder_[i]->Animate(dt);
 }
 
 void Scene::QueueDestroy(SceneObject& o) { destroyQueue_.emplace_back(&o); }
@@ -259,7 +260,7 @@ void Scene::ProcessDestroys() {
   }
   std::erase(updaters_, nullptr);
   std::erase(lateUpdaters_, nullptr);
-  for (SceneSystem* s : systemOrder_) s->EndFrame();
+  for (std::size_t i = 0; i < systemOrder_.size(); ++i) systemOrder_[i]->EndFrame();
 }
 
 std::unique_ptr<SceneObject> Scene::DetachRoot(SceneObject& o) {

@@ -1,11 +1,18 @@
 // Assets: the sprites, sounds and fonts made at build time, found through the
 // manifest in the asset folder. One instance, owned by the app, reached
 // through EngineContext::assets.
+//
+// Sprites live as long as the Assets object and never move: a `const Sprite*`
+// taken from GetSprite stays valid until the Assets object is destroyed, also
+// when a later Load or AddSprite replaces the sprite of that name (it is
+// updated in place).
 #pragma once
 
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
+#include <string_view>
 
 #include "engine/render/Sprite.h"
 
@@ -20,23 +27,33 @@ class Assets {
   Assets(const Assets&) = delete;
   Assets& operator=(const Assets&) = delete;
 
-  // Reads `folder`/sprites.json and every sprite PNG it lists, making textures
-  // on `renderer` (null: alpha masks only). Returns false and logs why when
-  // the folder or manifest is missing or broken.
+  // Reads `folder`/sprites.json (written by the sprite build step) and every
+  // sprite PNG it lists, keeping each picture's alpha mask and, when
+  // `renderer` is not null, making a texture on it (null: alpha masks only,
+  // for tests that need no drawing). Returns false with one logged line when
+  // the manifest is missing or broken; a listed picture that cannot be read is
+  // logged and skipped, the others load, and the result is false as well.
+  // Call from the main thread, before the first frame that draws (the
+  // renderer must outlive this object).
   [[nodiscard]] bool Load(const std::string& folder, SDL_Renderer* renderer);
 
-  // The sprite of that name, or nullptr (a missing sprite is logged once).
-  const Sprite* GetSprite(const std::string& name) const;
+  // The sprite of that name, or nullptr (a missing sprite is logged once per name).
+  const Sprite* GetSprite(std::string_view name) const;
+  // Whether a sprite of that name exists, without logging.
+  bool HasSprite(std::string_view name) const { return sprites_.find(name) != sprites_.end(); }
   // Path of a synthesized sound ("<folder>/sounds/<name>.wav").
   std::string SoundPath(const std::string& name) const;
   const std::string& folder() const { return folder_; }
-  // Adds a sprite made in code (tests, generated pictures). Replaces any of the same name.
+  // Adds a sprite made in code (tests, generated pictures). Replaces any of
+  // the same name in place. A texture in `sprite` becomes owned by Assets.
   Sprite& AddSprite(Sprite sprite);
   std::size_t spriteCount() const { return sprites_.size(); }
 
  private:
   std::string folder_;
   std::map<std::string, std::unique_ptr<Sprite>, std::less<>> sprites_;
+  // Names asked for and not found, so each is logged only once.
+  mutable std::set<std::string, std::less<>> reportedMissing_;
 };
 
 }  // namespace engine

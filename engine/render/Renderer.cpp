@@ -61,13 +61,28 @@ void Renderer::UpdateViewport() {
 void Renderer::BeginFrame(Color clear) {
   if (window_) UpdateViewport();
   SDL_RenderSetViewport(renderer_, nullptr);
+  const Uint8 r = static_cast<Uint8>(clear.r * 255);
+  const Uint8 g = static_cast<Uint8>(clear.g * 255);
+  const Uint8 b = static_cast<Uint8>(clear.b * 255);
+  int w = 0;
+  int h = 0;
+  SDL_GetRendererOutputSize(renderer_, &w, &h);
+  if (viewport_.x <= 0.0f && viewport_.y <= 0.0f && viewport_.w >= static_cast<float>(w) &&
+      viewport_.h >= static_cast<float>(h)) {
+    // No letterbox bars: one clear does it.
+    SDL_SetRenderDrawColor(renderer_, r, g, b, 255);
+    SDL_RenderClear(renderer_);
+    return;
+  }
   SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);  // letterbox bars
   SDL_RenderClear(renderer_);
   const SDL_Rect vp{static_cast<int>(viewport_.x), static_cast<int>(viewport_.y), static_cast<int>(viewport_.w),
                     static_cast<int>(viewport_.h)};
-  SDL_SetRenderDrawColor(renderer_, static_cast<Uint8>(clear.r * 255), static_cast<Uint8>(clear.g * 255),
-                         static_cast<Uint8>(clear.b * 255), 255);
+  // An opaque fill needs no blending (and blending costs the software renderer dearly).
+  SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+  SDL_SetRenderDrawColor(renderer_, r, g, b, 255);
   SDL_RenderFillRect(renderer_, &vp);
+  SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
 }
 
 void Renderer::Present() {

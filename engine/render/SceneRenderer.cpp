@@ -1,6 +1,7 @@
 #include "engine/render/SceneRenderer.h"
 
 #include "engine/core/SceneManager.h"
+#include "engine/render/Camera.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/WorldRenderer.h"
 #include "engine/ui/UiRenderer.h"
@@ -8,7 +9,9 @@
 namespace engine {
 
 void DrawScenes(Renderer& renderer, SceneManager& scenes) {
-  renderer.BeginFrame(Color::Hex(0xBFE3F2));
+  // The current scene's camera gives the sky; without one, the default sky.
+  const Camera* camera = scenes.current() ? Camera::Main(*scenes.current()) : nullptr;
+  renderer.BeginFrame(camera ? camera->backgroundColor : Camera::kDefaultBackground);
   scenes.ForEachScene([&](Scene& s) { DrawWorld(renderer, s); });
   scenes.ForEachScene([&](Scene& s) { DrawUI(renderer, s); });
 }

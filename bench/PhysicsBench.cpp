@@ -1,0 +1,96 @@
+// Costs of the physics layer: one fixed step of a runner-like world, and the
+// one-off outline trace of a sprite.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <vector>
+
+#include "engine/core/EngineContext.h"
+#include "engine/core/Scene.h"
+#include "engine/physics/BoxCollider2D.h"
+#include "engine/physics/CircleCollider2D.h"
+#include "engine/physics/PhysicsWorld.h"
+#include "engine/physics/RigidBody2D.h"
+#include "engine/physics/SpriteShape.h"
+#include "engine/render/Sprite.h"
+
+namespace {
+
+using namespace engine;
+
+// One dynamic cat on a kinematic ground, fifteen kinematic obstacles and
+// nine kinematic treat triggers scrolling at -5 units/s, and the static
+// play-area boundary trigger. Objects that scroll off the left are placed
+// again on the right, as the pools do.
+void BM_RunnerWorldStep(benchmark::State& state) {
+  EngineContext ctx;
+  Scene scene(ctx, "Bench", 0);
+  PhysicsWorld& world = scene.System<PhysicsWorld>();
+
+  SceneObject& ground = scene.CreateObject("Ground");
+  ground.GetTransform().SetPosition({0, -2.5f, 0});
+  ground.Add<RigidBody2D>(RigidBody2DDef{.bodyType = BodyType::Kinematic});
+  ground.Add<BoxCollider2D>(Vec2{40, 1});
+
+  SceneObject& cat = scene.CreateObject("Cat");
+  cat.GetTransform().SetPosition({-4, -1.5f, 0});
+  cat.Add<RigidBody2D>(RigidBody2DDef{.constraints = Constraints2D::FreezeRotation});
+  cat.Add<BoxCollider2D>(Vec2{1, 1});
+
+  SceneObject& boundary = scene.CreateObject("Boundary");
+  boundary.Add<BoxCollider2D>(Vec2{18, 12}).SetIsTrigger(true);
+
+  std::vector<SceneObject*> scrolling;
+  for (int i = 0; i < 15; ++i) {
+    SceneObject& o = scene.CreateObject("Obstacle");
+    o.GetTransform().SetPosition({-8.0f + 2.0f * static_cast<float>(i), -1.5f + 0.3f * static_cast<float>(i % 3), 0});
+    o.Add<RigidBody2D>(RigidBody2DDef{.bodyType = BodyType::Kinematic, .velocity = {-5, 0}});
+    o.Add<BoxCollider2D>(Vec2{1.2f, 0.8f});
+    scrolling.push_back(&o);
+  }
+  for (int i = 0; i < 9; ++i) {
+    SceneObject& o = scene.CreateObject("Treat");
+    o.GetTransform().SetPosition({-7.0f + 3.3f * static_cast<float>(i), -0.5f + 0.4f * static_cast<float>(i % 4), 0});
+    o.Add<RigidBody2D>(RigidBody2DDef{.bodyType = BodyType::Kinematic, .velocity = {-5, 0}});
+    o.Add<CircleCollider2D>(0.3f).SetIsTrigger(true);
+    scrolling.push_back(&o);
+  }
+  for (int i = 0; i < 50; ++i) world.FixedStep(Time::kFixedDeltaTime);  // settle the cat
+
+  for (auto _ : state) {
+    for (SceneObject* o : scrolling) {
+      Transform& t = o->GetTransform();
+      if (t.position().x < -9.0f) t.Translate({30, 0, 0});
+    }
+    world.FixedStep(Time::kFixedDeltaTime);
+  }
+  state.counters["overlaps"] = static_cast<double>(world.overlapCount());
+}
+BENCHMARK(BM_RunnerWorldStep)->Unit(benchmark::kMicrosecond);
+
+// Tracing, simplifying and splitting a 256×256 cat-sized silhouette; done once
+// per sprite, when its collider is first needed.
+void BM_SpriteOutline256(benchmark::State& state) {
+  Sprite sprite;
+  sprite.name = "Blob";
+  sprite.width = sprite.height = 256;
+  sprite.pixelsPerUnit = 128.0f;
+  sprite.alpha.resize(256 * 256);
+  for (int y = 0; y < 256; ++y) {
+    for (int x = 0; x < 256; ++x) {
+      const double dx = x - 128.0, dy = y - 128.0;
+      const double r = std::hypot(dx, dy), a = std::atan2(dy, dx);
+      sprite.alpha[static_cast<std::size_t>(y * 256 + x)] = r < 80 + 30 * std::sin(3 * a) + 10 * std::cos(7 * a) ? 255 : 0;
+    }
+  }
+  std::size_t pieces = 0;
+  for (auto _ : state) {
+    auto shape = SpriteShape::FromSprite(sprite);
+    pieces = shape ? shape->pieces.size() : 0;
+    benchmark::DoNotOptimize(shape);
+  }
+  state.counters["pieces"] = static_cast<double>(pieces);
+}
+BENCHMARK(BM_SpriteOutline256)->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,92 @@
+// Collider2D: the base of the 2D collision shapes. A collider attaches to the
+// nearest RigidBody2D on its object or above it (placed by its local
+// transform relative to that body's object); without one it gets an implicit
+// static body of its own that follows its object's transform.
+//
+// A collider takes part in physics while it is awake, enabled and its object
+// is active in the hierarchy. Changes (enabling, hiding, shape edits, new
+// colliders) take effect at the next physics step or point query, so they are
+// safe at any time, including inside physics callbacks.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "engine/core/Component.h"
+#include "engine/core/Math.h"
+#include "engine/core/Transform.h"
+
+class b2Body;
+class b2Fixture;
+
+namespace engine {
+
+class PhysicsWorld;
+class RigidBody2D;
+
+class Collider2D : public Component {
+ public:
+  ~Collider2D() override;
+
+  // A trigger area reports OnTriggerEnter/Stay/Exit instead of colliding.
+  bool isTrigger() const { return isTrigger_; }
+  void SetIsTrigger(bool trigger);
+  // Shift of the shape in the object's local units.
+  Vec2 offset() const { return offset_; }
+  void SetOffset(Vec2 offset);
+  // Coulomb friction coefficient; Box2D mixes two as sqrt(a * b).
+  float friction() const { return friction_; }
+  void SetFriction(float friction);
+
+  // The nearest RigidBody2D on this object or above it, or nullptr when the
+  // collider sits on an implicit static body. Callable at any time.
+  RigidBody2D* attachedRigidbody() const;
+
+  // Whether the collider's shapes are in the physics world now.
+  bool isSimulated() const;
+  // Whether the world point lies inside one of the collider's shapes (false
+  // when not simulated). Brings pending changes in first.
+  bool OverlapPoint(Vec2 worldPoint);
+  // World-space bounding box of the shapes as last built (empty rectangle at
+  // the object's position when not simulated).
+  Rect bounds() const;
+
+  // Lifecycle, driven by the engine.
+  void Awake() final;
+  void OnDestroy() final;
+
+ protected:
+  Collider2D() = default;
+
+  // One convex piece of the shape in the object's local units, offset included.
+  struct LocalShape {
+    bool circle = false;
+    std::vector<Vec2> points;  // polygon corners (at most 8, convex)
+    Vec2 center{};             // circle centre
+    float radius = 0.0f;       // circle radius
+  };
+  virtual void BuildLocalShapes(std::vector<LocalShape>& out) const = 0;
+  // Derived classes call this when the shape changed.
+  void MarkShapeDirty() { shapeDirty_ = true; }
+
+ private:
+  friend class PhysicsWorld;
+
+  bool isTrigger_ = false;
+  Vec2 offset_{};
+  float friction_ = 0.4f;
+
+  // State kept by the PhysicsWorld.
+  PhysicsWorld* world_ = nullptr;
+  std::uint32_t id_ = 0;                // registration order, orders callbacks
+  bool shapeDirty_ = true;
+  bool releasing_ = false;              // inside OnDestroy: no longer simulated
+  std::vector<b2Fixture*> fixtures_;
+  b2Body* body_ = nullptr;              // the body the fixtures are on
+  b2Body* implicitBody_ = nullptr;      // owned static body when no RigidBody2D is above
+  Affine2 builtShapeToBody_{};
+  Vec2 implicitPos_{};
+  float implicitAngle_ = 0.0f;          // degrees
+};
+
+}  // namespace engine

@@ -1,0 +1,771 @@
+#include "engine/physics/PhysicsWorld.h"
+
+#include <box2d/box2d.h>
+
+#include <algorithm>
+#include <cassert>
+#include <cmath>
+#include <unordered_set>
+
+#include "engine/core/Component.h"
+#include "engine/core/Log.h"
+#include "engine/core/Scene.h"
+#include "engine/core/SceneObject.h"
+#include "engine/physics/Collider2D.h"
+#include "engine/physics/Collision2D.h"
+#include "engine/physics/RigidBody2D.h"
+#include "engine/render/Sprite.h"
+
+namespace engine {
+
+namespace {
+
+constexpr float kRadToDeg = 1.0f / kDegToRad;
+constexpr int kVelocityIterations = 8;
+constexpr int kPositionIterations = 3;
+
+b2Vec2 ToB2(Vec2 v) { return {v.x, v.y}; }
+Vec2 FromB2(b2Vec2 v) { return {v.x, v.y}; }
+
+Collider2D* ColliderOf(b2Fixture* f) { return reinterpret_cast<Collider2D*>(f->GetUserData().pointer); }
+RigidBody2D* BodyOwner(b2Body* b) { return reinterpret_cast<RigidBody2D*>(b->GetUserData().pointer); }
+
+b2BodyType ToB2(BodyType t) {
+  switch (t) {
+    case BodyType::Dynamic: return b2_dynamicBody;
+    case BodyType::Kinematic: return b2_kinematicBody;
+    case BodyType::Static: return b2_staticBody;
+  }
+  return b2_dynamicBody;
+}
+
+// Position and rotation of an object in world space, without its scale: the
+// frame of a Box2D body placed on it.
+Affine2 RigidFrame(const SceneObject& o) {
+  const Vec2 p = o.GetTransform().position().XY();
+  const float rad = o.GetTransform().worldRotationZ() * kDegToRad;
+  const float c = std::cos(rad);
+  const float s = std::sin(rad);
+  return {c, s, -s, c, p.x, p.y};
+}
+
+bool NearlyEqual(const Affine2& x, const Affine2& y) {
+  constexpr float kTol = 1e-4f;
+  return std::fabs(x.a - y.a) <= kTol && std::fabs(x.b - y.b) <= kTol && std::fabs(x.c - y.c) <= kTol &&
+         std::fabs(x.d - y.d) <= kTol && std::fabs(x.tx - y.tx) <= kTol && std::fabs(x.ty - y.ty) <= kTol;
+}
+
+// Whether the object or one above it waits for its end-of-frame destruction.
+bool DestroyPending(const SceneObject& o) {
+  for (const SceneObject* p = &o; p; p = p->Parent()) {
+    if (p->destroyPending()) return true;
+  }
+  return false;
+}
+
+std::uint64_t HashMask(const std::vector<std::uint8_t>& mask) {
+  std::uint64_t h = 1469598103934665603ull;  // FNV-1a
+  for (std::uint8_t v : mask) {
+    h ^= v;
+    h *= 1099511628211ull;
+  }
+  return h;
+}
+
+// Box2D's b2PolygonShape::Set silently replaces a degenerate polygon with a
+// 2×2 box in release builds, so screen the points first: weld as Box2D does,
+// take the convex hull and refuse slivers thinner than the linear slop.
+bool MakePolygon(const std::vector<Vec2>& points, b2PolygonShape& out) {
+  if (points.size() < 3 || points.size() > static_cast<std::size_t>(b2_maxPolygonVertices)) return false;
+  std::vector<Vec2> unique;
+  constexpr float kWeld = 0.5f * b2_linearSlop;
+  for (const Vec2& p : points) {
+    bool isNew = true;
+    for (const Vec2& q : unique) {
+      if (Dot(p - q, p - q) < kWeld * kWeld) {
+        isNew = false;
+        break;
+      }
+    }
+    if (isNew) unique.push_back(p);
+  }
+  if (unique.size() < 3) return false;
+  // Andrew's monotone chain, counter-clockwise, dropping straight corners.
+  std::sort(unique.begin(), unique.end(), [](Vec2 a, Vec2 b) { return a.x < b.x || (a.x == b.x && a.y < b.y); });
+  std::vector<Vec2> hull(unique.size() * 2);
+  std::size_t k = 0;
+  for (std::size_t i = 0; i < unique.size(); ++i) {
+    while (k >= 2 && Cross(hull[k - 1] - hull[k - 2], unique[i] - hull[k - 2]) <= 0.0f) --k;
+    hull[k++] = unique[i];
+  }
+  for (std::size_t i = unique.size() - 1, lower = k + 1; i-- > 0;) {
+    while (k >= lower && Cross(hull[k - 1] - hull[k - 2], unique[i] - hull[k - 2]) <= 0.0f) --k;
+    hull[k++] = unique[i];
+  }
+  hull.resize(k > 0 ? k - 1 : 0);
+  if (hull.size() < 3) return false;
+  float area2 = 0.0f;
+  float longest = 0.0f;
+  for (std::size_t i = 0; i < hull.size(); ++i) {
+    const Vec2 a = hull[i];
+    const Vec2 b = hull[(i + 1) % hull.size()];
+    area2 += Cross(a, b);
+    longest = std::max(longest, (b - a).Length());
+  }
+  const float area = 0.5f * area2;
+  if (area <= b2_linearSlop * b2_linearSlop || longest <= 0.0f) return false;
+  if (2.0f * area / longest < 0.5f * b2_linearSlop) return false;
+  b2Vec2 verts[b2_maxPolygonVertices];
+  for (std::size_t i = 0; i < hull.size(); ++i) verts[i] = ToB2(hull[i]);
+  out.Set(verts, static_cast<int32>(hull.size()));
+  return true;
+}
+
+}  // namespace
+
+// Box2D's callbacks. Trigger fixtures make no Box2D contacts at all: their
+// overlaps are tracked by the world itself, for every pair of body types.
+class PhysicsWorld::Listener final : public b2ContactListener, public b2ContactFilter {
+ public:
+  explicit Listener(PhysicsWorld& world) : world_(world) {}
+  void BeginContact(b2Contact* contact) override { world_.OnBeginContact(contact); }
+  void EndContact(b2Contact* contact) override { world_.OnEndContact(contact); }
+  bool ShouldCollide(b2Fixture* a, b2Fixture* b) override {
+    if (a->IsSensor() || b->IsSensor()) return false;
+    return b2ContactFilter::ShouldCollide(a, b);
+  }
+
+ private:
+  PhysicsWorld& world_;
+};
+
+PhysicsWorld::PhysicsWorld(Scene& scene)
+    : SceneSystem(scene),
+      listener_(std::make_unique<Listener>(*this)),
+      world_(std::make_unique<b2World>(ToB2(kDefaultGravity))) {
+  world_->SetContactListener(listener_.get());
+  world_->SetContactFilter(listener_.get());
+  // A sleeping body would miss teleports and setting changes; the worlds here
+  // are small enough to keep every body awake.
+  world_->SetAllowSleeping(false);
+}
+
+PhysicsWorld::~PhysicsWorld() {
+  // Components still registered (an object kept across a scene load) lose
+  // their Box2D state with this world; they must not touch it afterwards.
+  for (Collider2D* c : colliders_) {
+    c->world_ = nullptr;
+    c->fixtures_.clear();
+    c->body_ = nullptr;
+    c->implicitBody_ = nullptr;
+  }
+  for (RigidBody2D* rb : bodies_) {
+    rb->world_ = nullptr;
+    rb->body_ = nullptr;
+  }
+  world_->SetContactListener(nullptr);
+  world_.reset();
+}
+
+Vec2 PhysicsWorld::gravity() const { return FromB2(world_->GetGravity()); }
+void PhysicsWorld::SetGravity(Vec2 gravity) { world_->SetGravity(ToB2(gravity)); }
+
+// ---- registration -------------------------------------------------------------------
+
+void PhysicsWorld::Add(Collider2D& c) {
+  assert(c.world_ == nullptr || c.world_ == this);
+  c.world_ = this;
+  c.id_ = nextId_++;
+  c.shapeDirty_ = true;
+  colliders_.push_back(&c);
+}
+
+void PhysicsWorld::Remove(Collider2D& c) {
+  const std::uint64_t id = c.id_;
+  for (auto it = overlaps_.begin(); it != overlaps_.end();) {
+    if ((it->first >> 32) == id || (it->first & 0xffffffffu) == id) {
+      it = overlaps_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  DestroyFixtures(c);
+  DestroyImplicitBody(c);
+  for (auto it = contactCounts_.begin(); it != contactCounts_.end();) {
+    if ((it->first >> 32) == id || (it->first & 0xffffffffu) == id) {
+      it = contactCounts_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  std::erase(colliders_, &c);
+  c.world_ = nullptr;
+}
+
+void PhysicsWorld::ColliderDestroyed(Collider2D& c) {
+  c.releasing_ = true;
+  std::vector<Ref<Collider2D>> partners;
+  for (auto it = overlaps_.begin(); it != overlaps_.end();) {
+    if (it->second.a == &c || it->second.b == &c) {
+      partners.push_back(it->second.a == &c ? it->second.b : it->second.a);
+      it = overlaps_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  // Only a real destruction ends overlaps with an exit; a scene being torn
+  // down calls nobody back.
+  if (partners.empty() || !DestroyPending(c.Object())) return;
+  if (dispatching_ > 0) {
+    LogWarning("PhysicsWorld: a collider was destroyed during a physics callback; its trigger exits are dropped");
+    return;
+  }
+  ++dispatching_;
+  for (const Ref<Collider2D>& ref : partners) {
+    Collider2D* other = ref.get();
+    if (!other || DestroyPending(other->Object())) continue;
+    DeliverTo(*other, [&c](Component& comp) { comp.OnTriggerExit(c); });
+  }
+  --dispatching_;
+}
+
+void PhysicsWorld::Add(RigidBody2D& rb) {
+  assert(rb.world_ == nullptr || rb.world_ == this);
+  rb.world_ = this;
+  bodies_.push_back(&rb);
+  if (!bodyHosts_.try_emplace(&rb.Object(), &rb).second) {
+    LogWarning("RigidBody2D: object '" + rb.Object().name() + "' already has a body; the second one carries no colliders");
+  }
+  if (!world_->IsLocked()) SyncBody(rb);
+}
+
+void PhysicsWorld::Remove(RigidBody2D& rb) {
+  if (rb.body_) {
+    for (Collider2D* c : colliders_) {
+      if (c->body_ == rb.body_) DestroyFixtures(*c);  // they find another body at the next sync
+    }
+    assert(!world_->IsLocked());
+    world_->DestroyBody(rb.body_);
+    rb.body_ = nullptr;
+  }
+  auto host = bodyHosts_.find(&rb.Object());
+  if (host != bodyHosts_.end() && host->second == &rb) {
+    bodyHosts_.erase(host);
+    for (RigidBody2D* other : bodies_) {
+      if (other != &rb && &other->Object() == &rb.Object()) {
+        bodyHosts_.emplace(&other->Object(), other);
+        break;
+      }
+    }
+  }
+  std::erase(bodies_, &rb);
+  rb.world_ = nullptr;
+}
+
+// ---- bodies ---------------------------------------------------------------------------
+
+void PhysicsWorld::ApplyBodySettings(RigidBody2D& rb) {
+  b2Body* body = rb.body_;
+  if (!body) return;
+  if (world_->IsLocked()) {
+    rb.settingsDirty_ = true;  // queued: the settings go in at the next sync
+    return;
+  }
+  if (body->GetType() != ToB2(rb.type_)) body->SetType(ToB2(rb.type_));
+  const bool fixedRotation = HasFlag(rb.constraints_, Constraints2D::FreezeRotation);
+  if (body->IsFixedRotation() != fixedRotation) body->SetFixedRotation(fixedRotation);
+  body->SetGravityScale(rb.gravityScale_);
+  body->SetLinearDamping(rb.linearDamping_);
+  ApplyMass(rb);  // SetType and SetFixedRotation reset the mass data
+}
+
+void PhysicsWorld::ApplyMass(RigidBody2D& rb) {
+  rb.settingsDirty_ = false;
+  b2Body* body = rb.body_;
+  if (!body || body->GetType() != b2_dynamicBody) return;
+  // Keep Box2D's centre of mass and the shape of its inertia, scaled to the
+  // chosen mass (its own mass comes from collider area and density).
+  body->ResetMassData();
+  b2MassData md;
+  body->GetMassData(&md);
+  bool hasDensity = false;
+  for (const b2Fixture* f = body->GetFixtureList(); f; f = f->GetNext()) hasDensity = hasDensity || f->GetDensity() > 0.0f;
+  if (!hasDensity || md.mass <= 0.0f) {
+    md.center = b2Vec2_zero;
+    md.I = 0.0f;
+  } else {
+    md.I *= rb.mass_ / md.mass;
+  }
+  md.mass = rb.mass_;
+  body->SetMassData(&md);
+}
+
+void PhysicsWorld::SyncBody(RigidBody2D& rb) {
+  const Transform& t = rb.Object().GetTransform();
+  const Vec2 pos = t.position().XY();
+  const float angle = t.worldRotationZ();
+  if (!rb.body_) {
+    b2BodyDef def;
+    def.type = ToB2(rb.type_);
+    def.position = ToB2(pos);
+    def.angle = angle * kDegToRad;
+    Vec2 v = rb.pendingVelocity_;
+    if (rb.type_ == BodyType::Dynamic) {
+      if (HasFlag(rb.constraints_, Constraints2D::FreezePositionX)) v.x = 0.0f;
+      if (HasFlag(rb.constraints_, Constraints2D::FreezePositionY)) v.y = 0.0f;
+    }
+    def.linearVelocity = ToB2(v);
+    def.angularVelocity = rb.pendingAngularVelocity_ * kDegToRad;
+    def.gravityScale = rb.gravityScale_;
+    def.linearDamping = rb.linearDamping_;
+    def.fixedRotation = HasFlag(rb.constraints_, Constraints2D::FreezeRotation);
+    def.allowSleep = false;
+    def.enabled = rb.IsActiveAndEnabled();
+    def.userData.pointer = reinterpret_cast<std::uintptr_t>(&rb);
+    rb.body_ = world_->CreateBody(&def);
+    rb.lastPos_ = pos;
+    rb.lastAngle_ = angle;
+    rb.heldPos_ = pos;
+    rb.settingsDirty_ = true;
+    return;
+  }
+  // A transform moved by hand since the last exchange is a teleport; the
+  // velocity is kept. Frozen axes hold the new values from now on.
+  if (pos != rb.lastPos_ || angle != rb.lastAngle_) {
+    rb.body_->SetTransform(ToB2(pos), angle * kDegToRad);
+    rb.lastPos_ = pos;
+    rb.lastAngle_ = angle;
+    rb.heldPos_ = pos;
+  }
+  const bool want = rb.IsActiveAndEnabled();
+  if (rb.body_->IsEnabled() != want) rb.body_->SetEnabled(want);
+}
+
+// ---- colliders ------------------------------------------------------------------------
+
+RigidBody2D* PhysicsWorld::HostOf(const Collider2D& c) const {
+  for (const SceneObject* o = &c.Object(); o; o = o->Parent()) {
+    auto it = bodyHosts_.find(o);
+    if (it != bodyHosts_.end()) return it->second;
+  }
+  return nullptr;
+}
+
+bool PhysicsWorld::IsSimulated(const Collider2D& c) const {
+  return c.world_ == this && !c.releasing_ && c.body_ && !c.fixtures_.empty() && c.body_->IsEnabled() &&
+         c.IsActiveAndEnabled();
+}
+
+void PhysicsWorld::DestroyFixtures(Collider2D& c) {
+  if (!c.body_) return;
+  assert(!world_->IsLocked() && "fixtures cannot change while Box2D steps");
+  for (b2Fixture* f : c.fixtures_) c.body_->DestroyFixture(f);
+  if (RigidBody2D* owner = BodyOwner(c.body_); owner && !c.fixtures_.empty()) owner->settingsDirty_ = true;
+  c.fixtures_.clear();
+  c.body_ = nullptr;
+}
+
+void PhysicsWorld::DestroyImplicitBody(Collider2D& c) {
+  if (!c.implicitBody_) return;
+  if (c.body_ == c.implicitBody_) DestroyFixtures(c);
+  world_->DestroyBody(c.implicitBody_);
+  c.implicitBody_ = nullptr;
+}
+
+void PhysicsWorld::BuildFixtures(Collider2D& c, b2Body& body, const Affine2& shapeToBody) {
+  std::vector<Collider2D::LocalShape> shapes;
+  c.BuildLocalShapes(shapes);
+  b2FixtureDef fd;
+  fd.density = 1.0f;  // only shapes the inertia: RigidBody2D sets the mass
+  fd.friction = c.friction_;
+  fd.restitution = 0.0f;
+  fd.isSensor = c.isTrigger_;
+  fd.userData.pointer = reinterpret_cast<std::uintptr_t>(&c);
+  const float sx = std::sqrt(shapeToBody.a * shapeToBody.a + shapeToBody.b * shapeToBody.b);
+  const float sy = std::sqrt(shapeToBody.c * shapeToBody.c + shapeToBody.d * shapeToBody.d);
+  int rejected = 0;
+  for (const auto& s : shapes) {
+    if (s.circle) {
+      b2CircleShape circle;
+      circle.m_p = ToB2(shapeToBody.Apply(s.center));
+      circle.m_radius = s.radius * std::max(sx, sy);
+      if (!(circle.m_radius > b2_linearSlop)) {
+        ++rejected;
+        continue;
+      }
+      fd.shape = &circle;
+      c.fixtures_.push_back(body.CreateFixture(&fd));
+    } else {
+      std::vector<Vec2> pts;
+      pts.reserve(s.points.size());
+      for (const Vec2& p : s.points) pts.push_back(shapeToBody.Apply(p));
+      b2PolygonShape polygon;
+      if (!MakePolygon(pts, polygon)) {
+        ++rejected;
+        continue;
+      }
+      fd.shape = &polygon;
+      c.fixtures_.push_back(body.CreateFixture(&fd));
+    }
+  }
+  std::erase(c.fixtures_, nullptr);
+  c.body_ = &body;
+  if (RigidBody2D* owner = BodyOwner(&body)) owner->settingsDirty_ = true;
+  if (rejected > 0 && c.fixtures_.empty()) {
+    LogWarning("Collider2D on '" + c.Object().name() + "': every shape piece is too small for Box2D; the collider is empty");
+  }
+}
+
+void PhysicsWorld::SyncCollider(Collider2D& c) {
+  if (c.releasing_ || !c.IsActiveAndEnabled()) {
+    DestroyFixtures(c);
+    return;
+  }
+  RigidBody2D* host = HostOf(c);
+  b2Body* target = nullptr;
+  const SceneObject* frameObject = nullptr;
+  if (host && host->body_) {
+    target = host->body_;
+    frameObject = &host->Object();
+    if (c.implicitBody_) DestroyImplicitBody(c);
+  } else {
+    const Transform& t = c.Object().GetTransform();
+    const Vec2 pos = t.position().XY();
+    const float angle = t.worldRotationZ();
+    if (!c.implicitBody_) {
+      b2BodyDef def;
+      def.type = b2_staticBody;
+      def.position = ToB2(pos);
+      def.angle = angle * kDegToRad;
+      c.implicitBody_ = world_->CreateBody(&def);
+      c.implicitPos_ = pos;
+      c.implicitAngle_ = angle;
+    } else if (pos != c.implicitPos_ || angle != c.implicitAngle_) {
+      c.implicitBody_->SetTransform(ToB2(pos), angle * kDegToRad);
+      c.implicitPos_ = pos;
+      c.implicitAngle_ = angle;
+    }
+    target = c.implicitBody_;
+    frameObject = &c.Object();
+  }
+  const Affine2 shapeToBody = RigidFrame(*frameObject).Inverse() * c.Object().GetTransform().LocalToWorld();
+  if (c.body_ == target && !c.shapeDirty_ && NearlyEqual(shapeToBody, c.builtShapeToBody_)) return;
+  DestroyFixtures(c);
+  BuildFixtures(c, *target, shapeToBody);
+  c.shapeDirty_ = false;
+  c.builtShapeToBody_ = shapeToBody;
+}
+
+void PhysicsWorld::Sync() {
+  if (world_->IsLocked()) {
+    assert(false && "PhysicsWorld::Sync while Box2D steps");
+    return;
+  }
+  // Bodies first, so colliders find their host's Box2D body.
+  for (std::size_t i = 0; i < bodies_.size(); ++i) SyncBody(*bodies_[i]);
+  for (std::size_t i = 0; i < colliders_.size(); ++i) SyncCollider(*colliders_[i]);
+  for (RigidBody2D* rb : bodies_) {
+    if (rb->settingsDirty_) ApplyBodySettings(*rb);  // includes the mass
+  }
+}
+
+// ---- stepping -------------------------------------------------------------------------
+
+void PhysicsWorld::FixedStep(float dt) {
+  if (!(dt > 0.0f)) return;
+  if (dispatching_ > 0 || world_->IsLocked()) {
+    LogError("PhysicsWorld::FixedStep called from inside a physics step; call ignored");
+    return;
+  }
+  ++stepCount_;
+  Sync();
+  PreStep();
+  world_->Step(dt, kVelocityIterations, kPositionIterations);
+  WriteBack();
+  DispatchCollisions();
+  Sync();  // what the collision callbacks changed (hidden, moved, new colliders)
+  TrackTriggers();
+}
+
+void PhysicsWorld::PreStep() {
+  for (RigidBody2D* rb : bodies_) {
+    b2Body* body = rb->body_;
+    const Vec2 force = rb->force_;
+    rb->force_ = {};
+    if (!body || !body->IsEnabled() || body->GetType() != b2_dynamicBody) continue;
+    if (force.x != 0.0f || force.y != 0.0f) body->ApplyForceToCenter(ToB2(force), true);
+    const bool fx = HasFlag(rb->constraints_, Constraints2D::FreezePositionX);
+    const bool fy = HasFlag(rb->constraints_, Constraints2D::FreezePositionY);
+    if (!fx && !fy) continue;
+    b2Vec2 v = body->GetLinearVelocity();
+    if (fx) v.x = 0.0f;
+    if (fy) v.y = 0.0f;
+    body->SetLinearVelocity(v);
+  }
+}
+
+void PhysicsWorld::WriteBack() {
+  for (RigidBody2D* rb : bodies_) {
+    b2Body* body = rb->body_;
+    if (!body || !body->IsEnabled() || body->GetType() == b2_staticBody) continue;
+    b2Vec2 p = body->GetPosition();
+    const float angle = body->GetAngle();
+    if (body->GetType() == b2_dynamicBody) {
+      // The solver treats the body as free on every axis; a frozen axis is
+      // put back exactly, its velocity zeroed, so no push or friction drifts it.
+      const bool fx = HasFlag(rb->constraints_, Constraints2D::FreezePositionX);
+      const bool fy = HasFlag(rb->constraints_, Constraints2D::FreezePositionY);
+      if (fx || fy) {
+        b2Vec2 v = body->GetLinearVelocity();
+        if (fx) {
+          p.x = rb->heldPos_.x;
+          v.x = 0.0f;
+        }
+        if (fy) {
+          p.y = rb->heldPos_.y;
+          v.y = 0.0f;
+        }
+        if (p.x != body->GetPosition().x || p.y != body->GetPosition().y) body->SetTransform(p, angle);
+        body->SetLinearVelocity(v);
+      }
+    }
+    Transform& t = rb->Object().GetTransform();
+    const Vec3 current = t.position();
+    if (current.x != p.x || current.y != p.y) t.SetPosition({p.x, p.y, current.z});
+    const float degrees = angle * kRadToDeg;
+    if (!body->IsFixedRotation() && degrees != rb->lastAngle_) {
+      const SceneObject* parent = rb->Object().Parent();
+      const float parentRotation = parent ? parent->GetTransform().worldRotationZ() : 0.0f;
+      Vec3 euler = t.localEulerAngles();
+      euler.z = degrees - parentRotation;
+      t.SetLocalEulerAngles(euler);
+    }
+    rb->lastPos_ = t.position().XY();
+    rb->lastAngle_ = t.worldRotationZ();
+  }
+}
+
+void PhysicsWorld::OnBeginContact(b2Contact* contact) {
+  Collider2D* a = ColliderOf(contact->GetFixtureA());
+  Collider2D* b = ColliderOf(contact->GetFixtureB());
+  if (!a || !b || a == b) return;
+  // Several fixture pairs of the same two colliders (polygon pieces) make one
+  // collision: report the first one that begins.
+  if (++contactCounts_[PairKey(a->id_, b->id_)] != 1) return;
+  b2WorldManifold wm;
+  contact->GetWorldManifold(&wm);
+  const b2Vec2 point = contact->GetManifold()->pointCount > 0 ? wm.points[0] : contact->GetFixtureA()->GetBody()->GetPosition();
+  CollisionEvent e;
+  e.a = a;
+  e.b = b;
+  e.point = FromB2(point);
+  e.normal = FromB2(wm.normal);
+  e.velocityA = FromB2(contact->GetFixtureA()->GetBody()->GetLinearVelocityFromWorldPoint(point));
+  e.velocityB = FromB2(contact->GetFixtureB()->GetBody()->GetLinearVelocityFromWorldPoint(point));
+  pendingCollisions_.push_back(std::move(e));
+}
+
+void PhysicsWorld::OnEndContact(b2Contact* contact) {
+  const Collider2D* a = ColliderOf(contact->GetFixtureA());
+  const Collider2D* b = ColliderOf(contact->GetFixtureB());
+  if (!a || !b || a == b) return;
+  auto it = contactCounts_.find(PairKey(a->id_, b->id_));
+  if (it != contactCounts_.end() && --it->second <= 0) contactCounts_.erase(it);
+}
+
+template <class Fn>
+void PhysicsWorld::DeliverTo(Collider2D& own, Fn&& fn) {
+  SceneObject* objects[2] = {&own.Object(), nullptr};
+  if (RigidBody2D* host = HostOf(own); host && &host->Object() != objects[0]) objects[1] = &host->Object();
+  std::vector<Ref<Component>> components;
+  for (SceneObject* object : objects) {
+    if (!object || !object->activeInHierarchy()) continue;
+    // A snapshot: callbacks may add components to this very object.
+    components.clear();
+    for (const auto& comp : object->Components()) components.emplace_back(comp.get());
+    for (const Ref<Component>& ref : components) {
+      if (!object->activeInHierarchy()) break;  // hidden by an earlier callback
+      if (Component* comp = ref.get()) fn(*comp);
+    }
+  }
+}
+
+void PhysicsWorld::DispatchCollisions() {
+  if (pendingCollisions_.empty()) return;
+  std::vector<CollisionEvent> events = std::move(pendingCollisions_);
+  pendingCollisions_.clear();
+  ++dispatching_;
+  for (const CollisionEvent& e : events) {
+    Collider2D* a = e.a.get();
+    Collider2D* b = e.b.get();
+    if (!a || !b) continue;
+    RigidBody2D* bodyA = HostOf(*a);
+    RigidBody2D* bodyB = HostOf(*b);
+    Collision2D forA{b, bodyB, bodyB ? &bodyB->Object() : &b->Object(), a, e.point, e.normal, e.velocityB - e.velocityA};
+    Collision2D forB{a, bodyA, bodyA ? &bodyA->Object() : &a->Object(), b, e.point, -e.normal, e.velocityA - e.velocityB};
+    DeliverTo(*a, [&forA](Component& comp) { comp.OnCollisionEnter(forA); });
+    if (Collider2D* bb = e.b.get()) DeliverTo(*bb, [&forB](Component& comp) { comp.OnCollisionEnter(forB); });
+  }
+  --dispatching_;
+}
+
+void PhysicsWorld::TrackTriggers() {
+  struct Found {
+    std::uint64_t key;
+    Collider2D* low;
+    Collider2D* high;
+  };
+  std::vector<Found> found;
+  std::unordered_set<std::uint64_t> foundKeys;
+
+  struct Query final : b2QueryCallback {
+    PhysicsWorld* self = nullptr;
+    Collider2D* trigger = nullptr;
+    b2Fixture* fixture = nullptr;
+    std::vector<Found>* found = nullptr;
+    std::unordered_set<std::uint64_t>* keys = nullptr;
+    bool ReportFixture(b2Fixture* other) override {
+      Collider2D* o = ColliderOf(other);
+      if (!o || o == trigger || o->body_ == trigger->body_) return true;  // one body never triggers itself
+      if (trigger->body_->GetType() == b2_staticBody && other->GetBody()->GetType() == b2_staticBody) return true;
+      if (!self->IsSimulated(*o)) return true;
+      const std::uint64_t key = PairKey(trigger->id_, o->id_);
+      if (keys->count(key)) return true;
+      if (!b2TestOverlap(fixture->GetShape(), 0, other->GetShape(), 0, fixture->GetBody()->GetTransform(),
+                         other->GetBody()->GetTransform())) {
+        return true;
+      }
+      keys->insert(key);
+      if (trigger->id_ < o->id_) {
+        found->push_back({key, trigger, o});
+      } else {
+        found->push_back({key, o, trigger});
+      }
+      return true;
+    }
+  } query;
+  query.self = this;
+  query.found = &found;
+  query.keys = &foundKeys;
+
+  for (Collider2D* t : colliders_) {
+    if (!t->isTrigger_ || !IsSimulated(*t)) continue;
+    query.trigger = t;
+    for (b2Fixture* f : t->fixtures_) {
+      b2AABB box;
+      f->GetShape()->ComputeAABB(&box, t->body_->GetTransform(), 0);
+      query.fixture = f;
+      world_->QueryAABB(&query, box);
+    }
+  }
+
+  std::vector<TriggerEvent> events;
+  for (auto it = overlaps_.begin(); it != overlaps_.end();) {
+    if (foundKeys.count(it->first) == 0) {
+      events.push_back({TriggerPhase::Exit, it->second.a, it->second.b});
+      it = overlaps_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  std::sort(found.begin(), found.end(), [](const Found& x, const Found& y) { return x.key < y.key; });
+  for (const Found& f : found) {
+    auto [it, inserted] = overlaps_.try_emplace(f.key, OverlapRecord{f.low, f.high});
+    events.push_back({inserted ? TriggerPhase::Enter : TriggerPhase::Stay, it->second.a, it->second.b});
+  }
+  if (events.empty()) return;
+  ++dispatching_;
+  for (const TriggerEvent& e : events) DispatchTrigger(e);
+  --dispatching_;
+}
+
+void PhysicsWorld::DispatchTrigger(const TriggerEvent& e) {
+  auto call = [phase = e.phase](Component& comp, Collider2D& other) {
+    switch (phase) {
+      case TriggerPhase::Enter: comp.OnTriggerEnter(other); break;
+      case TriggerPhase::Stay: comp.OnTriggerStay(other); break;
+      case TriggerPhase::Exit: comp.OnTriggerExit(other); break;
+    }
+  };
+  if (Collider2D* a = e.a.get()) {
+    DeliverTo(*a, [&](Component& comp) {
+      if (Collider2D* other = e.b.get()) call(comp, *other);
+    });
+  }
+  if (Collider2D* b = e.b.get()) {
+    DeliverTo(*b, [&](Component& comp) {
+      if (Collider2D* other = e.a.get()) call(comp, *other);
+    });
+  }
+}
+
+// ---- queries --------------------------------------------------------------------------
+
+std::vector<Collider2D*> PhysicsWorld::OverlapPointAll(Vec2 worldPoint) {
+  std::vector<Collider2D*> hits;
+  if (world_->IsLocked()) return hits;
+  Sync();
+  struct Query final : b2QueryCallback {
+    PhysicsWorld* self = nullptr;
+    b2Vec2 point;
+    std::vector<Collider2D*>* hits = nullptr;
+    bool ReportFixture(b2Fixture* f) override {
+      Collider2D* c = ColliderOf(f);
+      if (!c || !self->IsSimulated(*c) || !f->TestPoint(point)) return true;
+      if (std::find(hits->begin(), hits->end(), c) == hits->end()) hits->push_back(c);
+      return true;
+    }
+  } query;
+  query.self = this;
+  query.point = ToB2(worldPoint);
+  query.hits = &hits;
+  constexpr float kHalf = 1e-4f;
+  b2AABB box;
+  box.lowerBound = {worldPoint.x - kHalf, worldPoint.y - kHalf};
+  box.upperBound = {worldPoint.x + kHalf, worldPoint.y + kHalf};
+  world_->QueryAABB(&query, box);
+  std::sort(hits.begin(), hits.end(), [](const Collider2D* x, const Collider2D* y) {
+    const float zx = x->Object().GetTransform().position().z;
+    const float zy = y->Object().GetTransform().position().z;
+    if (zx != zy) return zx < zy;
+    return x->id_ > y->id_;
+  });
+  return hits;
+}
+
+Collider2D* PhysicsWorld::OverlapPoint(Vec2 worldPoint) {
+  const std::vector<Collider2D*> hits = OverlapPointAll(worldPoint);
+  return hits.empty() ? nullptr : hits.front();
+}
+
+std::shared_ptr<const SpriteShape> PhysicsWorld::ShapeFor(const Sprite& sprite) {
+  const std::uint64_t hash = HashMask(sprite.alpha);
+  auto it = shapeCache_.find(&sprite);
+  if (it != shapeCache_.end()) {
+    const ShapeCacheEntry& e = it->second;
+    if (e.name == sprite.name && e.width == sprite.width && e.height == sprite.height &&
+        e.pixelsPerUnit == sprite.pixelsPerUnit && e.pivot == sprite.pivot && e.maskHash == hash) {
+      return e.shape;
+    }
+  }
+  ++shapesComputed_;
+  std::optional<SpriteShape> shape = SpriteShape::FromSprite(sprite);
+  ShapeCacheEntry entry;
+  entry.name = sprite.name;
+  entry.width = sprite.width;
+  entry.height = sprite.height;
+  entry.pixelsPerUnit = sprite.pixelsPerUnit;
+  entry.pivot = sprite.pivot;
+  entry.maskHash = hash;
+  if (shape) entry.shape = std::make_shared<const SpriteShape>(std::move(*shape));
+  auto result = entry.shape;
+  shapeCache_[&sprite] = std::move(entry);
+  return result;
+}
+
+Collider2D* OverlapPoint(Scene& scene, Vec2 worldPoint) {
+  PhysicsWorld* world = scene.FindSystem<PhysicsWorld>();
+  return world ? world->OverlapPoint(worldPoint) : nullptr;
+}
+
+}  // namespace engine

@@ -1,0 +1,521 @@
+// The physics world driven step by step on a bare scene: triggers between
+// every body kind, collisions, freeze constraints, forces, teleports, and
+// changes made from inside callbacks.
+#include "engine/physics/PhysicsWorld.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/core/Component.h"
+#include "engine/core/EngineContext.h"
+#include "engine/core/Scene.h"
+#include "engine/physics/BoxCollider2D.h"
+#include "engine/physics/CircleCollider2D.h"
+#include "engine/physics/Collision2D.h"
+#include "engine/physics/PolygonCollider2D.h"
+#include "engine/physics/RigidBody2D.h"
+#include "engine/render/Sprite.h"
+
+namespace {
+
+using namespace engine;
+
+constexpr float kStep = 0.02f;
+
+struct Event {
+  std::string kind;   // "enter", "stay", "exit", "collision"
+  std::string other;  // the other collider's object name
+  std::uint64_t step;
+};
+
+// Records every physics callback its object receives; hooks let a test act
+// from inside a callback.
+class Recorder final : public Component {
+ public:
+  std::vector<Event> events;
+  std::function<void(Collider2D&)> onEnter;
+  std::function<void(Collider2D&)> onStay;
+  std::function<void(Collider2D&)> onExit;
+  std::function<void(const Collision2D&)> onCollision;
+  std::optional<Collision2D> lastCollision;
+
+  void OnTriggerEnter(Collider2D& other) override {
+    Record("enter", other);
+    if (onEnter) onEnter(other);
+  }
+  void OnTriggerStay(Collider2D& other) override {
+    Record("stay", other);
+    if (onStay) onStay(other);
+  }
+  void OnTriggerExit(Collider2D& other) override {
+    Record("exit", other);
+    if (onExit) onExit(other);
+  }
+  void OnCollisionEnter(const Collision2D& c) override {
+    lastCollision = c;
+    Record("collision", *c.collider);
+    if (onCollision) onCollision(c);
+  }
+
+  int Count(const std::string& kind, const std::string& other = "") const {
+    int n = 0;
+    for (const Event& e : events) n += e.kind == kind && (other.empty() || e.other == other) ? 1 : 0;
+    return n;
+  }
+
+ private:
+  void Record(const char* kind, Collider2D& other) {
+    const PhysicsWorld* w = GetScene().FindSystem<PhysicsWorld>();
+    events.push_back({kind, other.Object().name(), w ? w->stepCount() : 0});
+  }
+};
+
+class PhysicsWorldTest : public ::testing::Test {
+ protected:
+  PhysicsWorldTest() : scene_(std::make_unique<Scene>(ctx_, "Physics", 0)) {}
+
+  Scene& scene() { return *scene_; }
+  PhysicsWorld& world() { return scene_->System<PhysicsWorld>(); }
+
+  // An object with a box collider, and a body unless `type` is empty
+  // (then the collider gets an implicit static body).
+  SceneObject& Box(const std::string& name, Vec2 pos, Vec2 size, std::optional<BodyType> type, bool trigger = false) {
+    SceneObject& o = scene_->CreateObject(name);
+    o.GetTransform().SetPosition(Vec3(pos));
+    if (type) {
+      RigidBody2DDef def;
+      def.bodyType = *type;
+      o.Add<RigidBody2D>(def);
+    }
+    o.Add<BoxCollider2D>(size).SetIsTrigger(trigger);
+    o.Add<Recorder>();
+    return o;
+  }
+
+  static Recorder& Rec(SceneObject& o) { return *o.Get<Recorder>(); }
+  static RigidBody2D& Body(SceneObject& o) { return *o.Get<RigidBody2D>(); }
+
+  void Step(int n = 1) {
+    for (int i = 0; i < n; ++i) {
+      scene_->FixedStep(kStep);
+      scene_->ProcessDestroys();
+    }
+  }
+
+  EngineContext ctx_;
+  std::unique_ptr<Scene> scene_;
+};
+
+// ---- triggers ---------------------------------------------------------------------------
+
+struct TriggerPair {
+  const char* name;
+  std::optional<BodyType> triggerType;  // empty: implicit static body
+  std::optional<BodyType> moverType;
+  bool moverIsTrigger;
+};
+
+class TriggerPairs : public PhysicsWorldTest, public ::testing::WithParamInterface<TriggerPair> {};
+
+// A mover at -5 units/s passes through a 1×1 trigger: one enter, a stay on
+// every step while they overlap, one exit, heard on both sides.
+TEST_P(TriggerPairs, EnterStayOnEveryStepThenExitOnBothSides) {
+  const TriggerPair& p = GetParam();
+  SceneObject& area = Box("Area", {0, 0}, {1, 1}, p.triggerType, true);
+  SceneObject& mover = Box("Mover", {3, 0}, {1, 1}, p.moverType, p.moverIsTrigger);
+  if (p.moverType == BodyType::Dynamic) Body(mover).SetGravityScale(0.0f);
+  Body(mover).SetVelocity({-5, 0});
+
+  Step(60);  // 6 units of travel: from x = 3 to x = -3
+
+  for (SceneObject* side : {&area, &mover}) {
+    const Recorder& r = Rec(*side);
+    const std::string other = side == &area ? "Mover" : "Area";
+    ASSERT_EQ(r.Count("enter", other), 1) << p.name << " on " << side->name();
+    ASSERT_EQ(r.Count("exit", other), 1) << p.name << " on " << side->name();
+    // Overlap while |x| < 1 (plus Box2D's polygon skin): about 20 steps.
+    EXPECT_GE(r.Count("stay", other), 18) << p.name;
+    EXPECT_LE(r.Count("stay", other), 22) << p.name;
+    // Enter first, then stays on consecutive steps, then the exit.
+    std::uint64_t expected = 0;
+    for (const Event& e : r.events) {
+      if (e.kind == "enter") {
+        expected = e.step + 1;
+      } else if (e.kind == "stay") {
+        EXPECT_EQ(e.step, expected++) << p.name;
+      } else if (e.kind == "exit") {
+        EXPECT_EQ(e.step, expected) << p.name;
+      }
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    BodyKinds, TriggerPairs,
+    ::testing::Values(TriggerPair{"kinematic_kinematic", BodyType::Kinematic, BodyType::Kinematic, false},
+                      TriggerPair{"implicit_static_kinematic", std::nullopt, BodyType::Kinematic, false},
+                      TriggerPair{"static_kinematic", BodyType::Static, BodyType::Kinematic, false},
+                      TriggerPair{"kinematic_dynamic", BodyType::Kinematic, BodyType::Dynamic, false},
+                      TriggerPair{"trigger_trigger", BodyType::Kinematic, BodyType::Kinematic, true}),
+    [](const ::testing::TestParamInfo<TriggerPair>& p) { return std::string(p.param.name); });
+
+TEST_F(PhysicsWorldTest, StaticPairsAndCollidersOnOneBodyNeverTrigger) {
+  SceneObject& area = Box("Area", {0, 0}, {4, 4}, std::nullopt, true);
+  Box("Wall", {0, 0}, {1, 1}, std::nullopt);
+  SceneObject& body = Box("Body", {10, 0}, {1, 1}, BodyType::Kinematic, true);
+  body.Add<CircleCollider2D>(0.5f);  // a second collider on the same body
+  Step(3);
+  EXPECT_TRUE(Rec(area).events.empty());
+  EXPECT_TRUE(Rec(body).events.empty());
+}
+
+TEST_F(PhysicsWorldTest, ObjectLeavingAStaticBoundaryGetsAnExit) {
+  // The play-area boundary: a static trigger; obstacles scroll out of it.
+  SceneObject& boundary = Box("Boundary", {0, 0}, {16, 10}, std::nullopt, true);
+  SceneObject& obstacle = Box("Obstacle", {7.5f, 0}, {1, 1}, BodyType::Kinematic);
+  int hidden = 0;
+  Rec(boundary).onExit = [&](Collider2D& other) {
+    other.Object().SetActive(false);
+    ++hidden;
+  };
+  Step(1);
+  EXPECT_EQ(Rec(boundary).Count("enter"), 1);
+  Body(obstacle).SetVelocity({-5, 0});
+  Step(200);  // 20 units: well past the left edge at x = -8
+  EXPECT_EQ(hidden, 1);
+  EXPECT_FALSE(obstacle.activeSelf());
+  // Hidden by the boundary's callback before its own turn, the obstacle
+  // hears nothing; the exit is not repeated.
+  EXPECT_EQ(Rec(obstacle).Count("exit"), 0);
+  EXPECT_EQ(Rec(boundary).Count("exit"), 1);
+}
+
+TEST_F(PhysicsWorldTest, HidingAnObjectMidOverlapGivesOneExitAndShowingItEntersAgain) {
+  SceneObject& treat = Box("Treat", {0, 0}, {1, 1}, BodyType::Kinematic, true);
+  SceneObject& obstacle = Box("Obstacle", {0.5f, 0}, {1, 1}, BodyType::Kinematic);
+  Step(3);
+  ASSERT_EQ(Rec(treat).Count("enter", "Obstacle"), 1);
+  ASSERT_EQ(Rec(treat).Count("stay", "Obstacle"), 2);
+
+  obstacle.SetActive(false);
+  Step(3);
+  EXPECT_EQ(Rec(treat).Count("exit", "Obstacle"), 1);
+  EXPECT_EQ(Rec(treat).Count("stay", "Obstacle"), 2);
+  EXPECT_EQ(Rec(obstacle).Count("exit"), 0);  // a hidden object gets no callbacks
+
+  obstacle.SetActive(true);
+  Step(1);
+  EXPECT_EQ(Rec(treat).Count("enter", "Obstacle"), 2);
+}
+
+TEST_F(PhysicsWorldTest, DisablingTheColliderGivesAnExit) {
+  SceneObject& area = Box("Area", {0, 0}, {2, 2}, BodyType::Kinematic, true);
+  SceneObject& other = Box("Other", {0, 0}, {1, 1}, BodyType::Kinematic);
+  Step(2);
+  other.Get<BoxCollider2D>()->SetEnabled(false);
+  Step(2);
+  EXPECT_EQ(Rec(area).Count("exit", "Other"), 1);
+  EXPECT_EQ(Rec(other).Count("exit", "Area"), 1);  // the object is still shown
+  EXPECT_FALSE(other.Get<BoxCollider2D>()->isSimulated());
+  other.Get<BoxCollider2D>()->SetEnabled(true);
+  Step(1);
+  EXPECT_EQ(Rec(area).Count("enter", "Other"), 2);
+}
+
+TEST_F(PhysicsWorldTest, DestroyingAnObjectMidOverlapGivesTheOtherSideAnExit) {
+  SceneObject& area = Box("Area", {0, 0}, {2, 2}, std::nullopt, true);
+  SceneObject& doomed = Box("Doomed", {0, 0}, {1, 1}, BodyType::Kinematic);
+  Step(2);
+  doomed.Destroy();
+  scene().ProcessDestroys();  // the exit comes with the destruction, at the end of the frame
+  EXPECT_EQ(Rec(area).Count("exit", "Doomed"), 1);
+  EXPECT_EQ(world().overlapCount(), 0u);
+  Step(2);
+  EXPECT_EQ(Rec(area).Count("exit"), 1);
+}
+
+TEST_F(PhysicsWorldTest, CallbacksMayHideDestroyAndAddWhileDispatching) {
+  SceneObject& area = Box("Area", {0, 0}, {4, 4}, BodyType::Kinematic, true);
+  SceneObject& a = Box("A", {0, 0}, {1, 1}, BodyType::Kinematic);
+  SceneObject& b = Box("B", {1, 0}, {1, 1}, BodyType::Kinematic);
+  SceneObject* added = nullptr;
+  // On the first enter: hide B (whose own enter may still be queued), destroy
+  // A, and add a new trigger collider that overlaps the area.
+  Rec(area).onEnter = [&](Collider2D& other) {
+    if (added) return;
+    b.SetActive(false);
+    other.Object().Destroy();
+    added = &Box("Added", {-1, 0}, {1, 1}, BodyType::Kinematic, true);
+  };
+  Step(1);
+  ASSERT_NE(added, nullptr);
+  EXPECT_EQ(Rec(b).Count("enter"), 0);  // hidden before its turn
+  Step(2);
+  EXPECT_EQ(Rec(*added).Count("enter", "Area"), 1);
+  EXPECT_EQ(Rec(area).Count("enter", "Added"), 1);
+  EXPECT_GE(Rec(*added).Count("stay", "Area"), 1);
+  EXPECT_EQ(scene().Find("A"), nullptr);
+  (void)a;
+}
+
+TEST_F(PhysicsWorldTest, APooledObjectPlacedByHandTeleportsAndEntersWhereItLands) {
+  SceneObject& treat = Box("Treat", {7.5f, 1}, {0.5f, 0.5f}, BodyType::Kinematic, true);
+  SceneObject& obstacle = Box("Obstacle", {-15, -25}, {1, 1}, BodyType::Kinematic);
+  obstacle.SetActive(false);
+  Step(2);
+  obstacle.GetTransform().SetPosition({7.5f, 1, 0});
+  obstacle.SetActive(true);
+  Body(obstacle).SetVelocity({-5, 0});
+  Body(treat).SetVelocity({-5, 0});
+  Step(1);
+  EXPECT_EQ(Rec(treat).Count("enter", "Obstacle"), 1);
+  EXPECT_NEAR(obstacle.GetTransform().position().x, 7.4f, 1e-5f);
+  EXPECT_NEAR(obstacle.GetTransform().position().y, 1.0f, 1e-6f);
+}
+
+// ---- collisions -------------------------------------------------------------------------
+
+TEST_F(PhysicsWorldTest, CollisionEnterIsReportedOnceToBothSides) {
+  SceneObject& ground = Box("Ground", {0, -1}, {20, 1}, BodyType::Kinematic);
+  ground.SetTag("Ground");
+  SceneObject& cat = scene().CreateObject("Cat");
+  cat.SetTag("Player");
+  cat.GetTransform().SetPosition({0, 1, 0});
+  auto& rb = cat.Add<RigidBody2D>(RigidBody2DDef{.constraints = Constraints2D::FreezeRotation});
+  // A concave outline (several convex pieces touch the ground at once).
+  cat.Add<PolygonCollider2D>().SetPaths({{{-0.5f, -0.5f}, {0.5f, -0.5f}, {0.5f, 0.5f}, {0.3f, 0.5f},
+                                          {0.0f, -0.2f}, {-0.3f, 0.5f}, {-0.5f, 0.5f}}});
+  cat.Add<Recorder>();
+  ASSERT_GT(cat.Get<PolygonCollider2D>()->convexPieces().size(), 1u);
+
+  Step(100);
+  EXPECT_EQ(Rec(ground).Count("collision", "Cat"), 1);
+  EXPECT_EQ(Rec(cat).Count("collision", "Ground"), 1);
+  const Collision2D& seenByGround = *Rec(ground).lastCollision;
+  EXPECT_EQ(seenByGround.rigidbody, &rb);
+  EXPECT_EQ(seenByGround.object, &cat);
+  EXPECT_EQ(seenByGround.ownCollider, ground.Get<BoxCollider2D>());
+  EXPECT_LT(seenByGround.relativeVelocity.y, 0.0f);  // the cat came down onto it
+  const Collision2D& seenByCat = *Rec(cat).lastCollision;
+  EXPECT_EQ(seenByCat.collider, ground.Get<BoxCollider2D>());
+  EXPECT_EQ(seenByCat.object->tag(), "Ground");
+  // Resting on the ground: top of the ground at -0.5, the cat's half height 0.5.
+  EXPECT_NEAR(cat.GetTransform().position().y, 0.0f, 0.03f);
+}
+
+TEST_F(PhysicsWorldTest, CollisionWithAnImplicitStaticColliderNamesItsObject) {
+  SceneObject& floor = Box("Floor", {0, -1}, {20, 1}, std::nullopt);
+  SceneObject& ball = scene().CreateObject("Ball");
+  ball.Add<RigidBody2D>();
+  ball.Add<CircleCollider2D>(0.25f);
+  ball.Add<Recorder>();
+  Step(60);
+  ASSERT_EQ(Rec(ball).Count("collision", "Floor"), 1);
+  EXPECT_EQ(Rec(ball).lastCollision->rigidbody, nullptr);
+  EXPECT_EQ(Rec(ball).lastCollision->object, &floor);
+  EXPECT_EQ(Rec(floor).Count("collision", "Ball"), 1);
+}
+
+TEST_F(PhysicsWorldTest, ChildCollidersJoinTheParentBodyAtTheirLocalOffset) {
+  Box("Floor", {0, -1}, {20, 1}, std::nullopt);
+  SceneObject& parent = scene().CreateObject("Parent");
+  parent.Add<RigidBody2D>(RigidBody2DDef{.constraints = Constraints2D::FreezeRotation});
+  parent.Add<Recorder>();
+  SceneObject& child = parent.CreateChild("Foot");
+  child.GetTransform().SetLocalPosition({2, -1, 0});
+  child.Add<BoxCollider2D>(Vec2{1, 1});
+  Step(100);
+  // The child's box rests on the floor (top at -0.5), so the parent sits at 1.
+  EXPECT_NEAR(parent.GetTransform().position().y, 1.0f, 0.03f);
+  EXPECT_EQ(child.Get<BoxCollider2D>()->attachedRigidbody(), parent.Get<RigidBody2D>());
+  // The body's object hears the child collider's collisions too.
+  EXPECT_EQ(Rec(parent).Count("collision", "Floor"), 1);
+  EXPECT_EQ(world().OverlapPoint({2, 0}), child.Get<BoxCollider2D>());
+  EXPECT_EQ(world().OverlapPoint({0, 0.5f}), nullptr);
+}
+
+// ---- body settings ----------------------------------------------------------------------
+
+TEST_F(PhysicsWorldTest, AForceActsOverOneStep) {
+  struct Case {
+    float mass, gravityScale, expected;
+  };
+  for (const Case c : {Case{1.0f, 0.0f, 5.0f}, Case{1.0f, 1.0f, 5.0f - 9.81f * kStep}, Case{0.3f, 0.0f, 250.0f * kStep / 0.3f}}) {
+    SceneObject& o = scene().CreateObject("Body");
+    auto& rb = o.Add<RigidBody2D>(RigidBody2DDef{.mass = c.mass, .gravityScale = c.gravityScale});
+    o.Add<BoxCollider2D>(Vec2{3, 0.2f});  // any size: the mass is the body's
+    Step(1);
+    const float before = rb.velocity().y;
+    rb.AddForce({0, 250});
+    Step(1);
+    EXPECT_NEAR(rb.velocity().y - before, c.expected, 1e-4f) << "mass " << c.mass;
+    Step(1);  // the force is spent: only gravity acts now
+    EXPECT_NEAR(rb.velocity().y - before, c.expected - c.gravityScale * 9.81f * kStep, 1e-4f);
+    o.Destroy();
+    Step(1);
+  }
+}
+
+TEST_F(PhysicsWorldTest, MassSurvivesColliderChanges) {
+  SceneObject& o = scene().CreateObject("Cat");
+  auto& rb = o.Add<RigidBody2D>(RigidBody2DDef{.gravityScale = 0.0f});
+  rb.SetMass(0.3f);
+  o.Add<BoxCollider2D>(Vec2{1, 1});
+  Step(1);
+  o.Add<CircleCollider2D>(2.0f);  // much larger: Box2D would derive a far larger mass
+  o.Get<BoxCollider2D>()->SetEnabled(false);
+  rb.AddForce({0, 3});
+  Step(1);
+  EXPECT_NEAR(rb.velocity().y, 3.0f * kStep / 0.3f, 1e-4f);
+  EXPECT_FLOAT_EQ(rb.mass(), 0.3f);
+  rb.SetMass(-1.0f);  // refused
+  EXPECT_FLOAT_EQ(rb.mass(), 0.3f);
+}
+
+TEST_F(PhysicsWorldTest, AFrozenXHoldsExactlyWhenPushedByAMovingKinematicBox) {
+  Box("Floor", {0, -1}, {40, 1}, std::nullopt);
+  SceneObject& cat = Box("Cat", {0.25f, 0}, {1, 1}, BodyType::Dynamic);
+  Body(cat).SetConstraints(Constraints2D::FreezePositionX | Constraints2D::FreezeRotation);
+  SceneObject& pusher = Box("Pusher", {3, 0}, {1, 1}, BodyType::Kinematic);
+  Body(pusher).SetVelocity({-5, 0});
+  Body(cat).SetVelocity({3, 0});  // a frozen axis ignores velocity too
+  for (int i = 0; i < 60; ++i) {
+    Step(1);
+    ASSERT_EQ(cat.GetTransform().position().x, 0.25f) << "step " << i;
+    ASSERT_EQ(Body(cat).velocity().x, 0.0f);
+  }
+  EXPECT_GE(Rec(cat).Count("collision", "Pusher"), 1);
+  // Clearing the constraint frees the axis again.
+  Body(cat).SetConstraints(Constraints2D::FreezeRotation);
+  Body(cat).SetVelocity({2, 0});
+  Step(5);
+  EXPECT_GT(cat.GetTransform().position().x, 0.3f);
+}
+
+TEST_F(PhysicsWorldTest, FreezingFromACollisionCallbackHoldsXWhileTheBodyFalls) {
+  // A body in the air is hit by an obstacle and, from the callback, frozen on
+  // x with a lighter mass: it drops straight down onto the floor.
+  Box("Floor", {0, -1}, {40, 1}, std::nullopt);
+  SceneObject& cat = Box("Cat", {0, 2}, {1, 1}, BodyType::Dynamic);
+  Body(cat).SetConstraints(Constraints2D::FreezeRotation);
+  Body(cat).SetGravityScale(0.0f);
+  SceneObject& obstacle = Box("Obstacle", {2, 2}, {1, 1}, BodyType::Kinematic);
+  obstacle.SetTag("Obstacle");
+  Body(obstacle).SetVelocity({-5, 0});
+  float frozenX = 1e9f;
+  Rec(cat).onCollision = [&](const Collision2D& c) {
+    if (c.object->tag() != "Obstacle") return;
+    RigidBody2D& rb = Body(cat);
+    rb.SetMass(0.3f);
+    rb.SetVelocity({0, 0});
+    rb.SetConstraints(Constraints2D::FreezePositionX | Constraints2D::FreezeRotation);
+    rb.SetGravityScale(1.0f);
+    frozenX = cat.GetTransform().position().x;
+  };
+  Step(100);
+  ASSERT_EQ(Rec(cat).Count("collision", "Obstacle"), 1);
+  EXPECT_EQ(cat.GetTransform().position().x, frozenX);
+  EXPECT_NEAR(cat.GetTransform().position().y, 0.0f, 0.03f);  // resting on the floor
+  EXPECT_FLOAT_EQ(Body(cat).mass(), 0.3f);
+}
+
+TEST_F(PhysicsWorldTest, AFrozenAxisTakesTheNewValueWhenMovedByHand) {
+  SceneObject& o = Box("Body", {1, 5}, {1, 1}, BodyType::Dynamic);
+  Body(o).SetConstraints(Constraints2D::FreezePositionY);
+  Step(10);
+  EXPECT_EQ(o.GetTransform().position().y, 5.0f);
+  o.GetTransform().SetPosition({1, 2, 0});
+  Step(10);
+  EXPECT_EQ(o.GetTransform().position().y, 2.0f);
+}
+
+TEST_F(PhysicsWorldTest, KinematicBodiesMoveAtTheirVelocityAndIgnoreGravity) {
+  SceneObject& o = Box("Cloud", {7.5f, 2}, {1, 1}, BodyType::Kinematic);
+  Body(o).SetVelocity({-3, 0});
+  Step(50);
+  EXPECT_NEAR(o.GetTransform().position().x, 7.5f - 3.0f, 1e-4f);
+  EXPECT_FLOAT_EQ(o.GetTransform().position().y, 2.0f);
+  Body(o).SetVelocity({0, 0});
+  Step(5);
+  EXPECT_NEAR(o.GetTransform().position().x, 4.5f, 1e-4f);
+}
+
+TEST_F(PhysicsWorldTest, AHiddenBodyStandsStill) {
+  SceneObject& o = Box("Obstacle", {0, 0}, {1, 1}, BodyType::Kinematic);
+  Body(o).SetVelocity({-5, 0});
+  o.SetActive(false);
+  Step(10);
+  EXPECT_EQ(o.GetTransform().position().x, 0.0f);
+  EXPECT_FALSE(Body(o).isSimulated());
+}
+
+// ---- queries ----------------------------------------------------------------------------
+
+TEST_F(PhysicsWorldTest, OverlapPointFindsTheFrontMostEnabledCollider) {
+  SceneObject& back = Box("Back", {0, 0}, {4, 4}, std::nullopt, true);
+  back.SetTag("PurrArea");
+  SceneObject& front = Box("Front", {0, 0}, {1, 1}, BodyType::Kinematic);
+  front.GetTransform().SetPosition({0, 0, -1});  // nearer the camera
+  EXPECT_EQ(OverlapPoint(scene(), {0, 0}), front.Get<BoxCollider2D>());
+  EXPECT_EQ(OverlapPoint(scene(), {1.5f, 1.5f}), back.Get<BoxCollider2D>());
+  EXPECT_EQ(OverlapPoint(scene(), {3, 3}), nullptr);
+  front.Get<BoxCollider2D>()->SetEnabled(false);
+  EXPECT_EQ(OverlapPoint(scene(), {0, 0}), back.Get<BoxCollider2D>());
+  // Moved by hand this frame, before any step: the query sees the new place.
+  back.GetTransform().SetPosition({10, 0, 0});
+  EXPECT_EQ(OverlapPoint(scene(), {0, 0}), nullptr);
+  EXPECT_TRUE(back.Get<BoxCollider2D>()->OverlapPoint({10.5f, 0}));
+}
+
+TEST(PhysicsWorldQuery, ASceneWithoutPhysicsFindsNothing) {
+  EngineContext ctx;
+  Scene scene(ctx, "Empty", 0);
+  EXPECT_EQ(OverlapPoint(scene, {0, 0}), nullptr);
+  EXPECT_EQ(scene.FindSystem<PhysicsWorld>(), nullptr);
+}
+
+// ---- sprite colliders -------------------------------------------------------------------
+
+TEST_F(PhysicsWorldTest, SpriteOutlinesAreComputedOncePerSprite) {
+  Sprite disc;
+  disc.name = "Disc";
+  disc.width = disc.height = 64;
+  disc.pixelsPerUnit = 64.0f;
+  disc.alpha.resize(64 * 64);
+  for (int y = 0; y < 64; ++y) {
+    for (int x = 0; x < 64; ++x) {
+      disc.alpha[static_cast<std::size_t>(y * 64 + x)] = std::hypot(x + 0.5 - 32, y + 0.5 - 32) < 30 ? 255 : 0;
+    }
+  }
+  Box("Floor", {0, -1}, {20, 1}, std::nullopt);
+  SceneObject& a = scene().CreateObject("A");
+  a.Add<RigidBody2D>();
+  auto& pa = a.Add<PolygonCollider2D>();
+  pa.SetFromSprite(disc);
+  SceneObject& b = scene().CreateObject("B");
+  b.GetTransform().SetPosition({3, 0, 0});
+  auto& pb = b.Add<PolygonCollider2D>();
+  pb.SetFromSprite(disc);
+  pb.SetIsTrigger(true);
+  EXPECT_EQ(world().shapesComputed(), 1u);
+  EXPECT_EQ(&pa.convexPieces(), &pb.convexPieces());
+  EXPECT_EQ(pa.sourceSprite(), &disc);
+
+  Step(100);
+  // The disc (radius 30/64 units) rests on the floor's top at -0.5.
+  EXPECT_NEAR(a.GetTransform().position().y, -0.5f + 30.0f / 64.0f, 0.04f);
+  EXPECT_TRUE(pb.OverlapPoint({3, 0}));
+
+  // A changed mask at the same address is traced again.
+  disc.alpha.assign(disc.alpha.size(), 255);
+  pb.SetFromSprite(disc);
+  EXPECT_EQ(world().shapesComputed(), 2u);
+}
+
+}  // namespace
