@@ -29,6 +29,7 @@
 
 #include "engine/core/Ref.h"
 #include "engine/core/Task.h"
+#include "engine/core/Time.h"
 
 namespace engine {
 
@@ -37,7 +38,6 @@ struct Collision2D;
 class EngineContext;
 class Scene;
 class SceneObject;
-class Time;
 
 class Component : public Referenceable {
  public:
