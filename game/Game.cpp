@@ -37,9 +37,13 @@ void RegisterScenes(engine::SceneManager& scenes) {
   scenes.Register(scenes::kMainScene, scenes::BuildMainScene);
 }
 
-void Setup(engine::App& app, const GameOptions& /*options*/) {
+void PrepareApp(engine::App& app) {
   if (!app.LoadAssets(AssetFolder())) engine::LogWarning("assets could not be loaded from " + AssetFolder());
   engine::Fonts::SetPaths(config::kFontRegular, config::kFontBold);
+}
+
+void Setup(engine::App& app, const GameOptions& /*options*/) {
+  PrepareApp(app);
   RegisterScenes(app.scenes());
 }
 

@@ -21,7 +21,10 @@ struct GameOptions {
 void AddGameFlags(engine::CommandLine& cli, GameOptions& options);
 // Registers every scene in build order; the launch scene is index 0.
 void RegisterScenes(engine::SceneManager& scenes);
-// Registers the scenes and installs the game's report fields and hooks.
+// Loads the assets and names the fonts: what every scene of the game needs.
+void PrepareApp(engine::App& app);
+// Prepares the app, registers the scenes and installs the game's report
+// fields and hooks.
 void Setup(engine::App& app, const GameOptions& options);
 // Support commands that run instead of the game (--print-record). Returns
 // their exit code, or nothing when none was asked for.

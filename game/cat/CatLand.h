@@ -14,6 +14,9 @@ class CatMove;
 
 class CatLand : public engine::Component {
  public:
+  // World units per second upwards above which a new contact is not a landing.
+  static constexpr float kRisingSpeed = 0.5f;
+
   engine::SceneObject* catPlayer = nullptr;
   CatMove* catMoveScript = nullptr;
 

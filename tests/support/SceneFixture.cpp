@@ -32,7 +32,12 @@ SceneFixture::SceneFixture() {
 
 SceneFixture::~SceneFixture() { app_.reset(); }
 
-void SceneFixture::RegisterGameScenes() { game::RegisterScenes(scenes()); }
+void SceneFixture::RegisterGameScenes() {
+  // The game's scenes need its sprites, sounds and fonts; the asset load
+  // costs some milliseconds, so engine-only tests skip it.
+  game::PrepareApp(*app_);
+  game::RegisterScenes(scenes());
+}
 
 void SceneFixture::Load(const std::string& name) { ASSERT_TRUE(scenes().LoadSceneNow(name)); }
 

@@ -39,7 +39,8 @@ class SceneFixture : public ::testing::Test {
   engine::Scene& scene() { return *app_->scenes().current(); }
   const std::filesystem::path& dataDir() const { return dataDir_.path(); }
 
-  // Registers the game's scenes (call before Load to use them).
+  // Loads the game's assets and fonts and registers its scenes (call before
+  // Load to use them).
   void RegisterGameScenes();
   // Loads a registered scene at once.
   void Load(const std::string& name);
