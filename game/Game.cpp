@@ -2,6 +2,9 @@
 
 #include <filesystem>
 #include <iostream>
+#include <memory>
+
+#include <nlohmann/json.hpp>
 #include <string>
 
 #include "engine/core/App.h"
@@ -10,7 +13,10 @@
 #include "engine/core/SceneManager.h"
 #include "engine/ui/Fonts.h"
 #include "game/Config.h"
+#include "game/data/DataController.h"
 #include "game/data/RecordDump.h"
+#include "game/run/AutoplayBot.h"
+#include "game/run/GameController.h"
 #include "game/scenes/Scenes.h"
 
 namespace game {
@@ -24,10 +30,25 @@ std::string AssetFolder() {
   return config::kInstallAssetDir;
 }
 
+// The run's state for --report: the four flags, the score and treats of the
+// run, and the stored high score.
+void ReportRun(nlohmann::json& j) {
+  GameController* gc = GameController::instance.get();
+  if (!gc) return;
+  j["gameActive"] = gc->gameActive;
+  j["gameOver"] = gc->gameOver;
+  j["menuOpen"] = gc->menuOpen;
+  j["adPanelShowing"] = gc->adPanelShowing;
+  j["score"] = gc->score;
+  j["collectiblesPickedUp"] = gc->collectiblesPickedUp;
+  if (const DataController* data = gc->dataControllerScript) j["highScore"] = data->GetHighScore();
+}
+
 }  // namespace
 
 void AddGameFlags(engine::CommandLine& cli, GameOptions& options) {
   cli.AddSwitch("--print-record", "print the decrypted player record as JSON and exit", &options.printRecord);
+  cli.AddSwitch("--autoplay", "let a bot play through the touch input (jumps, ducks, plays again)", &options.autoplay);
 }
 
 void RegisterScenes(engine::SceneManager& scenes) {
@@ -42,9 +63,14 @@ void PrepareApp(engine::App& app) {
   engine::Fonts::SetPaths(config::kFontRegular, config::kFontBold);
 }
 
-void Setup(engine::App& app, const GameOptions& /*options*/) {
+void Setup(engine::App& app, const GameOptions& options) {
   PrepareApp(app);
   RegisterScenes(app.scenes());
+  app.AddReporter(ReportRun);
+  if (options.autoplay) {
+    auto bot = std::make_shared<AutoplayBot>(app);
+    app.AddFrameHook([bot] { bot->Frame(); });
+  }
 }
 
 std::optional<int> RunSupportCommand(const engine::AppOptions& appOptions, const GameOptions& options) {

@@ -15,6 +15,7 @@ namespace game {
 
 struct GameOptions {
   bool printRecord = false;  // --print-record: print the player record as JSON and exit
+  bool autoplay = false;     // --autoplay: a bot plays through the touch input
 };
 
 // Registers the game's own flags.

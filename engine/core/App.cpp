@@ -152,7 +152,8 @@ void App::Frame(float dt) {
   scenes_->ForEachScene([sdt](Scene& s) { s.RunAnimate(sdt); });
   scenes_->ForEachScene([](Scene& s) { s.RunLateUpdates(); });
 
-  DrawScenes(*renderer_, *scenes_);
+  if (renderEveryFrame_ || renderNextFrame_) DrawScenes(*renderer_, *scenes_);
+  renderNextFrame_ = false;
 
   scenes_->ForEachScene([](Scene& s) { s.RunEndOfFrame(); });
   scenes_->ForEachScene([](Scene& s) { s.ProcessDestroys(); });
@@ -167,6 +168,8 @@ int App::Run() {
     std::fprintf(stderr, "lunadrift: no scene is registered\n");
     return 1;
   }
+  // Headless, nobody sees the frames: draw only the one a screenshot keeps.
+  if (options_.headless) renderEveryFrame_ = false;
   if (options_.scene.empty()) {
     scenes_->LoadScene(0);
     scenes_->ApplyPendingLoad();
@@ -193,6 +196,7 @@ int App::Run() {
       }
     }
     const bool last_frame = options_.frames >= 0 && framesRun_ + 1 >= options_.frames;
+    if (last_frame && !options_.screenshot.empty()) renderNextFrame_ = true;
     Frame(dt);
     if ((last_frame || quit_) && !options_.screenshot.empty()) {
       if (!renderer_->SaveScreenshot(options_.screenshot)) return 1;

@@ -80,6 +80,12 @@ class App {
   void AddReporter(std::function<void(nlohmann::json&)> fn) { reporters_.push_back(std::move(fn)); }
   std::string ReportLine() const;
 
+  // Whether frames are drawn. A window draws every frame; a headless run
+  // draws only when something will look at the picture (a screenshot, a test
+  // that reads pixels, the benchmark's render measurement).
+  void SetRenderEveryFrame(bool render) { renderEveryFrame_ = render; }
+  bool renderEveryFrame() const { return renderEveryFrame_; }
+
   // Called at the end of every frame (autoplay, benchmarks).
   void AddFrameHook(std::function<void()> fn) { frameHooks_.push_back(std::move(fn)); }
 
@@ -104,6 +110,8 @@ class App {
   float physicsAccumulator_ = 0.0f;
   long long framesRun_ = 0;
   bool quit_ = false;
+  bool renderEveryFrame_ = true;
+  bool renderNextFrame_ = false;
   bool sdlStarted_ = false;
 };
 

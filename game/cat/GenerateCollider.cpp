@@ -59,11 +59,14 @@ void GenerateCollider::SetFrame(int value) {
 engine::Task GenerateCollider::AddSpriteCollider(const engine::Sprite* sprite) {
   spritesList.push_back(sprite);
   const int index = static_cast<int>(spritesList.size()) - 1;
-  engine::PolygonCollider2D* collider = Get<engine::PolygonCollider2D>();
+  engine::PolygonCollider2D* base = Get<engine::PolygonCollider2D>();
+  engine::PolygonCollider2D* collider = base;
   if (!collider || sprite->name != kBaseFrame) {
-    // A new collider, shaped from the sprite on display, enabled from the start.
+    // A new collider, shaped from the sprite on display, enabled from the
+    // start, of the same material as the cat's own (frictionless).
     collider = &Object().Add<engine::PolygonCollider2D>();
     collider->SetFromSprite(*sprite);
+    if (base) collider->SetFriction(base->friction());
   }
   collider->SetIsTrigger(iStrigger);
   spriteColliders[index] = collider;

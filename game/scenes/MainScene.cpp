@@ -27,6 +27,7 @@
 #include "game/cat/CatLand.h"
 #include "game/cat/CatMove.h"
 #include "game/cat/CatOutfitAnchors.h"
+#include "game/cat/CatRunLine.h"
 #include "game/cat/GenerateCollider.h"
 #include "game/data/DataController.h"
 #include "game/outfits/CustomizationSpriteChanger.h"
@@ -121,7 +122,8 @@ engine::SceneObject& BuildGround(engine::Scene& scene, engine::SceneObject& cat)
                                       kit::kOrderGround);
     AddKinematicBody(tile);
     // The solid top is the grass line.
-    tile.Add<engine::BoxCollider2D>(Vec2{kit::kGroundTileWidth, 2.0f * (kit::kGroundTop - kit::kGroundTileY)});
+    tile.Add<engine::BoxCollider2D>(Vec2{kit::kGroundTileWidth, 2.0f * (kit::kGroundTop - kit::kGroundTileY)})
+        .SetFriction(0.0f);
     tile.Add<ObjectScroll>();
     tile.Add<RepeatingBackground>();
     tile.Add<CatLand>().catPlayer = &cat;
@@ -275,6 +277,7 @@ void BuildMainScene(engine::Scene& scene) {
   catMove.gameControllerObj = &gc;
   catMove.dataControllerObj = &dataController;
   cat.object->Add<GenerateCollider>();
+  cat.object->Add<CatRunLine>();
 
   // In-run menu.
   auto& menu = control.Add<OpenCloseMenu>();
