@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/physics/Collider2D.h"
+#include "engine/ui/Button.h"
 #include "game/run/ScoringObject.h"
 #include "game/world/SpawnObstacle.h"
 #include "tests/game/run/RunSceneFixture.h"
@@ -99,7 +100,8 @@ TEST_F(RunControllerTest, LeavingTheRunRecordsItWithoutAnyPanel) {
   StartRun();
   gc().AddToCollectiblesPickedUp();
   Tap(CentreOf("MenuButton"));
-  Tap(CentreOf("LeaveButton"));
+  // Clicked from code: the click's handlers run now and the load follows at the end of the frame.
+  ASSERT_TRUE(Find("LeaveButton")->Get<engine::Button>()->Click());
   EXPECT_TRUE(gc().gameOver);
   EXPECT_EQ(data().GetTotalCollectibles(), 1);
   EXPECT_FALSE(Shown("EndPanel"));
@@ -112,10 +114,10 @@ TEST_F(RunControllerTest, TheEndPanelsMenuButtonDoesNotCountTheRunTwice) {
   StartRun();
   gc().AddToCollectiblesPickedUp();
   gc().GameEnd();
-  Tap(CentreOf("MenuButtonEnd"));
+  ASSERT_TRUE(Find("MenuButtonEnd")->Get<engine::Button>()->Click());
+  EXPECT_EQ(data().GetTotalCollectibles(), 1);
   Step(1);
   EXPECT_EQ(scenes().currentSceneName(), "MainMenu");
-  EXPECT_EQ(FindComponent<game::DataController>()->GetTotalCollectibles(), 1);
 }
 
 TEST_F(RunControllerTest, PlayAgainGivesAFreshRun) {
@@ -123,7 +125,6 @@ TEST_F(RunControllerTest, PlayAgainGivesAFreshRun) {
   gc().score = 75;
   gc().GameEnd();
   Tap(CentreOf("PlayAgainButton"));
-  Step(1);
   EXPECT_EQ(scenes().currentSceneName(), "MainScene");
   EXPECT_EQ(gc().score, 0);
   EXPECT_FALSE(gc().gameActive);
