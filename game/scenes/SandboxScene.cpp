@@ -488,7 +488,7 @@ void BuildWidgetCard(engine::SceneObject& ui, SandboxController& controller) {
 
 void BuildRichTextCard(engine::SceneObject& ui, SandboxController& controller) {
   auto& card = Card(ui, "RichTextCard", {0.5f, 0.0f}, {0.5f, 0.0f}, kCardSize, {630.0f, kCardsY});
-  engine::Label& rich = Line(card, "RichText", kCardInner, 68.0f, 36.0f, 150.0f);
+  engine::Label& rich = Line(card, "RichText", kCardInner, 80.0f, 36.0f, 150.0f);
   rich.SetText(
       "<b>Rich text</b>  ·  <sprite=0> <b><size=52>12</size></b> treats\n"
       "<size=30>inline icon, by set:</size> <sprite=\"FishTreat\" index=0> <size=30>and <b>bold</b></size>");
