@@ -56,6 +56,7 @@ void RegisterScenes(engine::SceneManager& scenes) {
   scenes.Register(scenes::kMainMenu, scenes::BuildMainMenu);
   scenes.Register(scenes::kTutorialScene, scenes::BuildTutorialScene);
   scenes.Register(scenes::kMainScene, scenes::BuildMainScene);
+  scenes.Register(scenes::kSandbox, scenes::BuildSandbox);
 }
 
 void PrepareApp(engine::App& app) {
