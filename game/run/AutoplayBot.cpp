@@ -71,6 +71,7 @@ void AutoplayBot::Frame() {
     gesture_ = Gesture::kNone;
     waitFrames_ = kStartDelayFrames;
     lastScene_ = scene;
+    sawEnd_ = false;
     return;
   }
   if (gesture_ == Gesture::kTapDown) {
@@ -94,8 +95,13 @@ void AutoplayBot::Frame() {
       Release();
       gesture_ = Gesture::kNone;
     }
-    if (TapButton(*scene, "PlayAgainButton")) waitFrames_ = kPlayAgainDelayFrames;
-    else waitFrames_ = kPlayAgainDelayFrames;
+    // A player looks at the end panel for a moment before playing again.
+    if (!sawEnd_) {
+      sawEnd_ = true;
+      waitFrames_ = kPlayAgainDelayFrames;
+      return;
+    }
+    if (TapButton(*scene, "PlayAgainButton")) sawEnd_ = false;
     return;
   }
   if (gc->menuOpen || gc->adPanelShowing) return;

@@ -48,6 +48,7 @@ class AutoplayBot {
   int airFrames_ = 0;        // frames since the last jump
   float duckUntilX_ = 0.0f;  // hold the duck until this obstacle edge has passed the cat
   std::uint64_t runsStarted_ = 0;
+  bool sawEnd_ = false;  // the end panel has been looked at
   const void* lastScene_ = nullptr;
 };
 

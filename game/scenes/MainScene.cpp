@@ -312,14 +312,15 @@ void BuildMainScene(engine::Scene& scene) {
   auto& endPanel = kit::Overlay(ui, "EndPanel");
   auto& endBox = kit::Panel(endPanel, "EndBox", {1000, 820});
   kit::Text(endBox, "EndTitle", "Nap time!", 88.0f, {900, 140}, {0, -50}, {0.5f, 1.0f}).bold = true;
-  auto& finalScore = kit::Text(endBox, "FinalScoreText", "", 64.0f, {900, 90}, {0, 190});
-  finalScore.bold = true;
-  auto& bestScore = kit::Text(endBox, "BestScoreText", "", 50.0f, {900, 80}, {0, 105});
-  auto& endTreats = kit::Text(endBox, "EndCollectiblesText", "", 56.0f, {900, 80}, {0, 25});
-  auto& badge = kit::Picture(endBox, "HighScoreImage", "NewBestBadge", {170, 170}, {-360, 190});
-  auto& newBest = kit::Text(endBox, "NewBestText", "New best!", 46.0f, {360, 70}, {330, 190});
+  auto& newBest = kit::Text(endBox, "NewBestText", "New best!", 50.0f, {500, 70}, {0, 212});
   newBest.color = kit::kTerracotta;
   newBest.bold = true;
+  auto& finalScore = kit::Text(endBox, "FinalScoreText", "", 64.0f, {900, 90}, {0, 130});
+  finalScore.bold = true;
+  auto& bestScore = kit::Text(endBox, "BestScoreText", "", 50.0f, {900, 80}, {0, 55});
+  auto& endTreats = kit::Text(endBox, "EndCollectiblesText", "", 56.0f, {900, 80}, {0, -20});
+  // The rosette pinned to the box's top-left corner.
+  auto& badge = kit::Picture(endBox, "HighScoreImage", "NewBestBadge", {190, 190}, {-440, 350});
   kit::TextButton(endBox, "PlayAgainButton", "Play again", {430, 130}, {-235, -260}, [&gc] { gc.RestartGame(); });
   kit::TextButton(
       endBox, "MenuButtonEnd", "Menu", {430, 130}, {235, -260},
