@@ -12,6 +12,7 @@
 #include "game/Config.h"
 #include "game/data/RecordDump.h"
 #include "game/scenes/Scenes.h"
+#include "game/tutorial/TutorialReport.h"
 
 namespace game {
 namespace {
@@ -41,6 +42,7 @@ void Setup(engine::App& app, const GameOptions& /*options*/) {
   if (!app.LoadAssets(AssetFolder())) engine::LogWarning("assets could not be loaded from " + AssetFolder());
   engine::Fonts::SetPaths(config::kFontRegular, config::kFontBold);
   RegisterScenes(app.scenes());
+  app.AddReporter(ReportTutorial);
 }
 
 std::optional<int> RunSupportCommand(const engine::AppOptions& appOptions, const GameOptions& options) {
