@@ -16,6 +16,7 @@
 //
 // Instruction cards let touches through (only their buttons catch them), so
 // a tap anywhere, also on a card, is the gesture the lesson asks for.
+#include <algorithm>
 #include <string>
 
 #include "engine/core/EngineContext.h"
@@ -74,6 +75,7 @@ constexpr float kHangingPotY = 3.0f;  // basket bottom at -0.5: a standing cat h
 constexpr float kPotTriggerLead = 2.6f;  // from the pot trigger's centre to the basket's centre
 constexpr float kFinishX = 22.5f;
 constexpr float kFinishY = -1.40f;  // the arch's feet sink into the grass
+constexpr float kFinishTriggerOffset = 0.75f;  // the cat stops with its head through the arch
 constexpr float kTriggerBandWidth = 0.2f;
 
 engine::RigidBody2D& AddKinematicBody(engine::SceneObject& o) {
@@ -164,15 +166,15 @@ void BuildClouds(engine::Scene& scene) {
 }
 
 // The treats shown with the closing text: an arc behind the finish arch, out
-// of the cat's way, with a rare one on top.
-void BuildTreats(engine::Scene& scene) {
-  constexpr Vec2 kArc[] = {{1.6f, 0.55f}, {2.4f, 1.05f}, {3.3f, 1.3f}, {4.2f, 1.05f}, {5.0f, 0.55f}};
+// of the cat's way, with a rare one on top. They are part of the end area and
+// move with it, also when a failed duck moves it back.
+void BuildTreats(engine::Scene& scene, engine::SceneObject& finish) {
+  constexpr Vec2 kArc[] = {{1.9f, 1.0f}, {2.7f, 1.5f}, {3.6f, 1.75f}, {4.5f, 1.5f}, {5.3f, 1.0f}};
   int n = 0;
   for (Vec2 p : kArc) {
     const bool rare = n == 2;
-    auto& treat = CourseObject(scene, rare ? "Rare Fish Treat" : "Fish Treat " + std::to_string(n + 1),
-                               rare ? "FishTreatRare" : "FishTreat", {kFinishX + p.x, kit::kGroundTop + p.y, 0.0f},
-                               kit::kOrderTreat);
+    auto& treat = kit::AddSpriteObject(scene, &finish, rare ? "Rare Fish Treat" : "Fish Treat " + std::to_string(n + 1),
+                                       rare ? "FishTreatRare" : "FishTreat", {p.x, p.y, 0.0f}, kit::kOrderTreat);
     treat.SetTag("Collectible");
     treat.Add<RotateCollectibleTutorial>();
     ++n;
@@ -180,29 +182,39 @@ void BuildTreats(engine::Scene& scene) {
 }
 
 // An instruction card at the top of the screen: a title, a body and
-// optionally a button. The card itself lets touches through.
+// optionally a button. The card itself lets touches through. It is no taller
+// than its text needs, so a jumping cat stays below it.
 struct Card {
   engine::SceneObject* object = nullptr;
   engine::Button* button = nullptr;
 };
 
 Card InstructionCard(engine::SceneObject& ui, const char* name, const std::string& title, const std::string& body,
-                     const char* buttonName = nullptr, const std::string& caption = {},
-                     std::function<void()> onClick = nullptr) {
+                     const char* buttonName = nullptr, const std::string& caption = {}) {
+  constexpr float kWidth = 1380.0f;
+  constexpr float kTitleTop = 22.0f;
+  constexpr float kBodyTop = 108.0f;
+  constexpr float kLineHeight = 56.0f;
+  constexpr float kButtonHeight = 112.0f;
+  constexpr float kButtonMargin = 34.0f;
   const bool withButton = buttonName != nullptr;
-  const Vec2 size{1380.0f, withButton ? 430.0f : 300.0f};
+  const auto lines = static_cast<float>(1 + std::count(body.begin(), body.end(), '\n'));
+  const float bodyHeight = kLineHeight * lines + 10.0f;
+  const float height = kBodyTop + bodyHeight + (withButton ? kButtonHeight + kButtonMargin + 10.0f : 30.0f);
+  const Vec2 size{kWidth, height};
   auto& card = kit::Panel(ui, name, size);
-  card.Get<engine::RectTransform>()->SetAnchored({0.5f, 1.0f}, size, {0.0f, -36.0f});
+  card.Get<engine::RectTransform>()->SetAnchored({0.5f, 1.0f}, size, {0.0f, -24.0f});
   card.Get<engine::Image>()->raycastTarget = false;
-  kit::Text(card, std::string(name) + " Title", title, 66.0f, {1280.0f, 90.0f}, {0.0f, -28.0f}, {0.5f, 1.0f}).bold =
-      true;
-  kit::Text(card, std::string(name) + " Body", body, 44.0f, {1280.0f, 150.0f}, {0.0f, -120.0f}, {0.5f, 1.0f});
+  kit::Text(card, std::string(name) + " Title", title, 64.0f, {kWidth - 100.0f, 86.0f}, {0.0f, -kTitleTop},
+            {0.5f, 1.0f})
+      .bold = true;
+  kit::Text(card, std::string(name) + " Body", body, 44.0f, {kWidth - 100.0f, bodyHeight}, {0.0f, -kBodyTop},
+            {0.5f, 1.0f});
   Card out;
   out.object = &card;
   if (withButton) {
-    out.button = &kit::TextButton(card, buttonName, caption, {440.0f, 112.0f}, {0.0f, 34.0f}, std::move(onClick),
+    out.button = &kit::TextButton(card, buttonName, caption, {440.0f, kButtonHeight}, {0.0f, kButtonMargin}, nullptr,
                                   kit::kLeaf, {0.5f, 0.0f});
-    out.button->Object().Get<engine::RectTransform>()->pivot = {0.5f, 0.0f};
   }
   card.SetActive(false);
   return out;
@@ -261,10 +273,10 @@ void BuildTutorialScene(engine::Scene& scene) {
   // The end of the course: the finish arch, its trigger where the cat runs
   // through it, and the treats behind it.
   auto& finish = CourseObject(scene, "FinishArea", "FinishBanner", {kFinishX, kFinishY, 0.0f}, kit::kOrderObstacle);
-  AddTriggerBand(finish);
+  AddTriggerBand(finish, kFinishTriggerOffset);
   auto& lastPhase = finish.Add<LastPhaseTrigger>();
   lastPhase.catObj = cat.object;
-  BuildTreats(scene);
+  BuildTreats(scene, finish);
 
   // The cat's controller.
   auto& catMove = cat.object->Add<CatMoveTutorial>();
@@ -334,18 +346,18 @@ void BuildTutorialScene(engine::Scene& scene) {
     gt.TutorialPhaseIncrease();
     loader.LoadByIndex(mainSceneIndex);
   });
-  auto& toMenu = kit::TextButton(*finishCard.object, names::kToMenu, "Menu", {300.0f, 112.0f}, {-40.0f, 34.0f},
-                                 [&gt, &loader, menuIndex] {
-                                   gt.TutorialPhaseIncrease();
-                                   loader.LoadByIndex(menuIndex);
-                                 },
-                                 kit::kTerracotta, {1.0f, 0.0f});
-  toMenu.Object().Get<engine::RectTransform>()->pivot = {1.0f, 0.0f};
+  // The first run is the main choice; the menu sits beside it.
+  finishCard.button->Object().Get<engine::RectTransform>()->anchoredPosition.x = -170.0f;
+  kit::TextButton(*finishCard.object, names::kToMenu, "Menu", {300.0f, 112.0f}, {240.0f, 34.0f},
+                  [&gt, &loader, menuIndex] {
+                    gt.TutorialPhaseIncrease();
+                    loader.LoadByIndex(menuIndex);
+                  },
+                  kit::kTerracotta, {0.5f, 0.0f});
 
   // Start over: the whole tutorial from the welcome card.
-  auto& startOver = kit::IconButton(ui, names::kStartOver, "IconRestart", 120.0f, {-36.0f, -36.0f},
-                                    [&scene] { scene.engine().scenes->ReloadScene(); }, {1.0f, 1.0f});
-  startOver.Object().Get<engine::RectTransform>()->pivot = {1.0f, 1.0f};
+  kit::IconButton(ui, names::kStartOver, "IconRestart", 120.0f, {-36.0f, -36.0f},
+                  [&scene] { scene.engine().scenes->ReloadScene(); }, {1.0f, 1.0f});
 
   // Triggers and the cat switch the lesson cards.
   jumpPhase.jumpTutorialTextObj = jump.object;
