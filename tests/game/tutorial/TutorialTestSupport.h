@@ -24,10 +24,23 @@ class TutorialSceneFixture : public testsupport::SceneFixture {
   void SetUp() override {
     ASSERT_TRUE(app().LoadAssets(game::config::kBuildAssetDir));
     RegisterGameScenes();
+    Reload();
+  }
+
+  // A fresh tutorial scene, one frame in (every Start has run).
+  void Reload() {
     Load(game::scenes::kTutorialScene);
-    Step(1);  // every Start has run
+    Step(1);
     ASSERT_NE(gt(), nullptr);
     ASSERT_NE(cat(), nullptr);
+  }
+
+  // Takes the course's obstacles and triggers away, leaving the cat, the
+  // ground and the clouds.
+  void ClearCourse() {
+    for (const char* name : {"JumpTutorialTrigger", "Flower Pot", "Flower Pot Hanging", "FinishArea"}) {
+      Obj(name).SetActive(false);
+    }
   }
 
   game::GameControllerTutorial* gt() { return game::GameControllerTutorial::instance.get(); }
