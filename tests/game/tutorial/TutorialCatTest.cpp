@@ -4,11 +4,13 @@
 
 #include <SDL.h>
 
+#include "engine/audio/AudioSource.h"
 #include "engine/physics/Collider2D.h"
 #include "engine/physics/Collision2D.h"
 #include "game/scenes/SceneKit.h"
 #include "game/tutorial/JumpTutorialPhaseTrigger.h"
 #include "game/tutorial/TutorialControls.h"
+#include "game/ui/SFXController.h"
 #include "tests/game/tutorial/TutorialTestSupport.h"
 
 namespace {
@@ -30,6 +32,9 @@ class TutorialCatTest : public TutorialSceneFixture {
     SetState(phase, active, reset);
   }
 
+  game::SFXController& Sfx() { return *Obj("DataController").Get<game::SFXController>(); }
+  int Voices() { return Obj("SFX").Get<engine::AudioSource>()->soundingVoices(); }
+
   game::JumpTutorialPhaseTrigger& PotTrigger() { return *Obj("Flower Pot Hanging").Get<game::JumpTutorialPhaseTrigger>(); }
 
   // Runs the course (without the jump lesson) to the duck lesson's pause.
@@ -49,7 +54,9 @@ class TutorialCatTest : public TutorialSceneFixture {
     ASSERT_TRUE(Ducked());
     Release();
     Step(1);
+    Sfx().StopSFX();
     ASSERT_TRUE(StepUntil([&] { return !gt()->tutorialActive; }, 300));
+    EXPECT_EQ(Voices(), 1);  // the bump
   }
 
   // Where the pot and the end area are along the course (clouds scroll with
@@ -236,10 +243,30 @@ TEST_F(TutorialCatTest, ALandingFiresRunLandOnlyInPhaseFour) {
     catObject().GetTransform().SetPosition({game::kit::kCatX, 0.5f, 0.0f});
     Step(2);
     ASSERT_GT(CatHeight(), 1.0f);
-    ASSERT_TRUE(StepUntil([&] { return CatHeight() < 0.02f; }, 200));
+    Sfx().StopSFX();
+    ASSERT_TRUE(StepUntil([&] { return CatHeight() < 0.05f; }, 200));
     Step(3);
     EXPECT_EQ(anim().IsTriggerSet("RunLand"), phase == 4);
+    EXPECT_EQ(Voices(), phase == 4 ? 1 : 0);  // the landing sound
   }
+}
+
+TEST_F(TutorialCatTest, TheJumpAndTheDuckSoundThroughTheEffects) {
+  ClearCourse();
+  Arrange(4, false);
+  Sfx().StopSFX();
+  Press(Free());
+  Step(1);
+  EXPECT_EQ(Voices(), 1);
+  Release();
+
+  Reload();
+  ClearCourse();
+  Arrange(5, false);
+  Sfx().StopSFX();
+  SwipeDownAndHold();
+  ASSERT_TRUE(Ducked());
+  EXPECT_EQ(Voices(), 1);
 }
 
 TEST_F(TutorialCatTest, RunningOnTheGroundInPhaseFourIsNoLanding) {
