@@ -18,6 +18,7 @@
 #include "game/run/AutoplayBot.h"
 #include "game/run/GameController.h"
 #include "game/scenes/Scenes.h"
+#include "game/tutorial/TutorialReport.h"
 
 namespace game {
 namespace {
@@ -68,6 +69,7 @@ void Setup(engine::App& app, const GameOptions& options) {
   PrepareApp(app);
   RegisterScenes(app.scenes());
   app.AddReporter(ReportRun);
+  app.AddReporter(ReportTutorial);
   if (options.autoplay) {
     auto bot = std::make_shared<AutoplayBot>(app);
     app.AddFrameHook([bot] { bot->Frame(); });

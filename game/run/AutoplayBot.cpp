@@ -84,6 +84,10 @@ void AutoplayBot::Frame() {
     return;
   }
 
+  if (scene->name() == "TutorialScene") {
+    tutorial_.Step(*scene, app_.input());
+    return;
+  }
   GameController* gc = GameController::instance.get();
   if (!gc || &gc->GetScene() != scene) {
     // Menus and placeholders: go for a run.

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "engine/core/Math.h"
+#include "game/tutorial/TutorialAutoplay.h"
 
 namespace engine {
 class App;
@@ -50,6 +51,7 @@ class AutoplayBot {
   std::uint64_t runsStarted_ = 0;
   bool sawEnd_ = false;  // the end panel has been looked at
   const void* lastScene_ = nullptr;
+  TutorialAutoplay tutorial_;  // plays the guided first run
 };
 
 }  // namespace game

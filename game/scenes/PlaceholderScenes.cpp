@@ -31,8 +31,4 @@ void BuildMainMenu(engine::Scene& scene) {
   BuildPlaceholder(scene, "Lunadrift", "The main menu with the outfit shop\nis on its way.");
 }
 
-void BuildTutorialScene(engine::Scene& scene) {
-  BuildPlaceholder(scene, "Welcome!", "The guided first run is on its way.\nTap to jump, swipe down to duck.");
-}
-
 }  // namespace game::scenes

@@ -1,5 +1,7 @@
 #include "game/scenes/SceneKit.h"
 
+#include "engine/audio/AudioSource.h"
+#include "engine/audio/AudioSystem.h"
 #include "engine/core/EngineContext.h"
 #include "engine/core/Scene.h"
 #include "engine/render/Assets.h"
@@ -10,6 +12,7 @@
 #include "engine/ui/Image.h"
 #include "engine/ui/Label.h"
 #include "engine/ui/RectTransform.h"
+#include "game/ui/SFXController.h"
 
 namespace game::kit {
 
@@ -25,6 +28,21 @@ engine::SceneObject& AddSpriteObject(engine::Scene& scene, engine::SceneObject* 
   auto& r = o.Add<engine::SpriteRenderer>(SpriteNamed(scene, sprite));
   r.sortingOrder = order;
   return o;
+}
+
+void AddEffects(engine::Scene& scene, SFXController& sfx, engine::SceneObject& data) {
+  auto& source = data.CreateChild("SFX").Add<engine::AudioSource>();
+  source.group = engine::AudioGroup::kEffects;
+  sfx.audioObject = &source.Object();
+  engine::AudioSystem* audio = scene.engine().audio;
+  if (!audio) return;
+  sfx.catPurr = audio->LoadClip("CatPurr");
+  sfx.catPurrShort = audio->LoadClip("CatPurrShort");
+  sfx.jumpSound = audio->LoadClip("Jump");
+  sfx.landingSound = audio->LoadClip("Landing");
+  sfx.duckingSound = audio->LoadClip("Ducking");
+  sfx.crunchSoundShort = audio->LoadClip("CrunchShort");
+  sfx.crunchSoundLong = audio->LoadClip("CrunchLong");
 }
 
 void AddBackdrop(engine::Scene& scene) {

@@ -19,6 +19,10 @@ class SceneObject;
 struct Sprite;
 }  // namespace engine
 
+namespace game {
+class SFXController;
+}
+
 namespace game::kit {
 
 // Palette.
@@ -36,6 +40,9 @@ inline constexpr float kGroundTop = -1.35f;
 inline constexpr float kGroundTileY = -2.60f;  // the tile's pivot: its grass line sits at kGroundTop
 inline constexpr float kGroundTileWidth = 16.0f;
 inline constexpr float kCatX = -4.0f;
+// The cat's gravity scale: two jumps clear every obstacle, one clears all but
+// the tallest benches at their highest (the cat leaves the ground at 5 units/s).
+inline constexpr float kCatGravityScale = 0.65f;
 // The hanging flower pot's basket bottom, relative to its pivot.
 inline constexpr float kHangingPotBottom = -3.5f;
 
@@ -52,6 +59,9 @@ const engine::Sprite* SpriteNamed(engine::Scene& scene, const std::string& name)
 
 // The camera, the sky and the far layer (static backdrop).
 void AddBackdrop(engine::Scene& scene);
+// The effects source (a child "SFX" of `data`) and the seven effect clips of
+// the run and the tutorial, wired into `sfx`. Clips stay empty without audio.
+void AddEffects(engine::Scene& scene, SFXController& sfx, engine::SceneObject& data);
 // A sprite-only object (no physics).
 engine::SceneObject& AddSpriteObject(engine::Scene& scene, engine::SceneObject* parent, const std::string& name,
                                      const std::string& sprite, engine::Vec3 position, int order);
