@@ -40,6 +40,18 @@ TEST_F(RunControllerTest, ScoreTicksOncePerSecondOnePerSlowFrameAndNoneWhileTheM
   EXPECT_FLOAT_EQ(ctx().time.timeScale(), 1.0f);
 }
 
+TEST_F(RunControllerTest, LosingTheWindowsFocusMidRunOpensTheMenu) {
+  app().platform().NotifyFocus(false);
+  EXPECT_FALSE(gc().menuOpen) << "nothing to pause before the run starts";
+  StartRun();
+  app().platform().NotifyFocus(false);
+  EXPECT_TRUE(gc().menuOpen);
+  EXPECT_TRUE(Shown("MenuPanel"));
+  EXPECT_FLOAT_EQ(ctx().time.timeScale(), 0.0f);
+  app().platform().NotifyFocus(true);
+  EXPECT_TRUE(gc().menuOpen) << "coming back leaves the choice to the player";
+}
+
 TEST_F(RunControllerTest, TheMenuTouchesTheStartHintOnlyBeforeTheRun) {
   Tap(CentreOf("MenuButton"));
   EXPECT_FALSE(Shown("StartText"));
