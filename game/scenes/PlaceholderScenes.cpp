@@ -1,5 +1,5 @@
-// Stand-ins for the menu and tutorial scenes until their content lands: each
-// says what it is and offers the way into a run.
+// Stand-in for the tutorial scene until its content lands: it says what it
+// is and offers the way into a run.
 #include "engine/core/EngineContext.h"
 #include "engine/core/Scene.h"
 #include "engine/core/SceneManager.h"
@@ -26,10 +26,6 @@ void BuildPlaceholder(engine::Scene& scene, const char* title, const char* text)
 }
 
 }  // namespace
-
-void BuildMainMenu(engine::Scene& scene) {
-  BuildPlaceholder(scene, "Lunadrift", "The main menu with the outfit shop\nis on its way.");
-}
 
 void BuildTutorialScene(engine::Scene& scene) {
   BuildPlaceholder(scene, "Welcome!", "The guided first run is on its way.\nTap to jump, swipe down to duck.");
