@@ -28,12 +28,16 @@
 #include "game/ads/AboutPanelReward.h"
 #include "game/ads/AdsButton.h"
 #include "game/ads/AdsButtonCustomizationPanel.h"
+#include "game/cat/CatOutfitAnchors.h"
 #include "game/data/DataController.h"
 #include "game/data/ItemTable.h"
 #include "game/outfits/CustomizeHatsController.h"
 #include "game/outfits/CustomizeMenusController.h"
+#include "game/outfits/CustomizationSpriteChanger.h"
 #include "game/outfits/CustomizeNeckwearController.h"
+#include "game/outfits/MenuCatOutfit.h"
 #include "game/outfits/OutfitPreviewPicture.h"
+#include "game/outfits/ShopTabButtons.h"
 #include "game/scenes/SceneKit.h"
 #include "game/scenes/Scenes.h"
 #include "game/ui/LoadScene.h"
@@ -109,18 +113,58 @@ engine::SceneObject& Window(engine::SceneObject& parent, const std::string& name
   return overlay;
 }
 
+// The in-play pictures of the cat's outfit, by CustomizationSpriteChanger field.
+const std::array<std::pair<const engine::Sprite* CustomizationSpriteChanger::*, const char*>, 20>& OutfitSprites() {
+  using C = CustomizationSpriteChanger;
+  static const std::array<std::pair<const engine::Sprite* C::*, const char*>, 20> table = {{
+      {&C::topHatPurple, "Hat_topHat_purple"},
+      {&C::topHatRed, "Hat_topHat_red"},
+      {&C::partyHatPurpleBlue, "Hat_partyHat_purpleBlue"},
+      {&C::partyHatPinkGreen, "Hat_partyHat_pinkGreen"},
+      {&C::capRed, "Hat_cap_red"},
+      {&C::capBlue, "Hat_cap_blue"},
+      {&C::witchHat, "Hat_witchhat"},
+      {&C::pumpkinHead, "Hat_pumpkinhead"},
+      {&C::santaHat, "Hat_santahat"},
+      {&C::snowmanHead, "Hat_snowmanhead"},
+      {&C::collarOrange, "Neck_collar_orange"},
+      {&C::collarGreen, "Neck_collar_green"},
+      {&C::bowtieWhite, "Neck_bowtie_white"},
+      {&C::bowtieRed, "Neck_bowtie_red"},
+      {&C::fishnecklaceSilver, "Neck_fishnecklace_silver"},
+      {&C::fishnecklaceGold, "Neck_fishnecklace_gold"},
+      {&C::candyCornNecklace, "Neck_candycornnecklace"},
+      {&C::spiderWebNecklace, "Neck_spiderwebnecklace"},
+      {&C::christmasLightsNecklace, "Neck_christmaslightsnecklace"},
+      {&C::christmasWreathNecklace, "Neck_christmaswreathnecklace"},
+  }};
+  return table;
+}
+
 void BuildWorld(Menu& m) {
   engine::Scene& scene = *m.scene;
   kit::AddBackdrop(scene);
   kit::AddSpriteObject(scene, nullptr, "Ground", "GroundTile", {0.0f, kit::kGroundTileY, 0.0f}, kit::kOrderGround);
 
-  // The cat in the bottom-left corner; its box is the purr area.
+  // The cat in the bottom-left corner, in the saved outfit; its box is the purr area.
   auto& cat = kit::AddSpriteObject(scene, nullptr, "MenuCat", "CatSprites_NoEar_0", {kMenuCatX, kit::kGroundTop, 0.0f},
                                    kit::kOrderCat);
-  const engine::Sprite* frame = kit::SpriteNamed(scene, "CatSprites_NoEar_0");
-  const engine::Vec2* earAt = frame ? frame->FindAnchor("ear") : nullptr;
-  kit::AddSpriteObject(scene, &cat, "MenuCatEar", "CatEar", earAt ? Vec3{earAt->x, earAt->y, 0.0f} : Vec3{},
-                       kit::kOrderCat + 1);
+  auto& ear = kit::AddSpriteObject(scene, &cat, "MenuCatEar", "CatEar", {}, kit::kOrderCat + 1);
+  auto& hat = kit::AddSpriteObject(scene, &cat, "MenuCatHat", "", {}, kit::kOrderCat + 2);
+  auto& neckwear = kit::AddSpriteObject(scene, &cat, "MenuCatNeckwear", "", {}, kit::kOrderCat + 3);
+  hat.SetActive(false);
+  neckwear.SetActive(false);
+  auto& anchors = cat.Add<CatOutfitAnchors>();
+  anchors.ear = &ear;
+  anchors.hat = &hat;
+  anchors.neckwear = &neckwear;
+  auto& outfit = cat.Add<CustomizationSpriteChanger>();
+  outfit.customHat = &hat;
+  outfit.customNeckwear = &neckwear;
+  outfit.earSpriteRenderer = ear.Get<engine::SpriteRenderer>();
+  outfit.dataControllerObj = m.data;
+  for (const auto& [field, sprite] : OutfitSprites()) outfit.*field = kit::SpriteNamed(scene, sprite);
+  cat.Add<MenuCatOutfit>();
   cat.SetTag(PlayPurrOnTap::kPurrAreaTag);
   auto& area = cat.Add<engine::BoxCollider2D>(kPurrAreaSize);
   area.SetOffset({0.0f, kPurrAreaSize.y * 0.5f});
@@ -280,10 +324,10 @@ void BuildAbout(Menu& m, MenuPanels& panels, AboutPanelReward& gift) {
             "A ginger cat, a sunny garden and all the fish treats\nit can find. Tap to jump (twice in the air), swipe "
             "down\nto duck, and dress up in the outfit shop.\n\nVersion " +
                 std::string(config::kAppVersion),
-            40.0f, {1120, 300}, {0, 130});
+            40.0f, {1120, 300}, {0, 120});
 
   // The one-time gift.
-  auto& offer = kit::Panel(*box, "RewardPanel", {1000, 210}, {0, -170}, kit::kGold, 40.0f);
+  auto& offer = kit::Panel(*box, "RewardPanel", {1000, 210}, {0, -135}, kit::kGold, 40.0f);
   auto& offerText = kit::Text(offer, "RewardOffer", "A welcome gift for you:\n<b>250 <sprite=0></b>", 44.0f,
                               {560, 180}, {-180, 0});
   offerText.color = kit::kInk;
@@ -297,7 +341,7 @@ void BuildAbout(Menu& m, MenuPanels& panels, AboutPanelReward& gift) {
   offer.SetActive(false);
   gift.rewardPanel = &offer;
 
-  WithSound(kit::TextButton(*box, "AboutDone", "Done", {360, 120}, {0, -350}, [&panel] { panel.SetActive(false); }),
+  WithSound(kit::TextButton(*box, "AboutDone", "Done", {360, 120}, {0, -345}, [&panel] { panel.SetActive(false); }),
             *m.sounds);
 
   engine::SceneObject* resultBox = nullptr;
@@ -498,13 +542,13 @@ void BuildShop(Menu& m, MenuPanels& panels, CustomizeMenusController& shop, Cust
   necks.previewNeckwear = &neckPicture.Object();
 
   // Save, and its two messages above it.
-  WithSound(kit::TextButton(box, "SaveButton", "Save", {400, 120}, {-590, -405}, [&shop] { shop.SaveClothes(); }),
+  WithSound(kit::TextButton(box, "SaveButton", "Save", {400, 120}, {-590, -420}, [&shop] { shop.SaveClothes(); }),
             *m.sounds, true);
-  auto& saved = kit::Pill(box, "SaveSuccessful", {540, 84}, {-590, -300}, kit::kLeafDark);
+  auto& saved = kit::Pill(box, "SaveSuccessful", {540, 84}, {-590, -312}, kit::kLeafDark);
   auto& savedText = kit::Text(saved, "SaveSuccessfulText", "Saved! Looking sharp.", 40.0f, {520, 80});
   savedText.color = kit::kCream;
   savedText.bold = true;
-  auto& failed = kit::Pill(box, "SaveFailed", {540, 84}, {-590, -300}, kit::kTerracotta);
+  auto& failed = kit::Pill(box, "SaveFailed", {540, 84}, {-590, -312}, kit::kTerracotta);
   auto& failedText = kit::Text(failed, "SaveFailedText", "Not enough fish treats!", 40.0f, {520, 80});
   failedText.color = kit::kCream;
   failedText.bold = true;
@@ -521,10 +565,13 @@ void BuildShop(Menu& m, MenuPanels& panels, CustomizeMenusController& shop, Cust
                                       [&shop] {
                                         shop.HideSaveAlerts();
                                         shop.ChangeTab(2);
-                                      },
-                                      kit::kTerracotta);
+                                      });
   WithSound(hatsButton, *m.sounds);
   WithSound(necksButton, *m.sounds);
+  auto& tabLook = box.Add<ShopTabButtons>();
+  tabLook.shop = &shop;
+  tabLook.hatsButton = hatsButton.Object().Get<engine::Image>();
+  tabLook.neckwearButton = necksButton.Object().Get<engine::Image>();
   engine::RectTransform& tabs = engine::CreateUiObject(box, "Tabs");
   tabs.SetCentered({1140, 720}, {290, -100});
   auto& neckPage = TabPage(tabs.Object(), "NeckTabPanel");
@@ -546,32 +593,33 @@ void BuildShop(Menu& m, MenuPanels& panels, CustomizeMenusController& shop, Cust
 
   // The unsaved-changes alert, over the shop.
   auto& alert = kit::Overlay(*m.canvas, "UnsavedChangesAlert");
-  auto& alertBox = kit::Panel(alert, "UnsavedChangesAlertPanel", {1040, 600});
+  auto& alertBox = kit::Panel(alert, "UnsavedChangesAlertPanel", {1080, 620});
   // First label of the panel: the cost line.
-  auto& cost = kit::Text(alertBox, "UnsavedChangesCost", "", 52.0f, {900, 90}, {0, 50});
+  auto& cost = kit::Text(alertBox, "UnsavedChangesCost", "", 52.0f, {900, 90}, {0, 20});
   cost.bold = true;
   kit::Text(alertBox, "UnsavedChangesTitle", "Unsaved changes", 72.0f, {940, 110}, {0, -40}, {0.5f, 1.0f}).bold =
       true;
-  kit::Text(alertBox, "UnsavedChangesBody", "Your new look is not saved yet.", 42.0f, {940, 70}, {0, 140});
-  auto& revertClose = kit::TextButton(alertBox, "RevertButtonClose", "Discard", {380, 120}, {-210, -170},
+  kit::Text(alertBox, "UnsavedChangesBody", "Your new look is not saved yet.", 42.0f, {940, 70}, {0, 110});
+  auto& revertClose = kit::TextButton(alertBox, "RevertButtonClose", "Discard", {440, 120}, {-240, -190},
                                       [&shop, &alert] {
                                         shop.ResetPreview();
                                         alert.SetActive(false);
                                         shop.CloseCustomizationPanel();
                                       },
                                       kit::kTerracotta);
-  auto& revertTab = kit::TextButton(alertBox, "RevertButtonTabChange", "Discard", {380, 120}, {-210, -170},
+  auto& revertTab = kit::TextButton(alertBox, "RevertButtonTabChange", "Discard", {440, 120}, {-240, -190},
                                     [&shop, &alert] {
                                       shop.ResetPreview();
                                       alert.SetActive(false);
                                       shop.RevertChangeTab();
                                     },
                                     kit::kTerracotta);
-  auto& keep = kit::TextButton(alertBox, "KeepShoppingButton", "Keep shopping", {380, 120}, {210, -170},
+  auto& keep = kit::TextButton(alertBox, "KeepShoppingButton", "Keep shopping", {440, 120}, {240, -190},
                                [&alert] { alert.SetActive(false); });
   WithSound(revertClose, *m.sounds);
   WithSound(revertTab, *m.sounds);
   WithSound(keep, *m.sounds);
+  keep.Object().GetInChildren<engine::Label>()->fontSize = 44.0f;
   alert.SetActive(false);
   overlay.SetActive(false);
 
