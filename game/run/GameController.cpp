@@ -8,6 +8,7 @@
 #include "game/data/Culture.h"
 #include "game/data/DataController.h"
 #include "game/outfits/CustomizationSpriteChanger.h"
+#include "game/ui/RateGameNotifier.h"
 #include "game/ui/SFXController.h"
 #include "game/world/SpawnCollectible.h"
 #include "game/world/SpawnObstacle.h"
@@ -33,6 +34,7 @@ void GameController::Awake() {
   if (dataControllerObj) {
     dataControllerScript = dataControllerObj->Get<DataController>();
     soundController = dataControllerObj->Get<SFXController>();
+    rateGameNotifierScript = dataControllerObj->Get<RateGameNotifier>();
   }
   customizationSpriteChangerScript = Get<CustomizationSpriteChanger>();
   spawnCollectibleScript = Get<SpawnCollectible>();
@@ -138,6 +140,10 @@ void GameController::RecordPlayTime() {
 
 void GameController::GameEnd() {
   RecordPlayTime();
+  if (rateGameNotifierScript && dataControllerScript &&
+      dataControllerScript->GetPlayTime() < dataControllerScript->adTimeout) {
+    rateGameNotifierScript->CheckNotification();
+  }
   gameOver = true;
   gameActive = false;
   Show(scoreCollectiblesTextObj, false);

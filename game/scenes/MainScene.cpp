@@ -36,6 +36,7 @@
 #include "game/run/DeactivateOnExit.h"
 #include "game/run/GameController.h"
 #include "game/run/ScoringObject.h"
+#include "game/scenes/MainSceneAudio.h"
 #include "game/scenes/SceneKit.h"
 #include "game/scenes/Scenes.h"
 #include "game/ui/LoadScene.h"
@@ -342,6 +343,7 @@ void BuildMainScene(engine::Scene& scene) {
   gc.finalScoreTextObj = &finalScore.Object();
   gc.bestScoreTextObj = &bestScore.Object();
   gc.dataControllerObj = &data;
+  AddMainSceneAudio(scene);
 }
 
 }  // namespace game::scenes

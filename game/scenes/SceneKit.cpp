@@ -12,6 +12,7 @@
 #include "engine/ui/Image.h"
 #include "engine/ui/Label.h"
 #include "engine/ui/RectTransform.h"
+#include "engine/ui/Slider.h"
 #include "game/ui/SFXController.h"
 
 namespace game::kit {
@@ -110,6 +111,27 @@ engine::Button& IconButton(engine::SceneObject& parent, const std::string& name,
   auto& pic = Picture(rt.Object(), name + " Icon", icon, {size * 0.62f, size * 0.62f});
   pic.raycastTarget = false;
   return button;
+}
+
+engine::SceneObject& Pill(engine::SceneObject& parent, const std::string& name, engine::Vec2 size, engine::Vec2 offset,
+                          engine::Color color, engine::Vec2 anchor) {
+  engine::RectTransform& rt = engine::CreateUiObject(parent, name);
+  rt.SetAnchored(anchor, size, offset);
+  auto& img = rt.Object().Add<engine::Image>();
+  img.color = color;
+  img.cornerRadius = size.y * 0.5f;
+  return rt.Object();
+}
+
+engine::Slider& SliderBar(engine::SceneObject& parent, const std::string& name, engine::Vec2 size, engine::Vec2 offset,
+                          engine::Vec2 anchor) {
+  engine::RectTransform& rt = engine::CreateUiObject(parent, name);
+  rt.SetAnchored(anchor, size, offset);
+  auto& slider = rt.Object().Add<engine::Slider>();
+  slider.fillColor = kLeaf;
+  slider.trackColor = engine::Color::Hex(0xE3D5BE);
+  slider.handleColor = kCream;
+  return slider;
 }
 
 engine::Image& Picture(engine::SceneObject& parent, const std::string& name, const std::string& sprite,

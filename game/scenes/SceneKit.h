@@ -16,6 +16,7 @@ class Label;
 class RectTransform;
 class Scene;
 class SceneObject;
+class Slider;
 struct Sprite;
 }  // namespace engine
 
@@ -83,6 +84,13 @@ engine::Button& TextButton(engine::SceneObject& parent, const std::string& name,
 engine::Button& IconButton(engine::SceneObject& parent, const std::string& name, const std::string& icon,
                            float size, engine::Vec2 offset, std::function<void()> onClick, engine::Vec2 anchor,
                            engine::Color color = kLeaf);
+// A rounded box (fully rounded ends) whose pivot sits at `anchor` of the
+// parent, like RectTransform::SetAnchored; blocks touches like a panel.
+engine::SceneObject& Pill(engine::SceneObject& parent, const std::string& name, engine::Vec2 size,
+                          engine::Vec2 offset = {}, engine::Color color = kCream, engine::Vec2 anchor = {0.5f, 0.5f});
+// A 0..1 slider in the game's colours.
+engine::Slider& SliderBar(engine::SceneObject& parent, const std::string& name, engine::Vec2 size,
+                          engine::Vec2 offset = {}, engine::Vec2 anchor = {0.5f, 0.5f});
 // An image showing a sprite, preserving its aspect; does not block touches.
 engine::Image& Picture(engine::SceneObject& parent, const std::string& name, const std::string& sprite,
                        engine::Vec2 size, engine::Vec2 offset = {}, engine::Vec2 anchor = {0.5f, 0.5f});
