@@ -36,6 +36,7 @@
 #include "game/cat/CatOutfitAnchors.h"
 #include "game/cat/GenerateCollider.h"
 #include "game/data/DataController.h"
+#include "game/scenes/MainSceneAudio.h"
 #include "game/scenes/SceneKit.h"
 #include "game/scenes/Scenes.h"
 #include "game/tutorial/CatLandTutorial.h"
@@ -231,8 +232,8 @@ void BuildTutorialScene(engine::Scene& scene) {
   auto& sfx = data.Add<SFXController>();
   kit::AddEffects(scene, sfx, data);
 
-  // Music: the run music player (the object that survives into "MainScene"
-  // and back) is added here, by the music wiring; this builder adds none.
+  // The run's music player: it survives into "MainScene" and back.
+  AddRunMusic(scene, data);
 
   auto& control = scene.CreateObject("GameControllerTutorial");
   auto& gt = control.Add<GameControllerTutorial>();
