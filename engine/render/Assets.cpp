@@ -85,7 +85,12 @@ void DecodeAll(const std::vector<std::string>& paths, Uint32 format, std::vector
   std::vector<std::thread> pool;
   for (std::size_t t = 1; t < helpers; ++t) {
     try {
-      pool.emplace_back(work);
+      // SDL keeps per-thread state (its error text) for threads it did not
+      // start; a helper frees it before it ends.
+      pool.emplace_back([&work] {
+        work();
+        SDL_TLSCleanup();
+      });
     } catch (const std::system_error&) {
       break;  // fewer helpers; the calling thread still does the rest
     }
