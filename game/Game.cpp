@@ -1,6 +1,7 @@
 #include "game/Game.h"
 
 #include <filesystem>
+#include <nlohmann/json.hpp>
 #include <iostream>
 #include <string>
 
@@ -10,6 +11,7 @@
 #include "engine/core/SceneManager.h"
 #include "engine/ui/Fonts.h"
 #include "game/Config.h"
+#include "game/ads/HouseAds.h"
 #include "game/data/RecordDump.h"
 #include "game/scenes/Scenes.h"
 
@@ -41,6 +43,8 @@ void Setup(engine::App& app, const GameOptions& /*options*/) {
   if (!app.LoadAssets(AssetFolder())) engine::LogWarning("assets could not be loaded from " + AssetFolder());
   engine::Fonts::SetPaths(config::kFontRegular, config::kFontBold);
   RegisterScenes(app.scenes());
+  ConfigureHouseAds(app.ads());
+  app.AddReporter([&app](nlohmann::json& report) { ReportAds(app, report); });
 }
 
 std::optional<int> RunSupportCommand(const engine::AppOptions& appOptions, const GameOptions& options) {

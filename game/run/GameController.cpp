@@ -5,6 +5,7 @@
 #include "engine/core/SceneManager.h"
 #include "engine/store/PreferenceStore.h"
 #include "engine/ui/Label.h"
+#include "game/ads/AdsPlacement.h"
 #include "game/data/Culture.h"
 #include "game/data/DataController.h"
 #include "game/outfits/CustomizationSpriteChanger.h"
@@ -45,6 +46,7 @@ void GameController::Start() {
   finalScoreText = LabelOf(finalScoreTextObj);
   bestScoreText = LabelOf(bestScoreTextObj);
   LoadCustomization();
+  if (dataControllerScript) normalVideoAdScript = dataControllerScript->Object().Get<AdsPlacement>();
 }
 
 void GameController::OnDestroy() {
@@ -138,6 +140,7 @@ void GameController::RecordPlayTime() {
 
 void GameController::GameEnd() {
   RecordPlayTime();
+  if (normalVideoAdScript) normalVideoAdScript->StartTask(normalVideoAdScript->ShowAdWhenReady());
   gameOver = true;
   gameActive = false;
   Show(scoreCollectiblesTextObj, false);
@@ -151,6 +154,7 @@ void GameController::GameEnd() {
 
 void GameController::GameEndChangeScene() {
   RecordPlayTime();
+  if (normalVideoAdScript) normalVideoAdScript->StartTask(normalVideoAdScript->ShowAdWhenReady());
   gameOver = true;
   gameActive = false;
   if (dataControllerScript) {

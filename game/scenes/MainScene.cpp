@@ -338,6 +338,7 @@ void BuildMainScene(engine::Scene& scene) {
   gc.finalScoreTextObj = &finalScore.Object();
   gc.bestScoreTextObj = &bestScore.Object();
   gc.dataControllerObj = &data;
+  BuildMainSceneAds(scene);
 }
 
 }  // namespace game::scenes
