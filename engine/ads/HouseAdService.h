@@ -84,6 +84,9 @@ class HouseAdService final : public AdService {
   void SetMode(AdMode mode);
   AdMode mode() const { return mode_; }
   const HouseAdTiming& timing() const { return timing_; }
+  // Replaces the mode's timing until the next SetMode (tests that need, say,
+  // a video longer than a countdown). Applies to the next load and show.
+  void SetTiming(const HouseAdTiming& timing) { timing_ = timing; }
 
   bool initialized() const { return initialized_; }
   const std::string& gameId() const { return gameId_; }

@@ -51,7 +51,8 @@ void AdsRewardedResumeGame::ShowAd() {
   GameController* gc = Controller();
   // A second press, or a press after the offer timed out, must not start a
   // second video: each result ends or resumes the run, which may happen once.
-  if (!gc || videoRequested_ || !gc->adPanelShowing) return;
+  // (The flag stays up after a timeout; the run is over then.)
+  if (!gc || videoRequested_ || !gc->adPanelShowing || gc->gameOver) return;
   videoRequested_ = true;
   gc->adPanelShowing = false;
   engine::ads::AdService* ads = Engine().ads;
