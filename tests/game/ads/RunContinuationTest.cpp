@@ -3,6 +3,8 @@
 // and an unready placement.
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include "engine/store/PreferenceStore.h"
 #include "engine/ui/Label.h"
 #include "game/ads/AdsRewardedResumeGame.h"
@@ -168,6 +170,26 @@ TEST_F(RunContinuationTest, AnUnreadyPlacementEndsTheRunAtOnce) {
   EXPECT_FALSE(gc().adPanelShowing);
   EXPECT_FALSE(Shown("PlayAdPanel"));
   EXPECT_TRUE(Shown("EndPanel"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(RunContinuationTest, TheReportTellsTheOfferTheVideoAndThePlayTime) {
+  LoadRun(AdMode::kQuick);
+  data().AddToPlayTime(12.5f);
+  auto report = [this] { return nlohmann::json::parse(app().ReportLine()); };
+  EXPECT_EQ(report()["adPanelShowing"], false);
+  EXPECT_EQ(report()["adShowing"], false);
+  EXPECT_FLOAT_EQ(report()["playTime"].get<float>(), 12.5f);
+  StartRun();
+  ASSERT_TRUE(HitObstacle());
+  EXPECT_EQ(report()["adPanelShowing"], true);
+  TapObject("WatchAdButton");
+  EXPECT_EQ(report()["adPanelShowing"], false);
+  EXPECT_EQ(report()["adShowing"], true);
+  EXPECT_EQ(report()["adShowingPlacement"], game::kContinuationPlacement);
 }
 
 }  // namespace
