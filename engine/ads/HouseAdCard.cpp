@@ -197,8 +197,9 @@ void HouseAdCard::DrawOutfitShow(const UiDraw& draw, const HouseAdCreative& crea
   const float hopShare = std::min(1.0f, sinceChange / 0.36f);
   const float hop = 46.0f * std::sin(kPi * hopShare) * scale_;
   const Vec2 feet{origin_.x + kCatFeet.x * scale_, origin_.y + kCatFeet.y * scale_};
+  // (The body picture has a little air below the paws: the shadow sits up into it.)
   const float shadowW = (250.0f - 0.9f * hop / scale_) * scale_;
-  draw.FillRect({feet.x - shadowW * 0.5f, feet.y - 16 * scale_, shadowW, 34 * scale_}, Color::Hex(0x3B2F3F, 0.16f),
+  draw.FillRect({feet.x - shadowW * 0.5f, feet.y + 10 * scale_, shadowW, 34 * scale_}, Color::Hex(0x3B2F3F, 0.16f),
                 17 * scale_);
 
   const float k = kCatHeight * scale_ / static_cast<float>(body->height);  // view px per sprite px
@@ -209,17 +210,17 @@ void HouseAdCard::DrawOutfitShow(const UiDraw& draw, const HouseAdCreative& crea
   draw.DrawSprite(*body, {pivot.x - body->pivot.x * bw, pivot.y - body->pivot.y * bh, bw, bh}, Color::White(), false);
 
   // An item sits with its own pivot on the body's anchor, at the body's scale.
-  const auto place = [&](const std::string& spriteName, const char* anchor, float pop) -> const Vec2* {
+  const auto place = [&](const std::string& spriteName, const char* anchor, float size) -> const Vec2* {
     const Sprite* item = FindSprite(draw.assets(), spriteName);
     const Vec2* at = body->FindAnchor(anchor);
     if (!item || !at || item->pixelsPerUnit <= 0) return at;
     const Vec2 q{pivot.x + at->x * unit, pivot.y + at->y * unit};
-    const float w = static_cast<float>(item->width) / item->pixelsPerUnit * unit * pop;
-    const float h = static_cast<float>(item->height) / item->pixelsPerUnit * unit * pop;
+    const float w = static_cast<float>(item->width) / item->pixelsPerUnit * unit * size;
+    const float h = static_cast<float>(item->height) / item->pixelsPerUnit * unit * size;
     draw.DrawSprite(*item, {q.x - item->pivot.x * w, q.y - item->pivot.y * h, w, h}, Color::White(), false);
     return at;
   };
-  const float pop = 1.0f + 0.3f * (1.0f - std::min(1.0f, sinceChange / 0.22f));
+  const float pop = creative.itemScale * (1.0f + 0.3f * (1.0f - std::min(1.0f, sinceChange / 0.22f)));
   place(creative.earSprite, "ear", 1.0f);
   const auto pick = [step](const std::vector<std::string>& list, int offset) -> std::string {
     if (list.empty()) return {};
@@ -237,7 +238,7 @@ void HouseAdCard::DrawOutfitShow(const UiDraw& draw, const HouseAdCreative& crea
     for (int i = 0; i < 6; ++i) {
       const float angle = static_cast<float>(i) * (2 * kPi / 6) + 0.35f;
       const float dist = (70 + 130 * burst) * scale_;
-      const float radius = 13 * (1 - burst) * scale_;
+      const float radius = 16 * (1 - burst) * scale_;
       Disc(draw, {centre.x + std::cos(angle) * dist, centre.y + std::sin(angle) * dist}, radius,
            Color::Hex(0xF2B33D, 1 - burst));
     }

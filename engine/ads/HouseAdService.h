@@ -56,6 +56,9 @@ struct HouseAdCreative {
   std::string earSprite;               // drawn at "ear", over the body
   std::vector<std::string> hats;       // cycled at "hat"
   std::vector<std::string> neckwear;   // cycled at "neck"
+  // Hats and neckwear are drawn at the body's world scale times this (a
+  // body picture drawn larger than the one the items were made for).
+  float itemScale = 1.0f;
   float outfitSeconds = 1.6f;          // how long each outfit stays on
 };
 

@@ -21,6 +21,7 @@ void ConfigureHouseAds(engine::ads::HouseAdService& ads) {
   card.callToAction = "New outfits in the shop";
   card.bodySprite = "CatPreview";
   card.earSprite = "CatPreviewEar";
+  card.itemScale = 2.0f;  // the preview cat is drawn at twice the running cat's size
   card.hats = {"Hat_topHat_red",  "Hat_partyHat_purpleBlue", "Hat_cap_blue",       "Hat_witchhat",
                "Hat_santahat",    "Hat_topHat_purple",       "Hat_partyHat_pinkGreen", "Hat_cap_red",
                "Hat_pumpkinhead", "Hat_snowmanhead"};
