@@ -23,6 +23,12 @@
 //
 // Frame hooks, called by the app: BeginFrame right after the input snapshot,
 // Draw right after the scenes are drawn. Main thread only.
+//
+// Bots and tests: showing() says a video covers the game; once SkipButton()
+// gives a rectangle, press a finger at its centre on one frame and release
+// it there on a later one (Input::PressFinger / ReleaseFinger on the app's
+// input), as a player taps. Until then the video can only be waited out
+// (videoElapsed() / videoLength()).
 #pragma once
 
 #include <cstdint>
