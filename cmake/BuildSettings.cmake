@@ -45,12 +45,23 @@ set(LUNADRIFT_PLAY_STORE_URL "market://details?id=dev.lunadrift.game" CACHE STRI
 set(LUNADRIFT_APPLE_STORE_URL "itms-apps://apps.apple.com/app/id0000000000" CACHE STRING
   "Link to the game's page in the iOS app store")
 
+# Advertising: the game's identifier at the advertising service, and whether
+# to ask it for test advertisements (on for development builds; a release
+# build passes -DLUNADRIFT_ADS_TEST_MODE=OFF).
+set(LUNADRIFT_ADS_GAME_ID "lunadrift-dev-0000000" CACHE STRING "The game's identifier at the advertising service")
+option(LUNADRIFT_ADS_TEST_MODE "Ask the advertising service for test advertisements" ON)
+if(LUNADRIFT_ADS_TEST_MODE)
+  set(LUNADRIFT_ADS_TEST_MODE_CXX true)
+else()
+  set(LUNADRIFT_ADS_TEST_MODE_CXX false)
+endif()
+
 # Every setting lands in a C++ string literal: refuse what would break it.
 foreach(setting IN ITEMS LUNADRIFT_PASSWORD_KEY LUNADRIFT_PROBE_ADDRESS LUNADRIFT_SERVER_ADDRESS
     LUNADRIFT_SERVER_URL LUNADRIFT_UPDATE_SCORE_URL LUNADRIFT_GET_LEADERBOARD_RANKS_URL LUNADRIFT_HIGH_SCORE_URL
     LUNADRIFT_LEADERBOARD_URL LUNADRIFT_USERS_URL LUNADRIFT_MANUAL_BACKUP_URL LUNADRIFT_IMPORT_URL
     LUNADRIFT_IMPORT_COLLECTIBLES_URL LUNADRIFT_AUTOMATIC_BACKUP_URL LUNADRIFT_VERSION_URL LUNADRIFT_SUPPORT_EMAIL
-    LUNADRIFT_PLAY_STORE_URL LUNADRIFT_APPLE_STORE_URL)
+    LUNADRIFT_PLAY_STORE_URL LUNADRIFT_APPLE_STORE_URL LUNADRIFT_ADS_GAME_ID)
   if(NOT "${${setting}}" MATCHES "^[!-~]+$" OR "${${setting}}" MATCHES "[\"\\\\]")
     message(FATAL_ERROR "${setting} must be printable ASCII without spaces, quotes or backslashes")
   endif()

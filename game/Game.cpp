@@ -1,6 +1,7 @@
 #include "game/Game.h"
 
 #include <filesystem>
+#include <nlohmann/json.hpp>
 #include <iostream>
 #include <memory>
 
@@ -13,6 +14,7 @@
 #include "engine/core/SceneManager.h"
 #include "engine/ui/Fonts.h"
 #include "game/Config.h"
+#include "game/ads/HouseAds.h"
 #include "game/data/DataController.h"
 #include "game/data/RecordDump.h"
 #include "game/run/AutoplayBot.h"
@@ -68,7 +70,9 @@ void PrepareApp(engine::App& app) {
 void Setup(engine::App& app, const GameOptions& options) {
   PrepareApp(app);
   RegisterScenes(app.scenes());
+  ConfigureHouseAds(app.ads());
   app.AddReporter(ReportRun);
+  app.AddReporter([&app](nlohmann::json& report) { ReportAds(app, report); });
   app.AddReporter(ReportTutorial);
   if (options.autoplay) {
     auto bot = std::make_shared<AutoplayBot>(app);

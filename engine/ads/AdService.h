@@ -10,7 +10,10 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+
+#include "engine/core/Math.h"
 
 namespace engine::ads {
 
@@ -39,6 +42,15 @@ class AdService {
                     std::function<void(ShowResult)> onResult = {}) = 0;
   // True while a video covers the game.
   virtual bool showing() const = 0;
+
+  // Where a player taps to skip the video now showing: a rectangle in view
+  // pixels (origin bottom-left, y up, the space of Touch::position). Nothing
+  // while no video shows or while it cannot be skipped yet. A bot presses and
+  // releases a finger at the rectangle's centre, exactly as a player would.
+  virtual std::optional<Rect> SkipButton() const { return std::nullopt; }
 };
+
+// "finished", "skipped" or "failed" (reports and logs).
+const char* ShowResultName(ShowResult result);
 
 }  // namespace engine::ads

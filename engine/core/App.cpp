@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <nlohmann/json.hpp>
 
+#include "engine/ads/HouseAdService.h"
 #include "engine/audio/AudioSystem.h"
 #include "engine/core/CommandLine.h"
 #include "engine/core/Log.h"
@@ -33,12 +34,16 @@ App::App(AppOptions options) : options_(std::move(options)) {
   context_.audio = audio_.get();
   audio_->SetAssets(assets_.get());  // clips load from <assets>/sounds
   context_.store = store_.get();
+  ads_ = std::make_unique<ads::HouseAdService>(context_, options_.adsMode);
+  context_.ads = ads_.get();
   platform_.SetOpenLinks(!options_.headless);
 }
 
 App::~App() {
   // Scenes first: their components still talk to audio and the store.
   scenes_.reset();
+  ads_.reset();  // restores the music gain; its textures go before the renderer
+  context_.ads = nullptr;
   if (store_) store_->Save();
   audio_.reset();
   assets_.reset();  // textures go before their renderer
@@ -144,6 +149,7 @@ void App::Frame(float dt) {
   const Rect vp = renderer_->viewport();
   context_.screen = {static_cast<int>(vp.w), static_cast<int>(vp.h)};
   input_->BeginFrame(vp);
+  ads_->BeginFrame(*input_);  // a showing video takes the touches (context_.input) from the game
 
   scenes_->ForEachScene([](Scene& s) { s.RunStarts(); });
   scenes_->ForEachScene([](Scene& s) { s.RunUpdates(); });
@@ -152,7 +158,10 @@ void App::Frame(float dt) {
   scenes_->ForEachScene([sdt](Scene& s) { s.RunAnimate(sdt); });
   scenes_->ForEachScene([](Scene& s) { s.RunLateUpdates(); });
 
-  if (renderEveryFrame_ || renderNextFrame_) DrawScenes(*renderer_, *scenes_);
+  if (renderEveryFrame_ || renderNextFrame_) {
+    DrawScenes(*renderer_, *scenes_);
+    ads_->Draw(*renderer_);  // over everything
+  }
   renderNextFrame_ = false;
 
   scenes_->ForEachScene([](Scene& s) { s.RunEndOfFrame(); });
@@ -238,6 +247,12 @@ void AddAppFlags(CommandLine& cli, AppOptions& o) {
     return true;
   });
   cli.AddSwitch("--report", "print one JSON line with the game's state at exit", &o.report);
+  cli.AddValue("--ads", "MODE", "house ads: normal, off (never ready), fail (showing fails), quick (1 s videos)",
+               [&o](std::string_view v) {
+                 const auto mode = ads::ParseAdMode(v);
+                 if (mode) o.adsMode = *mode;
+                 return mode.has_value();
+               });
 }
 
 }  // namespace engine

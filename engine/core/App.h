@@ -16,6 +16,7 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include "engine/ads/AdMode.h"
 #include "engine/core/EngineContext.h"
 #include "engine/core/Platform.h"
 #include "engine/core/SceneManager.h"
@@ -28,6 +29,9 @@ class CommandLine;
 class Input;
 class PreferenceStore;
 class Renderer;
+namespace ads {
+class HouseAdService;
+}
 
 struct AppOptions {
   bool headless = false;
@@ -37,6 +41,7 @@ struct AppOptions {
   std::string screenshot;    // PNG of the last frame, written at exit
   std::optional<std::uint64_t> seed;
   bool report = false;       // one JSON line on stdout at exit
+  ads::AdMode adsMode = ads::AdMode::kNormal;  // --ads: how the house-ad service behaves
   int width = 1280;
   int height = 720;
 };
@@ -60,6 +65,8 @@ class App {
   Platform& platform() { return platform_; }
   PreferenceStore& store() { return *store_; }
   Assets& assets() { return *assets_; }
+  // The advertising service (also EngineContext::ads): the house-ad service.
+  ads::HouseAdService& ads() { return *ads_; }
   // Loads the sprites and sounds made at build time from `folder`.
   [[nodiscard]] bool LoadAssets(const std::string& folder);
   const AppOptions& options() const { return options_; }
@@ -104,6 +111,7 @@ class App {
   std::unique_ptr<AudioSystem> audio_;
   std::unique_ptr<PreferenceStore> store_;
   std::unique_ptr<Assets> assets_;
+  std::unique_ptr<ads::HouseAdService> ads_;
   std::vector<std::function<void(nlohmann::json&)>> reporters_;
   std::vector<std::function<void()>> frameHooks_;
   std::string error_;
@@ -116,7 +124,7 @@ class App {
 };
 
 // Registers the engine's flags (--headless, --frames, --scene, --data-dir,
-// --screenshot, --seed, --report) to fill `options`.
+// --screenshot, --seed, --report, --ads) to fill `options`.
 void AddAppFlags(CommandLine& cli, AppOptions& options);
 
 }  // namespace engine

@@ -7,6 +7,7 @@
 #include "engine/physics/RigidBody2D.h"
 #include "engine/render/Animator.h"
 #include "engine/ui/HitTest.h"
+#include "game/ads/AdsRewardedResumeGame.h"
 #include "game/data/DataController.h"
 #include "game/run/GameController.h"
 #include "game/ui/SFXController.h"
@@ -14,6 +15,7 @@
 namespace game {
 
 void CatMove::Awake() {
+  if (gameControllerObj) adsRewardedResumeScript = gameControllerObj->Get<AdsRewardedResumeGame>();
   if (dataControllerObj) soundController = dataControllerObj->Get<SFXController>();
 }
 
@@ -80,7 +82,11 @@ void CatMove::OnCollisionEnter(const engine::Collision2D& collision) {
   if (!gc->gameActive || gc->gameOver) return;
   if (soundController) soundController->PlayLandingSound();
   CatSleep();
-  gc->GameEnd();
+  if (adsRewardedResumeScript) {
+    adsRewardedResumeScript->GameEnd();
+  } else {
+    gc->GameEnd();
+  }
 }
 
 void CatMove::CatRun() {

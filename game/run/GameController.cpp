@@ -5,6 +5,7 @@
 #include "engine/core/SceneManager.h"
 #include "engine/store/PreferenceStore.h"
 #include "engine/ui/Label.h"
+#include "game/ads/AdsPlacement.h"
 #include "game/data/Culture.h"
 #include "game/data/DataController.h"
 #include "game/outfits/CustomizationSpriteChanger.h"
@@ -47,6 +48,7 @@ void GameController::Start() {
   finalScoreText = LabelOf(finalScoreTextObj);
   bestScoreText = LabelOf(bestScoreTextObj);
   LoadCustomization();
+  if (dataControllerScript) normalVideoAdScript = dataControllerScript->Object().Get<AdsPlacement>();
 }
 
 void GameController::OnDestroy() {
@@ -144,6 +146,7 @@ void GameController::GameEnd() {
       dataControllerScript->GetPlayTime() < dataControllerScript->adTimeout) {
     rateGameNotifierScript->CheckNotification();
   }
+  if (normalVideoAdScript) normalVideoAdScript->StartTask(normalVideoAdScript->ShowAdWhenReady());
   gameOver = true;
   gameActive = false;
   Show(scoreCollectiblesTextObj, false);
@@ -157,6 +160,7 @@ void GameController::GameEnd() {
 
 void GameController::GameEndChangeScene() {
   RecordPlayTime();
+  if (normalVideoAdScript) normalVideoAdScript->StartTask(normalVideoAdScript->ShowAdWhenReady());
   gameOver = true;
   gameActive = false;
   if (dataControllerScript) {

@@ -344,6 +344,7 @@ void BuildMainScene(engine::Scene& scene) {
   gc.bestScoreTextObj = &bestScore.Object();
   gc.dataControllerObj = &data;
   AddMainSceneAudio(scene);
+  BuildMainSceneAds(scene);
 }
 
 }  // namespace game::scenes

@@ -20,5 +20,7 @@ void BuildMainMenu(engine::Scene& scene);
 void BuildTutorialScene(engine::Scene& scene);
 void BuildMainScene(engine::Scene& scene);
 void BuildSandbox(engine::Scene& scene);
+// Adds the advertising and the run continuation to a built "MainScene" (MainSceneAds.cpp).
+void BuildMainSceneAds(engine::Scene& scene);
 
 }  // namespace game::scenes
