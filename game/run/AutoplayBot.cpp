@@ -4,6 +4,8 @@
 #include <limits>
 #include <string>
 
+#include "engine/ads/AdService.h"
+#include "engine/ads/HouseAdService.h"
 #include "engine/core/App.h"
 #include "engine/core/Scene.h"
 #include "engine/core/SceneManager.h"
@@ -84,6 +86,16 @@ void AutoplayBot::Frame() {
     return;
   }
 
+  // A video covers the game: sit through a continuation (that is what earns
+  // it), close an interstitial as soon as it lets us.
+  if (engine::ads::AdService* ads = app_.context().ads; ads && ads->showing()) {
+    const auto skip = ads->SkipButton();
+    if (skip && app_.ads().showingPlacement() == "video") {
+      Press(skip->Center());
+      gesture_ = Gesture::kTapDown;
+    }
+    return;
+  }
   if (scene->name() == "TutorialScene") {
     tutorial_.Step(*scene, app_.input());
     return;
@@ -108,7 +120,12 @@ void AutoplayBot::Frame() {
     if (TapButton(*scene, "PlayAgainButton")) sawEnd_ = false;
     return;
   }
-  if (gc->menuOpen || gc->adPanelShowing) return;
+  if (gc->adPanelShowing) {
+    // The continuation offer: a player takes it (the run allows one).
+    TapButton(*scene, "WatchAdButton");
+    return;
+  }
+  if (gc->menuOpen) return;
   if (!gc->gameActive) {
     // Waiting for the first touch.
     Press(FreePoint());

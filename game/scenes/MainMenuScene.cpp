@@ -28,6 +28,7 @@
 #include "game/ads/AboutPanelReward.h"
 #include "game/ads/AdsButton.h"
 #include "game/ads/AdsButtonCustomizationPanel.h"
+#include "game/ads/AdsInitialize.h"
 #include "game/cat/CatOutfitAnchors.h"
 #include "game/data/DataController.h"
 #include "game/data/ItemTable.h"
@@ -646,6 +647,8 @@ void BuildMainMenu(engine::Scene& scene) {
   auto& data = scene.CreateObject("DataController");
   m.data = &data;
   data.Add<DataController>();
+  // The rewarded-video buttons need the advertising service started here too.
+  data.Add<AdsInitialize>().testMode = config::kAdsTestMode;
   auto& labels = data.Add<LoadUIElements>();
   auto& shop = data.Add<CustomizeMenusController>();
   auto& hats = data.Add<CustomizeHatsController>();
