@@ -61,7 +61,6 @@ using engine::Vec3;
 
 // Two jumps clear every obstacle; one clears all but the tallest benches at
 // their highest (the cat leaves the ground at 5 units/s).
-constexpr float kCatGravityScale = 0.65f;
 
 engine::RigidBody2D& AddKinematicBody(engine::SceneObject& o) {
   engine::RigidBody2DDef def;
@@ -148,7 +147,7 @@ Cat BuildCat(engine::Scene& scene) {
   engine::RigidBody2DDef def;
   def.bodyType = engine::BodyType::Dynamic;
   def.mass = 1.0f;
-  def.gravityScale = kCatGravityScale;
+  def.gravityScale = kit::kCatGravityScale;
   def.constraints = engine::Constraints2D::FreezeRotation;
   o.Add<engine::RigidBody2D>(def);
   // Frictionless, so the scrolling ground never drags the cat along.
@@ -197,20 +196,6 @@ void WireOutfits(engine::Scene& scene, CustomizationSpriteChanger& c, const Cat&
   c.christmasWreathNecklace = sprite("Neck_christmaswreathnecklace");
 }
 
-void WireEffects(engine::Scene& scene, SFXController& sfx, engine::SceneObject& data) {
-  auto& source = data.CreateChild("SFX").Add<engine::AudioSource>();
-  source.group = engine::AudioGroup::kEffects;
-  sfx.audioObject = &source.Object();
-  engine::AudioSystem* audio = scene.engine().audio;
-  if (!audio) return;
-  sfx.catPurr = audio->LoadClip("CatPurr");
-  sfx.catPurrShort = audio->LoadClip("CatPurrShort");
-  sfx.jumpSound = audio->LoadClip("Jump");
-  sfx.landingSound = audio->LoadClip("Landing");
-  sfx.duckingSound = audio->LoadClip("Ducking");
-  sfx.crunchSoundShort = audio->LoadClip("CrunchShort");
-  sfx.crunchSoundLong = audio->LoadClip("CrunchLong");
-}
 
 }  // namespace
 
@@ -221,7 +206,7 @@ void BuildMainScene(engine::Scene& scene) {
   auto& data = scene.CreateObject("DataController");
   auto& dataController = data.Add<DataController>();
   auto& sfx = data.Add<SFXController>();
-  WireEffects(scene, sfx, data);
+  kit::AddEffects(scene, sfx, data);
 
   Cat cat = BuildCat(scene);
   BuildGround(scene, *cat.object);
