@@ -59,9 +59,6 @@ namespace {
 using engine::Vec2;
 using engine::Vec3;
 
-// Two jumps clear every obstacle; one clears all but the tallest benches at
-// their highest (the cat leaves the ground at 5 units/s).
-
 engine::RigidBody2D& AddKinematicBody(engine::SceneObject& o) {
   engine::RigidBody2DDef def;
   def.bodyType = engine::BodyType::Kinematic;
