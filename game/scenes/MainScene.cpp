@@ -193,7 +193,6 @@ void WireOutfits(engine::Scene& scene, CustomizationSpriteChanger& c, const Cat&
   c.christmasWreathNecklace = sprite("Neck_christmaswreathnecklace");
 }
 
-
 }  // namespace
 
 void BuildMainScene(engine::Scene& scene) {
