@@ -29,7 +29,6 @@ void GameController::Awake() {
   if (!instance) {
     instance = this;
   } else if (instance.get() != this) {
-    destroyedAsDuplicate_ = true;
     Object().Destroy();
   }
   if (dataControllerObj) {

@@ -117,7 +117,6 @@ class GameController : public engine::Component {
  private:
   // The end-of-run steps shared by GameEnd and GameEndChangeScene.
   void RecordPlayTime();
-  bool destroyedAsDuplicate_ = false;
 };
 
 }  // namespace game
