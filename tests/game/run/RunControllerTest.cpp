@@ -40,6 +40,15 @@ TEST_F(RunControllerTest, ScoreTicksOncePerSecondOnePerSlowFrameAndNoneWhileTheM
   EXPECT_FLOAT_EQ(ctx().time.timeScale(), 1.0f);
 }
 
+TEST_F(RunControllerTest, ASecondControllerRemovesItselfAndTheFirstStaysLive) {
+  game::GameController* first = &gc();
+  engine::Ref<engine::SceneObject> second = &scene().CreateObject("SecondController");
+  second->Add<game::GameController>();
+  Step(1);
+  EXPECT_FALSE(second);
+  EXPECT_EQ(game::GameController::instance.get(), first);
+}
+
 TEST_F(RunControllerTest, LosingTheWindowsFocusMidRunOpensTheMenu) {
   app().platform().NotifyFocus(false);
   EXPECT_FALSE(gc().menuOpen) << "nothing to pause before the run starts";
