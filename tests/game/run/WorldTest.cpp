@@ -270,6 +270,9 @@ TEST_F(WorldTest, FrameCollidersAreMadeOnceAndUnlistedFramesKeepTheLastOne) {
   const engine::Vec2 p = Free();
   Press(p);
   Move({p.x, p.y - 200.0f});
+  // The crouch's first frame is not listed: the run collider stays in force.
+  ASSERT_TRUE(StepUntil([this] { return catAnim().displayedSpriteName() == "CatDuckingSprites_NoEar_1"; }, 30));
+  EXPECT_EQ(enabledCollider()->sourceSprite()->name.rfind("CatSprites_NoEar_", 0), 0u);
   ASSERT_TRUE(StepUntil([this] { return catAnim().displayedSpriteName() == "CatDuckingSprites_NoEar_0"; }, 30));
   Step(1);
   engine::PolygonCollider2D* duck = enabledCollider();
@@ -288,8 +291,6 @@ TEST_F(WorldTest, FrameCollidersAreMadeOnceAndUnlistedFramesKeepTheLastOne) {
   EXPECT_EQ(duckColliders, 1);
   EXPECT_LE(catObject->GetAll<engine::PolygonCollider2D>().size(), 6u) << "at most one per listed frame";
   Release();
-  // The transition frame before the duck pose is not listed: it kept the run collider.
-  EXPECT_FALSE(game::GenerateCollider::IsListedFrame("CatDuckingSprites_NoEar_1"));
   const int frame = frames->Frame();
   frames->SetFrame(frame);
   EXPECT_EQ(frames->Frame(), frame) << "writing the same frame changes nothing";
