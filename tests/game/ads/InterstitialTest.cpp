@@ -102,3 +102,33 @@ TEST_F(InterstitialTest, LeavingTheRunAlsoAsksForIt) {
 }
 
 }  // namespace
+
+namespace {
+
+// The end of a run brings either the rate prompt check or an interstitial,
+// never both; at exactly the timeout it brings neither.
+class RunEndChoiceTest : public testsupport::AdsSceneFixture {};
+
+TEST_F(RunEndChoiceTest, TheRatePromptIsConsideredOnlyBelowTheTimeout) {
+  struct Case {
+    float stored;  // the record's play time after the run
+    bool interstitial;
+    bool ratePrompt;
+  };
+  for (const Case& c : {Case{100.0f, false, true}, Case{180.0f, false, false}, Case{180.5f, true, false}}) {
+    SCOPED_TRACE(c.stored);
+    LoadRun(engine::ads::AdMode::kQuick);
+    // A player who never answered and has played long enough to be asked.
+    data().AddToReviewPlayTime(700.0f);
+    StartRun();
+    data().ResetPlayTime();
+    data().AddToPlayTime(c.stored);
+    gc().playTime = 0.0f;
+    gc().GameEnd();
+    EXPECT_EQ(ads().showing(), c.interstitial);
+    EXPECT_EQ(Shown("ReviewNotificationWindow"), c.ratePrompt);
+    ASSERT_TRUE(StepUntil([this] { return !ads().showing(); }, 120));
+  }
+}
+
+}  // namespace
