@@ -15,6 +15,7 @@
 #include "engine/ui/Fonts.h"
 #include "game/Config.h"
 #include "game/ads/HouseAds.h"
+#include "game/bench/Timedemo.h"
 #include "game/data/DataController.h"
 #include "game/data/RecordDump.h"
 #include "game/run/AutoplayBot.h"
@@ -51,6 +52,8 @@ void ReportRun(nlohmann::json& j) {
 
 void AddGameFlags(engine::CommandLine& cli, GameOptions& options) {
   cli.AddSwitch("--print-record", "print the decrypted player record as JSON and exit", &options.printRecord);
+  cli.AddSwitch("--bench", "timedemo: startup, then 10 minutes of autoplay headless; prints one JSON line",
+                &options.bench);
   cli.AddSwitch("--autoplay", "let a bot play through the touch input (jumps, ducks, plays again)", &options.autoplay);
 }
 
@@ -82,6 +85,7 @@ void Setup(engine::App& app, const GameOptions& options) {
 
 std::optional<int> RunSupportCommand(const engine::AppOptions& appOptions, const GameOptions& options) {
   if (options.printRecord) return RecordDump::Run(appOptions, std::cout);
+  if (options.bench) return Timedemo::Run(appOptions, std::cout);
   return std::nullopt;
 }
 
