@@ -120,12 +120,13 @@ Startup MeasureStartup(const engine::AppOptions& base, const std::string& folder
   app.scenes().ApplyPendingLoad();
   constexpr int kMaxFrames = 600;
   for (int i = 0; i < kMaxFrames; ++i) {
+    // By name: a new scene may sit at the address of the one it replaced.
     const engine::Scene* before = app.scenes().current();
+    const bool menuBefore = before && before->name() == scenes::kMainMenu;
     app.Frame(engine::App::kHeadlessFrameTime);
     app.renderer().Present();
     ++s.frames;
-    const engine::Scene* now = app.scenes().current();
-    if (before && before == now && now->name() == scenes::kMainMenu) {
+    if (menuBefore) {
       const SteadyClock::time_point done = SteadyClock::now();
       s.ok = true;
       s.fromProcessUs = MicrosSince(kProcessStart, done);
@@ -153,6 +154,8 @@ long PeakRssKiB() {
 int Timedemo::Run(const engine::AppOptions& appOptions, std::ostream& out) {
   TimedemoSettings settings;
   if (appOptions.seed) settings.seed = *appOptions.seed;
+  // --frames shortens the timedemo (profiling); the figures then cover fewer frames.
+  if (appOptions.frames > 0) settings.gameSeconds = static_cast<double>(appOptions.frames) / 60.0;
   BenchFolder folder(appOptions.dataDir);
   FillRecord(folder.path());
   const Startup startup = MeasureStartup(appOptions, folder.path());
