@@ -1,5 +1,7 @@
 #include "game/Game.h"
 
+#include <SDL.h>
+
 #include <filesystem>
 #include <nlohmann/json.hpp>
 #include <iostream>
@@ -26,10 +28,19 @@
 namespace game {
 namespace {
 
-// The configured asset folder, else the build tree's, else the installed one.
+// The configured asset folder; else the installed one beside the executable
+// (<prefix>/bin/lunadrift finds <prefix>/share/lunadrift/assets, wherever the
+// prefix was moved to); else the build tree's; else the configured install
+// prefix's.
 std::string AssetFolder() {
   if (*config::kAssetDirOverride != '\0') return config::kAssetDirOverride;
   std::error_code ec;
+  if (char* base = SDL_GetBasePath()) {
+    const std::filesystem::path installed =
+        std::filesystem::path(base).parent_path().parent_path() / "share" / "lunadrift" / "assets";
+    SDL_free(base);
+    if (std::filesystem::exists(installed / "sprites.json", ec)) return installed.string();
+  }
   if (std::filesystem::exists(std::string(config::kBuildAssetDir) + "/sprites.json", ec)) return config::kBuildAssetDir;
   return config::kInstallAssetDir;
 }
