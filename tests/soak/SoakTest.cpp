@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
@@ -24,10 +25,21 @@
 #include "game/scenes/Scenes.h"
 #include "tests/support/SceneFixture.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+// From the sanitizer runtime (sanitizer/allocator_interface.h, not always installed).
+extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
+#endif
+
 namespace {
 
-// VmRSS of this process in KiB, or -1 when /proc is not readable.
+// VmRSS of this process in KiB, or -1 when /proc is not readable. Under
+// AddressSanitizer freed blocks wait in its quarantine (256 MB) and the
+// resident set grows until it is full, whatever the game does; there the
+// live heap the sanitizer's allocator reports stands in for it.
 long ResidentKiB() {
+#if defined(__SANITIZE_ADDRESS__)
+  return static_cast<long>(__sanitizer_get_current_allocated_bytes() / 1024);
+#endif
   std::ifstream status("/proc/self/status");
   std::string line;
   while (std::getline(status, line)) {
