@@ -25,7 +25,10 @@ test:
 	@$(MAKE) --no-print-directory build PRESET=asan
 	@ctest --preset asan
 
+# The timedemo (one JSON line of frame costs, memory and startup against
+# their goals), then the Google Benchmark micro-benchmarks.
 bench: build
+	@$(BUILD)/lunadrift --bench
 	@$(BUILD)/lunadrift-bench
 
 clean:

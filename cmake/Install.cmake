@@ -1,7 +1,21 @@
 include(GNUInstallDirs)
 install(TARGETS lunadrift RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-# The game finds its assets under <prefix>/share/lunadrift/assets (game/Config.h).
+# The game finds its assets under <prefix>/share/lunadrift/assets: beside the
+# executable's prefix first, then the configured prefix (game/Game.cpp).
 install(DIRECTORY ${LUNADRIFT_ASSET_OUT}/ DESTINATION ${CMAKE_INSTALL_DATADIR}/lunadrift/assets)
 install(FILES ${PROJECT_SOURCE_DIR}/packaging/lunadrift.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
-install(FILES ${LUNADRIFT_ASSET_OUT}/sprites/AppIcon.png DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/256x256/apps
-        RENAME lunadrift.png OPTIONAL)
+
+# The desktop icon: the vector source as the scalable icon, and a 256 px
+# raster (the sprite itself is 328 px: 256 units at 1.28 pixels a unit).
+set(LUNADRIFT_ICON_SVG ${PROJECT_SOURCE_DIR}/assets/svg/ui/AppIcon.svg)
+set(LUNADRIFT_ICON_PNG ${PROJECT_BINARY_DIR}/packaging/lunadrift.png)
+find_program(LUNADRIFT_RSVG_CONVERT rsvg-convert REQUIRED)
+add_custom_command(OUTPUT ${LUNADRIFT_ICON_PNG}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${PROJECT_BINARY_DIR}/packaging
+  COMMAND ${LUNADRIFT_RSVG_CONVERT} -w 256 -h 256 -o ${LUNADRIFT_ICON_PNG} ${LUNADRIFT_ICON_SVG}
+  DEPENDS ${LUNADRIFT_ICON_SVG}
+  COMMENT "Desktop icon (256 px)")
+add_custom_target(lunadrift_icon ALL DEPENDS ${LUNADRIFT_ICON_PNG})
+install(FILES ${LUNADRIFT_ICON_PNG} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/256x256/apps)
+install(FILES ${LUNADRIFT_ICON_SVG} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps
+        RENAME lunadrift.svg)

@@ -1,5 +1,7 @@
 #include "game/Game.h"
 
+#include <SDL.h>
+
 #include <filesystem>
 #include <nlohmann/json.hpp>
 #include <iostream>
@@ -15,6 +17,7 @@
 #include "engine/ui/Fonts.h"
 #include "game/Config.h"
 #include "game/ads/HouseAds.h"
+#include "game/bench/Timedemo.h"
 #include "game/data/DataController.h"
 #include "game/data/RecordDump.h"
 #include "game/run/AutoplayBot.h"
@@ -25,10 +28,19 @@
 namespace game {
 namespace {
 
-// The configured asset folder, else the build tree's, else the installed one.
+// The configured asset folder; else the installed one beside the executable
+// (<prefix>/bin/lunadrift finds <prefix>/share/lunadrift/assets, wherever the
+// prefix was moved to); else the build tree's; else the configured install
+// prefix's.
 std::string AssetFolder() {
   if (*config::kAssetDirOverride != '\0') return config::kAssetDirOverride;
   std::error_code ec;
+  if (char* base = SDL_GetBasePath()) {
+    const std::filesystem::path installed =
+        std::filesystem::path(base).parent_path().parent_path() / "share" / "lunadrift" / "assets";
+    SDL_free(base);
+    if (std::filesystem::exists(installed / "sprites.json", ec)) return installed.string();
+  }
   if (std::filesystem::exists(std::string(config::kBuildAssetDir) + "/sprites.json", ec)) return config::kBuildAssetDir;
   return config::kInstallAssetDir;
 }
@@ -51,6 +63,8 @@ void ReportRun(nlohmann::json& j) {
 
 void AddGameFlags(engine::CommandLine& cli, GameOptions& options) {
   cli.AddSwitch("--print-record", "print the decrypted player record as JSON and exit", &options.printRecord);
+  cli.AddSwitch("--bench", "timedemo: startup, then 10 minutes of autoplay headless; prints one JSON line",
+                &options.bench);
   cli.AddSwitch("--autoplay", "let a bot play through the touch input (jumps, ducks, plays again)", &options.autoplay);
 }
 
@@ -82,6 +96,7 @@ void Setup(engine::App& app, const GameOptions& options) {
 
 std::optional<int> RunSupportCommand(const engine::AppOptions& appOptions, const GameOptions& options) {
   if (options.printRecord) return RecordDump::Run(appOptions, std::cout);
+  if (options.bench) return Timedemo::Run(appOptions, std::cout);
   return std::nullopt;
 }
 

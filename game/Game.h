@@ -16,6 +16,7 @@ namespace game {
 struct GameOptions {
   bool printRecord = false;  // --print-record: print the player record as JSON and exit
   bool autoplay = false;     // --autoplay: a bot plays through the touch input
+  bool bench = false;        // --bench: the timedemo benchmark, one JSON line, then exit
 };
 
 // Registers the game's own flags.
@@ -27,7 +28,7 @@ void PrepareApp(engine::App& app);
 // Prepares the app, registers the scenes and installs the game's report
 // fields and hooks.
 void Setup(engine::App& app, const GameOptions& options);
-// Support commands that run instead of the game (--print-record). Returns
+// Support commands that run instead of the game (--print-record, --bench). Returns
 // their exit code, or nothing when none was asked for.
 std::optional<int> RunSupportCommand(const engine::AppOptions& appOptions, const GameOptions& options);
 

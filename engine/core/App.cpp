@@ -90,7 +90,21 @@ bool App::Init() {
   return true;
 }
 
-bool App::LoadAssets(const std::string& folder) { return assets_->Load(folder, renderer_->sdl()); }
+bool App::LoadAssets(const std::string& folder) {
+  const bool loaded = assets_->Load(folder, renderer_->sdl());
+  if (SDL_Window* window = renderer_->window()) {
+    // The window's icon is the "AppIcon" sprite's picture; a missing file
+    // leaves SDL's default icon.
+    const std::string iconPath = folder + "/sprites/AppIcon.png";
+    if (SDL_Surface* icon = IMG_Load(iconPath.c_str())) {
+      SDL_SetWindowIcon(window, icon);
+      SDL_FreeSurface(icon);
+    } else {
+      LogWarning("no window icon at " + iconPath + ": " + IMG_GetError());
+    }
+  }
+  return loaded;
+}
 
 void App::SetInput(std::unique_ptr<Input> input) {
   input_ = std::move(input);
@@ -132,6 +146,7 @@ void App::PumpEvents() {
 }
 
 void App::Frame(float dt) {
+  frameTimer_.Begin();
   context_.time.BeginFrame(dt);
 
   // Fixed physics steps on game time: none at time scale 0.
@@ -158,16 +173,22 @@ void App::Frame(float dt) {
   scenes_->ForEachScene([sdt](Scene& s) { s.RunAnimate(sdt); });
   scenes_->ForEachScene([](Scene& s) { s.RunLateUpdates(); });
 
+  frameTimer_.Lap(&FrameTiming::logicNs);
   if (renderEveryFrame_ || renderNextFrame_) {
     DrawScenes(*renderer_, *scenes_);
     ads_->Draw(*renderer_);  // over everything
   }
   renderNextFrame_ = false;
+  frameTimer_.Lap(&FrameTiming::renderNs);
 
   scenes_->ForEachScene([](Scene& s) { s.RunEndOfFrame(); });
   scenes_->ForEachScene([](Scene& s) { s.ProcessDestroys(); });
+  frameTimer_.Lap(&FrameTiming::logicNs);
   scenes_->ApplyPendingLoad();
+  frameTimer_.Lap(&FrameTiming::sceneLoadNs);
   store_->FlushIfChanged();
+  frameTimer_.Lap(&FrameTiming::storeNs);
+  frameTimer_.End();
   ++framesRun_;
   for (auto& hook : frameHooks_) hook();
 }
@@ -178,7 +199,7 @@ int App::Run() {
     return 1;
   }
   // Headless, nobody sees the frames: draw only the one a screenshot keeps.
-  if (options_.headless) renderEveryFrame_ = false;
+  if (options_.headless && !options_.renderEveryFrame) renderEveryFrame_ = false;
   if (options_.scene.empty()) {
     scenes_->LoadScene(0);
     scenes_->ApplyPendingLoad();

@@ -18,6 +18,7 @@
 
 #include "engine/ads/AdMode.h"
 #include "engine/core/EngineContext.h"
+#include "engine/core/FrameTimer.h"
 #include "engine/core/Platform.h"
 #include "engine/core/SceneManager.h"
 
@@ -44,6 +45,9 @@ struct AppOptions {
   ads::AdMode adsMode = ads::AdMode::kNormal;  // --ads: how the house-ad service behaves
   int width = 1280;
   int height = 720;
+  // Headless runs normally draw only the frames a screenshot keeps; the
+  // benchmark sets this to draw every frame, as a window would.
+  bool renderEveryFrame = false;
 };
 
 class App {
@@ -93,6 +97,9 @@ class App {
   void SetRenderEveryFrame(bool render) { renderEveryFrame_ = render; }
   bool renderEveryFrame() const { return renderEveryFrame_; }
 
+  // The per-phase cost of the most recent frame (steady_clock wall time).
+  const FrameTiming& lastFrameTiming() const { return frameTimer_.last(); }
+
   // Called at the end of every frame (autoplay, benchmarks).
   void AddFrameHook(std::function<void()> fn) { frameHooks_.push_back(std::move(fn)); }
 
@@ -115,6 +122,7 @@ class App {
   std::vector<std::function<void(nlohmann::json&)>> reporters_;
   std::vector<std::function<void()>> frameHooks_;
   std::string error_;
+  FrameTimer frameTimer_;
   float physicsAccumulator_ = 0.0f;
   long long framesRun_ = 0;
   bool quit_ = false;
