@@ -29,7 +29,7 @@ test:
 # their goals), then the Google Benchmark micro-benchmarks.
 bench: build
 	@$(BUILD)/lunadrift --bench
-	@$(BUILD)/lunadrift-bench
+	@$(BUILD)/bench/lunadrift-bench
 
 clean:
 	rm -rf build
