@@ -17,16 +17,13 @@
 #include "engine/physics/CircleCollider2D.h"
 #include "engine/physics/PolygonCollider2D.h"
 #include "engine/physics/RigidBody2D.h"
-#include "engine/render/Animator.h"
 #include "engine/render/SpriteRenderer.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Label.h"
-#include "game/cat/CatAnimation.h"
 #include "game/cat/CatLand.h"
 #include "game/cat/CatMove.h"
-#include "game/cat/CatOutfitAnchors.h"
 #include "game/cat/CatRunLine.h"
 #include "game/cat/GenerateCollider.h"
 #include "game/data/DataController.h"
@@ -129,43 +126,7 @@ engine::SceneObject& BuildGround(engine::Scene& scene, engine::SceneObject& cat)
   return *first;
 }
 
-struct Cat {
-  engine::SceneObject* object = nullptr;
-  engine::SceneObject* ear = nullptr;
-  engine::SceneObject* hat = nullptr;
-  engine::SceneObject* neckwear = nullptr;
-};
-
-Cat BuildCat(engine::Scene& scene) {
-  Cat cat;
-  auto& o = kit::AddSpriteObject(scene, nullptr, "Cat", "CatSprites_NoEar_0", {kit::kCatX, kit::kGroundTop, 0.0f},
-                                 kit::kOrderCat);
-  o.SetTag("Player");
-  engine::RigidBody2DDef def;
-  def.bodyType = engine::BodyType::Dynamic;
-  def.mass = 1.0f;
-  def.gravityScale = kit::kCatGravityScale;
-  def.constraints = engine::Constraints2D::FreezeRotation;
-  o.Add<engine::RigidBody2D>(def);
-  // Frictionless, so the scrolling ground never drags the cat along.
-  auto& poly = o.Add<engine::PolygonCollider2D>();
-  if (const engine::Sprite* s = kit::SpriteNamed(scene, "CatSprites_NoEar_0")) poly.SetFromSprite(*s);
-  poly.SetFriction(0.0f);
-  o.Add<engine::Animator>(CatAnimatorController());
-  cat.object = &o;
-  cat.ear = &kit::AddSpriteObject(scene, &o, "CatEar", "CatEar", {}, kit::kOrderCat + 1);
-  cat.hat = &kit::AddSpriteObject(scene, &o, "CatHat", "", {}, kit::kOrderCat + 2);
-  cat.neckwear = &kit::AddSpriteObject(scene, &o, "CatNeckwear", "", {}, kit::kOrderCat + 3);
-  cat.hat->SetActive(false);
-  cat.neckwear->SetActive(false);
-  auto& anchors = o.Add<CatOutfitAnchors>();
-  anchors.ear = cat.ear;
-  anchors.hat = cat.hat;
-  anchors.neckwear = cat.neckwear;
-  return cat;
-}
-
-void WireOutfits(engine::Scene& scene, CustomizationSpriteChanger& c, const Cat& cat, engine::SceneObject& data) {
+void WireOutfits(engine::Scene& scene, CustomizationSpriteChanger& c, const kit::CatParts& cat, engine::SceneObject& data) {
   auto sprite = [&scene](const char* name) { return kit::SpriteNamed(scene, name); };
   c.customHat = cat.hat;
   c.customNeckwear = cat.neckwear;
@@ -204,7 +165,7 @@ void BuildMainScene(engine::Scene& scene) {
   auto& sfx = data.Add<SFXController>();
   kit::AddEffects(scene, sfx, data);
 
-  Cat cat = BuildCat(scene);
+  const kit::CatParts cat = kit::AddCat(scene, engine::Constraints2D::FreezeRotation);
   BuildGround(scene, *cat.object);
 
   // The play area: obstacles and treats that leave it are hidden for reuse.

@@ -4,6 +4,8 @@
 #include "engine/audio/AudioSystem.h"
 #include "engine/core/EngineContext.h"
 #include "engine/core/Scene.h"
+#include "engine/physics/PolygonCollider2D.h"
+#include "engine/render/Animator.h"
 #include "engine/render/Assets.h"
 #include "engine/render/Camera.h"
 #include "engine/render/SpriteRenderer.h"
@@ -13,6 +15,8 @@
 #include "engine/ui/Label.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Slider.h"
+#include "game/cat/CatAnimation.h"
+#include "game/cat/CatOutfitAnchors.h"
 #include "game/ui/SFXController.h"
 
 namespace game::kit {
@@ -44,6 +48,33 @@ void AddEffects(engine::Scene& scene, SFXController& sfx, engine::SceneObject& d
   sfx.duckingSound = audio->LoadClip("Ducking");
   sfx.crunchSoundShort = audio->LoadClip("CrunchShort");
   sfx.crunchSoundLong = audio->LoadClip("CrunchLong");
+}
+
+CatParts AddCat(engine::Scene& scene, engine::Constraints2D constraints) {
+  CatParts cat;
+  auto& o = AddSpriteObject(scene, nullptr, "Cat", "CatSprites_NoEar_0", {kCatX, kGroundTop, 0.0f}, kOrderCat);
+  o.SetTag("Player");
+  engine::RigidBody2DDef def;
+  def.bodyType = engine::BodyType::Dynamic;
+  def.mass = 1.0f;
+  def.gravityScale = kCatGravityScale;
+  def.constraints = constraints;
+  o.Add<engine::RigidBody2D>(def);
+  auto& poly = o.Add<engine::PolygonCollider2D>();
+  if (const engine::Sprite* s = SpriteNamed(scene, "CatSprites_NoEar_0")) poly.SetFromSprite(*s);
+  poly.SetFriction(0.0f);
+  o.Add<engine::Animator>(CatAnimatorController());
+  cat.object = &o;
+  cat.ear = &AddSpriteObject(scene, &o, "CatEar", "CatEar", {}, kOrderCat + 1);
+  cat.hat = &AddSpriteObject(scene, &o, "CatHat", "", {}, kOrderCat + 2);
+  cat.neckwear = &AddSpriteObject(scene, &o, "CatNeckwear", "", {}, kOrderCat + 3);
+  cat.hat->SetActive(false);
+  cat.neckwear->SetActive(false);
+  auto& anchors = o.Add<CatOutfitAnchors>();
+  anchors.ear = cat.ear;
+  anchors.hat = cat.hat;
+  anchors.neckwear = cat.neckwear;
+  return cat;
 }
 
 void AddBackdrop(engine::Scene& scene) {

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "engine/core/Math.h"
+#include "engine/physics/RigidBody2D.h"
 
 namespace engine {
 class Button;
@@ -66,6 +67,20 @@ void AddEffects(engine::Scene& scene, SFXController& sfx, engine::SceneObject& d
 // A sprite-only object (no physics).
 engine::SceneObject& AddSpriteObject(engine::Scene& scene, engine::SceneObject* parent, const std::string& name,
                                      const std::string& sprite, engine::Vec3 position, int order);
+
+// The cat of the run and the tutorial: tagged "Player", a dynamic body (mass 1,
+// kCatGravityScale, the given constraints), a frictionless collider traced
+// from its base frame (so the scrolling ground never drags it), the shared
+// animation, and the ear, hat and neckwear kept on each frame's anchors (hat
+// and neckwear hidden until an outfit shows them). Its controller and frame
+// colliders are the scene's to add.
+struct CatParts {
+  engine::SceneObject* object = nullptr;
+  engine::SceneObject* ear = nullptr;
+  engine::SceneObject* hat = nullptr;
+  engine::SceneObject* neckwear = nullptr;
+};
+CatParts AddCat(engine::Scene& scene, engine::Constraints2D constraints);
 
 // UI. Every helper makes a child of `parent` with a RectTransform.
 // A flat rounded panel that blocks touches.

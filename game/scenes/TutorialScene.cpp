@@ -25,15 +25,12 @@
 #include "engine/physics/BoxCollider2D.h"
 #include "engine/physics/PolygonCollider2D.h"
 #include "engine/physics/RigidBody2D.h"
-#include "engine/render/Animator.h"
 #include "engine/render/SpriteRenderer.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Label.h"
 #include "engine/ui/RectTransform.h"
-#include "game/cat/CatAnimation.h"
-#include "game/cat/CatOutfitAnchors.h"
 #include "game/cat/GenerateCollider.h"
 #include "game/data/DataController.h"
 #include "game/scenes/MainSceneAudio.h"
@@ -102,39 +99,12 @@ void AddTriggerBand(engine::SceneObject& o, float offsetX = 0.0f) {
   band.SetOffset({offsetX, 0.0f});
 }
 
-struct Cat {
-  engine::SceneObject* object = nullptr;
-  engine::SceneObject* ear = nullptr;
-};
-
-Cat BuildCat(engine::Scene& scene) {
-  auto& o = kit::AddSpriteObject(scene, nullptr, "Cat", "CatSprites_NoEar_0", {kit::kCatX, kit::kGroundTop, 0.0f},
-                                 kit::kOrderCat);
-  o.SetTag("Player");
-  engine::RigidBody2DDef def;
-  def.bodyType = engine::BodyType::Dynamic;
-  def.mass = 1.0f;
-  def.gravityScale = kit::kCatGravityScale;
-  // The course comes to the cat: a bump into a pot must not push it back.
-  def.constraints = engine::Constraints2D::FreezePositionX | engine::Constraints2D::FreezeRotation;
-  o.Add<engine::RigidBody2D>(def);
-  auto& poly = o.Add<engine::PolygonCollider2D>();
-  if (const engine::Sprite* s = kit::SpriteNamed(scene, "CatSprites_NoEar_0")) poly.SetFromSprite(*s);
-  poly.SetFriction(0.0f);
-  o.Add<engine::Animator>(CatAnimatorController());
-  o.Add<GenerateCollider>();
-  Cat cat;
-  cat.object = &o;
-  cat.ear = &kit::AddSpriteObject(scene, &o, "CatEar", "CatEar", {}, kit::kOrderCat + 1);
-  // Outfit slots, as on the run cat; the tutorial cat runs without an outfit.
-  auto& hat = kit::AddSpriteObject(scene, &o, "CatHat", "", {}, kit::kOrderCat + 2);
-  auto& neckwear = kit::AddSpriteObject(scene, &o, "CatNeckwear", "", {}, kit::kOrderCat + 3);
-  hat.SetActive(false);
-  neckwear.SetActive(false);
-  auto& anchors = o.Add<CatOutfitAnchors>();
-  anchors.ear = cat.ear;
-  anchors.hat = &hat;
-  anchors.neckwear = &neckwear;
+// The run's cat, held at its x: the course comes to it, and a bump into a
+// pot must not push it back. The tutorial cat runs without an outfit.
+kit::CatParts BuildCat(engine::Scene& scene) {
+  kit::CatParts cat =
+      kit::AddCat(scene, engine::Constraints2D::FreezePositionX | engine::Constraints2D::FreezeRotation);
+  cat.object->Add<GenerateCollider>();
   return cat;
 }
 
@@ -240,7 +210,7 @@ void BuildTutorialScene(engine::Scene& scene) {
   auto& loader = control.Add<LoadScene>();
 
   BuildClouds(scene);
-  Cat cat = BuildCat(scene);
+  const kit::CatParts cat = BuildCat(scene);
   BuildGround(scene, *cat.object, control);
 
   // The jump lesson: a trigger, then the standing flower pot.
