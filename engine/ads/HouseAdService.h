@@ -114,6 +114,9 @@ class HouseAdService final : public AdService {
   // App hooks. `deviceInput` is the app's real input, already snapshot for this frame.
   void BeginFrame(Input& deviceInput);
   void Draw(Renderer& renderer);
+  // While a card is up it paints every pixel of the viewport with an opaque
+  // backdrop, so whatever the scenes would draw beneath it cannot be seen.
+  bool coversScreen() const { return playing_ != nullptr; }
 
  private:
   struct Placement;

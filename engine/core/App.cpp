@@ -175,7 +175,13 @@ void App::Frame(float dt) {
 
   frameTimer_.Lap(&FrameTiming::logicNs);
   if (renderEveryFrame_ || renderNextFrame_) {
-    DrawScenes(*renderer_, *scenes_);
+    if (ads_->coversScreen()) {
+      // The card hides the scenes entirely; drawing them too would double
+      // the cost of every frame the ad shows (the software renderer's most).
+      renderer_->BeginFrame(Color{0.0f, 0.0f, 0.0f, 1.0f});
+    } else {
+      DrawScenes(*renderer_, *scenes_);
+    }
     ads_->Draw(*renderer_);  // over everything
   }
   renderNextFrame_ = false;

@@ -181,6 +181,7 @@ bool Assets::Load(const std::string& folder, SDL_Renderer* renderer) {
     }
     Sprite s;
     s.name = e.name;
+    s.file = paths[i];
     s.pivot = e.pivot;
     s.pixelsPerUnit = e.pixelsPerUnit;
     s.anchors = std::move(e.anchors);

@@ -6,10 +6,14 @@
 #include <cmath>
 
 #include "engine/core/Log.h"
+#include "engine/render/ScaledSprites.h"
 
 namespace engine {
 
+Renderer::Renderer() = default;
+
 Renderer::~Renderer() {
+  scaled_.reset();  // its textures go before the renderer
   if (renderer_) SDL_DestroyRenderer(renderer_);
   if (target_) SDL_FreeSurface(target_);
   if (window_) SDL_DestroyWindow(window_);
@@ -38,6 +42,10 @@ bool Renderer::Init(const Options& options) {
     return false;
   }
   SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+  SDL_RendererInfo info;
+  if (options.resizedCopies && SDL_GetRendererInfo(renderer_, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0) {
+    scaled_ = std::make_unique<ScaledSprites>(renderer_);
+  }
   UpdateViewport();
   return true;
 }
@@ -60,6 +68,7 @@ void Renderer::UpdateViewport() {
 
 void Renderer::BeginFrame(Color clear) {
   if (window_) UpdateViewport();
+  if (scaled_) scaled_->BeginFrame();
   SDL_RenderSetViewport(renderer_, nullptr);
   const Uint8 r = static_cast<Uint8>(clear.r * 255);
   const Uint8 g = static_cast<Uint8>(clear.g * 255);

@@ -3,6 +3,7 @@
 // viewport and saves screenshots.
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "engine/core/Math.h"
@@ -13,6 +14,8 @@ struct SDL_Surface;
 
 namespace engine {
 
+class ScaledSprites;
+
 class Renderer {
  public:
   struct Options {
@@ -20,9 +23,12 @@ class Renderer {
     int width = 1280;   // window or offscreen size in pixels
     int height = 720;
     std::string title = "Lunadrift";
+    // With SDL's software renderer, draw big scaled sprites from copies
+    // resampled to their drawn size (see ScaledSprites).
+    bool resizedCopies = true;
   };
 
-  Renderer() = default;
+  Renderer();
   ~Renderer();
   Renderer(const Renderer&) = delete;
   Renderer& operator=(const Renderer&) = delete;
@@ -48,6 +54,9 @@ class Renderer {
 
   void ToggleFullscreen();
 
+  // Resized copies of sprites, when this renderer scales in software (null otherwise).
+  ScaledSprites* scaledSprites() const { return scaled_.get(); }
+
  private:
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
@@ -55,6 +64,7 @@ class Renderer {
   Rect viewport_{0, 0, 1280, 720};
   std::string error_;
   bool fullscreen_ = false;
+  std::unique_ptr<ScaledSprites> scaled_;
 };
 
 }  // namespace engine

@@ -15,6 +15,7 @@ namespace engine {
 struct Sprite {
   std::string name;
   SDL_Texture* texture = nullptr;  // owned by Assets; null in pure unit tests
+  std::string file;                // the picture it was loaded from ("" when made in code)
   int width = 0;                   // pixels
   int height = 0;
   // Pivot as a fraction of the size, from the bottom-left corner (0, 0) to the

@@ -12,6 +12,7 @@
 #include "engine/core/SceneSystem.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Renderer.h"
+#include "engine/render/ScaledSprites.h"
 #include "engine/render/SpriteRenderer.h"
 
 namespace engine {
@@ -49,7 +50,8 @@ void Collect(const SceneObject& o, std::vector<DrawItem>& out, Camera*& camera) 
 
 Uint8 ToByte(float v) { return static_cast<Uint8>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); }
 
-void DrawSprite(SDL_Renderer* sdl, const SpriteRenderer& sr, const CameraView& view, float vpW, float vpH) {
+void DrawSprite(SDL_Renderer* sdl, ScaledSprites* scaled, const SpriteRenderer& sr, const CameraView& view, float vpW,
+                float vpH) {
   const Sprite& sprite = *sr.sprite;
   const Affine2 m = sr.Object().GetTransform().LocalToWorld();
   // Split the object's linear map into rotation, scale and a mirror. SDL can
@@ -81,8 +83,25 @@ void DrawSprite(SDL_Renderer* sdl, const SpriteRenderer& sr, const CameraView& v
   const SDL_FRect dst{px - centre.x, py - centre.y, dw, dh};
   const int flip = (flipX ? SDL_FLIP_HORIZONTAL : 0) | (flipY ? SDL_FLIP_VERTICAL : 0);
 
-  SDL_SetTextureColorMod(sprite.texture, ToByte(sr.color.r), ToByte(sr.color.g), ToByte(sr.color.b));
-  SDL_SetTextureAlphaMod(sprite.texture, ToByte(sr.color.a));
+  const Uint8 r = ToByte(sr.color.r);
+  const Uint8 g = ToByte(sr.color.g);
+  const Uint8 b = ToByte(sr.color.b);
+  const Uint8 a = ToByte(sr.color.a);
+  if (scaled && flip == 0 && std::abs(angle) < 1e-5f) {
+    // Upright and unmirrored: a copy at the drawn size is a plain blit.
+    const SDL_Rect rect{static_cast<int>(std::lround(dst.x)), static_cast<int>(std::lround(dst.y)),
+                        static_cast<int>(std::lround(dst.w)), static_cast<int>(std::lround(dst.h))};
+    if (rect.w != sprite.width || rect.h != sprite.height) {
+      if (SDL_Texture* copy = scaled->Find(sprite, rect.w, rect.h)) {
+        SDL_SetTextureColorMod(copy, r, g, b);
+        SDL_SetTextureAlphaMod(copy, a);
+        SDL_RenderCopy(sdl, copy, nullptr, &rect);
+        return;
+      }
+    }
+  }
+  SDL_SetTextureColorMod(sprite.texture, r, g, b);
+  SDL_SetTextureAlphaMod(sprite.texture, a);
   // SDL turns clockwise on a y-down screen; the world turns counter-clockwise with y up.
   SDL_RenderCopyExF(sdl, sprite.texture, nullptr, &dst, -angle / kDegToRad, &centre,
                     static_cast<SDL_RendererFlip>(flip));
@@ -112,7 +131,7 @@ void DrawWorld(Renderer& renderer, Scene& scene) {
   const SDL_Rect vpRect{static_cast<int>(vp.x), static_cast<int>(vp.y), static_cast<int>(vp.w),
                         static_cast<int>(vp.h)};
   SDL_RenderSetViewport(sdl, &vpRect);
-  for (const DrawItem& item : items) DrawSprite(sdl, *item.renderer, view, vp.w, vp.h);
+  for (const DrawItem& item : items) DrawSprite(sdl, renderer.scaledSprites(), *item.renderer, view, vp.w, vp.h);
   SDL_RenderSetViewport(sdl, nullptr);
 }
 

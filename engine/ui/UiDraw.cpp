@@ -65,7 +65,8 @@ void UiDraw::FillRect(Rect screen, Color color, float radius) const {
     SDL_RenderFillRectF(renderer_, &fr);
     return;
   }
-  SDL_Texture* disc = cache_ ? cache_->Disc(renderer_, static_cast<int>(r)) : nullptr;
+  const std::uint32_t rgb = (static_cast<std::uint32_t>(c.r) << 16) | (static_cast<std::uint32_t>(c.g) << 8) | c.b;
+  SDL_Texture* disc = cache_ ? cache_->Disc(renderer_, static_cast<int>(r), rgb) : nullptr;
   if (!disc) {
     const SDL_FRect fr{x0, y0, x1 - x0, y1 - y0};
     SDL_RenderFillRectF(renderer_, &fr);
@@ -83,7 +84,6 @@ void UiDraw::FillRect(Rect screen, Color color, float radius) const {
   // fans with SDL_RenderGeometry cost milliseconds a frame in the software
   // renderer, which blends every triangle through a scratch surface.)
   const int ri = static_cast<int>(r);
-  SDL_SetTextureColorMod(disc, c.r, c.g, c.b);
   SDL_SetTextureAlphaMod(disc, c.a);
   const int ix0 = static_cast<int>(x0);
   const int iy0 = static_cast<int>(y0);

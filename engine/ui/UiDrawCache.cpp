@@ -16,7 +16,7 @@ void UiDrawCache::Clear() {
   discs_.clear();
 }
 
-SDL_Texture* UiDrawCache::Disc(SDL_Renderer* renderer, int radius) {
+SDL_Texture* UiDrawCache::Disc(SDL_Renderer* renderer, int radius, std::uint32_t rgb) {
   if (!renderer || radius < 1) return nullptr;
   if (renderer != renderer_) {
     // Textures belong to one renderer; a new one (never in the app, which
@@ -25,9 +25,12 @@ SDL_Texture* UiDrawCache::Disc(SDL_Renderer* renderer, int radius) {
     discs_.clear();
     renderer_ = renderer;
   }
-  if (auto it = discs_.find(radius); it != discs_.end()) return it->second;
-  // Radii come from layouts at one scale; many different ones mean the view
-  // keeps resizing, and the old ones are not coming back.
+  rgb &= 0xFFFFFFu;
+  const std::pair<int, std::uint32_t> key{radius, rgb};
+  if (auto it = discs_.find(key); it != discs_.end()) return it->second;
+  // Radii come from layouts at one scale and colours from a palette; many
+  // different ones mean the view keeps resizing (or a colour animates), and
+  // the old ones are not coming back.
   constexpr std::size_t kMaxDiscs = 64;
   if (discs_.size() >= kMaxDiscs) Clear();
 
@@ -48,13 +51,13 @@ SDL_Texture* UiDrawCache::Disc(SDL_Renderer* renderer, int radius) {
         }
       }
       const auto a = static_cast<Uint32>(std::lround(static_cast<float>(inside) * 255.0f / 16.0f));
-      row[x] = (a << 24) | 0x00FFFFFFu;
+      row[x] = (a << 24) | rgb;
     }
   }
   SDL_Texture* t = SDL_CreateTextureFromSurface(renderer, s);
   SDL_FreeSurface(s);
   if (t) SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
-  discs_[radius] = t;
+  discs_[key] = t;
   return t;
 }
 

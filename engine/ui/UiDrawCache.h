@@ -3,7 +3,9 @@
 // per renderer and radius and released with the scene, before the renderer.
 #pragma once
 
+#include <cstdint>
 #include <map>
+#include <utility>
 
 #include "engine/core/SceneSystem.h"
 
@@ -17,15 +19,18 @@ class UiDrawCache : public SceneSystem {
   explicit UiDrawCache(Scene& scene) : SceneSystem(scene) {}
   ~UiDrawCache() override;
 
-  // A white disc of `radius` whole pixels (2r × 2r) with a smooth edge, or
-  // nullptr when the texture cannot be made.
-  SDL_Texture* Disc(SDL_Renderer* renderer, int radius);
+  // A disc of `radius` whole pixels (2r × 2r) in the colour 0xRRGGBB with a
+  // smooth edge, or nullptr when the texture cannot be made. The colour is
+  // baked in rather than applied as a colour modulation: SDL's software
+  // renderer has a fast blend only for unmodulated copies, and full-screen
+  // panels draw discs hundreds of pixels wide.
+  SDL_Texture* Disc(SDL_Renderer* renderer, int radius, std::uint32_t rgb = 0xFFFFFF);
 
  private:
   void Clear();
 
   SDL_Renderer* renderer_ = nullptr;
-  std::map<int, SDL_Texture*> discs_;
+  std::map<std::pair<int, std::uint32_t>, SDL_Texture*> discs_;  // (radius, rgb)
 };
 
 }  // namespace engine

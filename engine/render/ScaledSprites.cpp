@@ -1,0 +1,202 @@
+#include "engine/render/ScaledSprites.h"
+
+#include <SDL.h>
+#include <SDL_image.h>
+
+#include <cstring>
+#include <system_error>
+#include <utility>
+
+#include "engine/core/Log.h"
+#include "engine/render/Resample.h"
+#include "engine/render/Sprite.h"
+
+namespace engine {
+
+namespace {
+
+// The picture at `path` in `format`, resampled to `width` x `height`; null
+// when it cannot be read. Runs on the worker: touches no shared state.
+std::unique_ptr<PixelBuffer> MakeCopy(const std::string& path, Uint32 format, int width, int height) {
+  SDL_Surface* loaded = IMG_Load(path.c_str());
+  if (!loaded) return nullptr;
+  SDL_Surface* pixels = loaded->format->format == format ? loaded : SDL_ConvertSurfaceFormat(loaded, format, 0);
+  if (pixels != loaded) SDL_FreeSurface(loaded);
+  if (!pixels) return nullptr;
+  PixelBuffer source;
+  source.width = pixels->w;
+  source.height = pixels->h;
+  source.bytes.resize(static_cast<std::size_t>(pixels->w) * pixels->h * 4);
+  SDL_LockSurface(pixels);
+  for (int y = 0; y < pixels->h; ++y) {
+    std::memcpy(source.Pixel(0, y), static_cast<const std::uint8_t*>(pixels->pixels) + static_cast<std::ptrdiff_t>(y) * pixels->pitch,
+                static_cast<std::size_t>(pixels->w) * 4);
+  }
+  SDL_UnlockSurface(pixels);
+  SDL_FreeSurface(pixels);
+  return std::make_unique<PixelBuffer>(Resample(source, width, height));
+}
+
+}  // namespace
+
+ScaledSprites::ScaledSprites(SDL_Renderer* renderer) : ScaledSprites(renderer, Settings{}) {}
+
+ScaledSprites::ScaledSprites(SDL_Renderer* renderer, const Settings& settings)
+    : renderer_(renderer), settings_(settings) {}
+
+ScaledSprites::~ScaledSprites() {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    stopping_ = true;
+    jobs_.clear();
+  }
+  wake_.notify_all();
+  if (worker_.joinable()) worker_.join();
+  for (auto& [key, entry] : entries_) {
+    if (entry.texture) SDL_DestroyTexture(entry.texture);
+  }
+}
+
+SDL_Texture* ScaledSprites::Find(const Sprite& sprite, int width, int height) {
+  if (!renderer_ || !sprite.texture || sprite.file.empty() || width <= 0 || height <= 0) return nullptr;
+  if (width > 2 * sprite.width || height > 2 * sprite.height) return nullptr;
+  auto it = entries_.find(KeyView{sprite.file, width, height});
+  if (it == entries_.end()) it = entries_.emplace(Key{sprite.file, width, height}, Entry{}).first;
+  Entry& e = it->second;
+  e.lastDrawn = frame_;
+  if (e.texture || e.queued || e.failed) return e.texture;
+  if (++e.draws < settings_.drawsBeforeCopy) return nullptr;
+
+  Uint32 format = 0;
+  if (SDL_QueryTexture(sprite.texture, &format, nullptr, nullptr, nullptr) != 0 || SDL_BYTESPERPIXEL(format) != 4 ||
+      !SDL_ISPIXELFORMAT_ALPHA(format)) {
+    e.failed = true;
+    return nullptr;
+  }
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!worker_.joinable()) {
+      try {
+        worker_ = std::thread([this] { WorkerLoop(); });
+      } catch (const std::system_error&) {
+        e.failed = true;  // no thread to spare: keep drawing scaled
+        return nullptr;
+      }
+    }
+    jobs_.push_back({it->first, format});
+  }
+  e.queued = true;
+  wake_.notify_one();
+  return nullptr;
+}
+
+void ScaledSprites::BeginFrame() {
+  ++frame_;
+  std::deque<Done> finished;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (int i = 0; i < settings_.uploadsPerFrame && !done_.empty(); ++i) {
+      finished.push_back(std::move(done_.front()));
+      done_.pop_front();
+    }
+  }
+  for (Done& d : finished) Upload(d);
+  if (frame_ % 60 == 0 || pixelsHeld_ > settings_.pixelBudget) Evict();
+}
+
+void ScaledSprites::Upload(Done& done) {
+  auto it = entries_.find(done.key);
+  if (it == entries_.end()) return;  // dropped while it was being made
+  Entry& e = it->second;
+  e.queued = false;
+  if (!done.pixels) {
+    e.failed = true;
+    LogWarning("sprites: could not read " + done.key.file + " to make a resized copy; it is drawn scaled");
+    return;
+  }
+  const PixelBuffer& p = *done.pixels;
+  SDL_Texture* t = SDL_CreateTexture(renderer_, done.format, SDL_TEXTUREACCESS_STATIC, p.width, p.height);
+  if (t && SDL_UpdateTexture(t, nullptr, p.bytes.data(), p.width * 4) != 0) {
+    SDL_DestroyTexture(t);
+    t = nullptr;
+  }
+  if (!t) {
+    e.failed = true;
+    return;
+  }
+  SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
+  e.texture = t;
+  pixelsHeld_ += static_cast<std::size_t>(p.width) * p.height;
+}
+
+void ScaledSprites::Evict() {
+  // Long undrawn copies go; then, over the budget, the least recently drawn.
+  auto drop = [this](std::map<Key, Entry, KeyLess>::iterator it) {
+    if (it->second.texture) {
+      SDL_DestroyTexture(it->second.texture);
+      pixelsHeld_ -= static_cast<std::size_t>(it->first.width) * it->first.height;
+    }
+    return entries_.erase(it);
+  };
+  for (auto it = entries_.begin(); it != entries_.end();) {
+    const Entry& e = it->second;
+    const long long undrawn = frame_ - e.lastDrawn;
+    // A size seen only in passing (an animated scale) is forgotten quickly.
+    const bool passing = !e.texture && !e.failed && undrawn > 60;
+    if (!e.queued && (undrawn > settings_.framesKept || passing)) {
+      it = drop(it);
+    } else {
+      ++it;
+    }
+  }
+  while (pixelsHeld_ > settings_.pixelBudget) {
+    auto oldest = entries_.end();
+    for (auto it = entries_.begin(); it != entries_.end(); ++it) {
+      if (it->second.texture && (oldest == entries_.end() || it->second.lastDrawn < oldest->second.lastDrawn)) {
+        oldest = it;
+      }
+    }
+    if (oldest == entries_.end()) break;
+    drop(oldest);
+  }
+}
+
+void ScaledSprites::WorkerLoop() {
+  for (;;) {
+    Job job;
+    {
+      std::unique_lock<std::mutex> lock(mutex_);
+      wake_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
+      if (stopping_) break;
+      job = std::move(jobs_.front());
+      jobs_.pop_front();
+      working_ = true;
+    }
+    std::unique_ptr<PixelBuffer> pixels;
+    try {
+      pixels = MakeCopy(job.key.file, job.format, job.key.width, job.key.height);
+    } catch (const std::exception&) {
+      pixels.reset();  // out of memory: reported as a failed copy
+    }
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      done_.push_back({std::move(job.key), job.format, std::move(pixels)});
+      working_ = false;
+    }
+    idle_.notify_all();
+  }
+  SDL_TLSCleanup();  // SDL's per-thread error text, for a thread it did not start
+}
+
+void ScaledSprites::WaitForWorker() {
+  std::unique_lock<std::mutex> lock(mutex_);
+  idle_.wait(lock, [this] { return jobs_.empty() && !working_; });
+}
+
+std::size_t ScaledSprites::readyCount() const {
+  std::size_t n = 0;
+  for (const auto& [key, e] : entries_) n += e.texture ? 1 : 0;
+  return n;
+}
+
+}  // namespace engine

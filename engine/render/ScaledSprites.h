@@ -1,0 +1,128 @@
+// ScaledSprites: copies of sprites resampled to the exact size they are drawn
+// at, for SDL's software renderer. That renderer scales a blended texture on
+// every draw through two temporary surfaces and a per-pixel stretch, which
+// makes the full-screen layers of the garden cost milliseconds each frame;
+// an unscaled blend of a copy made once costs a fraction of it, and the
+// copy's tent filter looks smoother than the renderer's sampling.
+//
+// Copies are made off the main thread: a sprite drawn at the same size for a
+// few draws is queued, one worker decodes its PNG and resamples it, and the
+// main thread turns finished pictures into textures a few per frame. Until
+// then the sprite is drawn scaled as before, so nothing ever waits. Copies
+// not drawn for a while are dropped.
+//
+// Main thread only, except for the worker it owns. Must be destroyed before
+// its SDL renderer.
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <tuple>
+#include <vector>
+
+struct SDL_Renderer;
+struct SDL_Texture;
+
+namespace engine {
+
+struct Sprite;
+struct PixelBuffer;
+
+class ScaledSprites {
+ public:
+  struct Settings {
+    // Draws at one size before a copy of that size is queued (a sprite whose
+    // scale animates passes through sizes too quickly to be worth copying).
+    int drawsBeforeCopy = 8;
+    // Frames a copy may go undrawn before it is dropped.
+    long long framesKept = 3600;
+    // Textures made from finished copies per frame (each is one copy of its pixels).
+    int uploadsPerFrame = 2;
+    // Pixels of all copies together; the least recently drawn go first beyond it.
+    std::size_t pixelBudget = 8u * 1024u * 1024u;  // 32 MB
+  };
+
+  explicit ScaledSprites(SDL_Renderer* renderer);
+  ScaledSprites(SDL_Renderer* renderer, const Settings& settings);
+  ~ScaledSprites();
+  ScaledSprites(const ScaledSprites&) = delete;
+  ScaledSprites& operator=(const ScaledSprites&) = delete;
+
+  // The copy of `sprite` at exactly `width` x `height` pixels, or null when
+  // there is none yet (the caller draws the sprite scaled). Counts the draw
+  // towards making one. Sprites without a source file (made in code) and
+  // sizes of more than twice the sprite's are never copied.
+  SDL_Texture* Find(const Sprite& sprite, int width, int height);
+
+  // Once a frame, before drawing: makes textures of finished copies and
+  // drops copies that went undrawn too long.
+  void BeginFrame();
+
+  // Tests: blocks until every queued copy is finished (not yet uploaded).
+  void WaitForWorker();
+  // Copies with a texture.
+  std::size_t readyCount() const;
+
+ private:
+  struct Key {
+    std::string file;
+    int width = 0;
+    int height = 0;
+  };
+  struct KeyLess {
+    using is_transparent = void;
+    template <class A, class B>
+    bool operator()(const A& a, const B& b) const {
+      return std::tie(a.width, a.height, a.file) < std::tie(b.width, b.height, b.file);
+    }
+  };
+  struct KeyView {
+    std::string_view file;
+    int width = 0;
+    int height = 0;
+  };
+  struct Entry {
+    SDL_Texture* texture = nullptr;
+    int draws = 0;
+    bool queued = false;
+    bool failed = false;  // the worker could not make it; never asked again
+    long long lastDrawn = 0;
+  };
+  struct Job {
+    Key key;
+    std::uint32_t format = 0;
+  };
+  struct Done {
+    Key key;
+    std::uint32_t format = 0;
+    std::unique_ptr<PixelBuffer> pixels;  // null: failed
+  };
+
+  void WorkerLoop();
+  void Upload(Done& done);
+  void Evict();
+
+  SDL_Renderer* renderer_;
+  Settings settings_;
+  std::map<Key, Entry, KeyLess> entries_;
+  long long frame_ = 0;
+  std::size_t pixelsHeld_ = 0;
+
+  mutable std::mutex mutex_;
+  std::condition_variable wake_;
+  std::condition_variable idle_;
+  std::deque<Job> jobs_;
+  std::deque<Done> done_;
+  bool working_ = false;
+  bool stopping_ = false;
+  std::thread worker_;  // started with the first job
+};
+
+}  // namespace engine
