@@ -4,8 +4,11 @@
 #include <SDL_image.h>
 
 #include <charconv>
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
+#include <vector>
 #include <nlohmann/json.hpp>
 
 #include "engine/ads/HouseAdService.h"
@@ -14,7 +17,9 @@
 #include "engine/core/Log.h"
 #include "engine/input/Input.h"
 #include "engine/render/Assets.h"
+#include "engine/render/Camera.h"
 #include "engine/render/Renderer.h"
+#include "engine/render/ScaledSprites.h"
 #include "engine/render/SceneRenderer.h"
 #include "engine/store/PreferenceStore.h"
 
@@ -92,6 +97,22 @@ bool App::Init() {
 
 bool App::LoadAssets(const std::string& folder) {
   const bool loaded = assets_->Load(folder, renderer_->sdl());
+  if (ScaledSprites* scaled = renderer_->scaledSprites()) {
+    // Resized copies of every sprite at the size an unscaled object has
+    // under a default camera, made in the background while the first scene
+    // runs, largest (the slowest to draw scaled) first.
+    const float pixelsPerWorldUnit = renderer_->viewport().h / Camera::kDefaultHeight;
+    std::vector<const Sprite*> sprites;
+    assets_->ForEachSprite([&sprites](const Sprite& s) { sprites.push_back(&s); });
+    std::stable_sort(sprites.begin(), sprites.end(), [](const Sprite* a, const Sprite* b) {
+      return static_cast<long long>(a->width) * a->height > static_cast<long long>(b->width) * b->height;
+    });
+    for (const Sprite* s : sprites) {
+      const float k = pixelsPerWorldUnit / s->pixelsPerUnit;
+      scaled->Prepare(*s, static_cast<int>(std::lround(static_cast<float>(s->width) * k)),
+                      static_cast<int>(std::lround(static_cast<float>(s->height) * k)));
+    }
+  }
   if (SDL_Window* window = renderer_->window()) {
     // The window's icon is the "AppIcon" sprite's picture; a missing file
     // leaves SDL's default icon.

@@ -48,6 +48,11 @@ class Assets {
   // the same name in place. A texture in `sprite` becomes owned by Assets.
   Sprite& AddSprite(Sprite sprite);
   std::size_t spriteCount() const { return sprites_.size(); }
+  // Calls fn(const Sprite&) for every sprite, in name order.
+  template <class Fn>
+  void ForEachSprite(Fn&& fn) const {
+    for (const auto& [name, sprite] : sprites_) fn(*sprite);
+  }
 
  private:
   std::string folder_;

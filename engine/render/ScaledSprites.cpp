@@ -57,21 +57,36 @@ ScaledSprites::~ScaledSprites() {
   }
 }
 
-SDL_Texture* ScaledSprites::Find(const Sprite& sprite, int width, int height) {
+ScaledSprites::Entry* ScaledSprites::EntryFor(const Sprite& sprite, int width, int height) {
   if (!renderer_ || !sprite.texture || sprite.file.empty() || width <= 0 || height <= 0) return nullptr;
   if (width > 2 * sprite.width || height > 2 * sprite.height) return nullptr;
   auto it = entries_.find(KeyView{sprite.file, width, height});
   if (it == entries_.end()) it = entries_.emplace(Key{sprite.file, width, height}, Entry{}).first;
-  Entry& e = it->second;
-  e.lastDrawn = frame_;
-  if (e.texture || e.queued || e.failed) return e.texture;
-  if (++e.draws < settings_.drawsBeforeCopy) return nullptr;
+  it->second.lastDrawn = frame_;
+  return &it->second;
+}
 
+ScaledSprites::Copy ScaledSprites::Find(const Sprite& sprite, int width, int height) {
+  Entry* e = EntryFor(sprite, width, height);
+  if (!e) return {};
+  if (e->texture) return {e->texture, e->opaque};
+  if (e->queued || e->failed) return {};
+  if (++e->draws < settings_.drawsBeforeCopy) return {};
+  Queue(sprite, *e, Key{sprite.file, width, height});
+  return {};
+}
+
+void ScaledSprites::Prepare(const Sprite& sprite, int width, int height) {
+  Entry* e = EntryFor(sprite, width, height);
+  if (e && !e->texture && !e->queued && !e->failed) Queue(sprite, *e, Key{sprite.file, width, height});
+}
+
+void ScaledSprites::Queue(const Sprite& sprite, Entry& e, const Key& key) {
   Uint32 format = 0;
   if (SDL_QueryTexture(sprite.texture, &format, nullptr, nullptr, nullptr) != 0 || SDL_BYTESPERPIXEL(format) != 4 ||
       !SDL_ISPIXELFORMAT_ALPHA(format)) {
     e.failed = true;
-    return nullptr;
+    return;
   }
   {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -80,14 +95,13 @@ SDL_Texture* ScaledSprites::Find(const Sprite& sprite, int width, int height) {
         worker_ = std::thread([this] { WorkerLoop(); });
       } catch (const std::system_error&) {
         e.failed = true;  // no thread to spare: keep drawing scaled
-        return nullptr;
+        return;
       }
     }
-    jobs_.push_back({it->first, format});
+    jobs_.push_back({key, format});
   }
   e.queued = true;
   wake_.notify_one();
-  return nullptr;
 }
 
 void ScaledSprites::BeginFrame() {
@@ -124,8 +138,11 @@ void ScaledSprites::Upload(Done& done) {
     e.failed = true;
     return;
   }
-  SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
+  bool opaque = true;
+  for (std::size_t i = 3; i < p.bytes.size() && opaque; i += 4) opaque = p.bytes[i] == 255;
+  SDL_SetTextureBlendMode(t, opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
   e.texture = t;
+  e.opaque = opaque;
   pixelsHeld_ += static_cast<std::size_t>(p.width) * p.height;
 }
 
@@ -191,6 +208,16 @@ void ScaledSprites::WorkerLoop() {
 void ScaledSprites::WaitForWorker() {
   std::unique_lock<std::mutex> lock(mutex_);
   idle_.wait(lock, [this] { return jobs_.empty() && !working_; });
+}
+
+void ScaledSprites::FinishPending() {
+  WaitForWorker();
+  std::deque<Done> finished;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    finished.swap(done_);
+  }
+  for (Done& d : finished) Upload(d);
 }
 
 std::size_t ScaledSprites::readyCount() const {

@@ -55,11 +55,23 @@ class ScaledSprites {
   ScaledSprites(const ScaledSprites&) = delete;
   ScaledSprites& operator=(const ScaledSprites&) = delete;
 
-  // The copy of `sprite` at exactly `width` x `height` pixels, or null when
-  // there is none yet (the caller draws the sprite scaled). Counts the draw
-  // towards making one. Sprites without a source file (made in code) and
-  // sizes of more than twice the sprite's are never copied.
-  SDL_Texture* Find(const Sprite& sprite, int width, int height);
+  // A finished copy. An opaque one (every pixel fully covered) has blending
+  // off, so it is a plain copy of rows; the caller turns blending on to fade it.
+  struct Copy {
+    SDL_Texture* texture = nullptr;
+    bool opaque = false;
+    explicit operator bool() const { return texture != nullptr; }
+  };
+
+  // The copy of `sprite` at exactly `width` x `height` pixels, or an empty
+  // Copy when there is none yet (the caller draws the sprite scaled). Counts
+  // the draw towards making one. Sprites without a source file (made in
+  // code) and sizes of more than twice the sprite's are never copied.
+  Copy Find(const Sprite& sprite, int width, int height);
+  // Queues a copy of `sprite` at `width` x `height` now, without waiting for
+  // draws (sizes known in advance, such as the world's at the start). Same
+  // limits as Find.
+  void Prepare(const Sprite& sprite, int width, int height);
 
   // Once a frame, before drawing: makes textures of finished copies and
   // drops copies that went undrawn too long.
@@ -67,6 +79,9 @@ class ScaledSprites {
 
   // Tests: blocks until every queued copy is finished (not yet uploaded).
   void WaitForWorker();
+  // Blocks until every queued copy is finished and made a texture: for a
+  // loading pause (the timedemo's warm-up) and tests, never mid-game.
+  void FinishPending();
   // Copies with a texture.
   std::size_t readyCount() const;
 
@@ -90,6 +105,7 @@ class ScaledSprites {
   };
   struct Entry {
     SDL_Texture* texture = nullptr;
+    bool opaque = false;
     int draws = 0;
     bool queued = false;
     bool failed = false;  // the worker could not make it; never asked again
@@ -105,6 +121,9 @@ class ScaledSprites {
     std::unique_ptr<PixelBuffer> pixels;  // null: failed
   };
 
+  // The entry for a size `sprite` may be copied at, or null.
+  Entry* EntryFor(const Sprite& sprite, int width, int height);
+  void Queue(const Sprite& sprite, Entry& entry, const Key& key);
   void WorkerLoop();
   void Upload(Done& done);
   void Evict();

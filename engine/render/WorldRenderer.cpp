@@ -92,10 +92,11 @@ void DrawSprite(SDL_Renderer* sdl, ScaledSprites* scaled, const SpriteRenderer& 
     const SDL_Rect rect{static_cast<int>(std::lround(dst.x)), static_cast<int>(std::lround(dst.y)),
                         static_cast<int>(std::lround(dst.w)), static_cast<int>(std::lround(dst.h))};
     if (rect.w != sprite.width || rect.h != sprite.height) {
-      if (SDL_Texture* copy = scaled->Find(sprite, rect.w, rect.h)) {
-        SDL_SetTextureColorMod(copy, r, g, b);
-        SDL_SetTextureAlphaMod(copy, a);
-        SDL_RenderCopy(sdl, copy, nullptr, &rect);
+      if (const ScaledSprites::Copy copy = scaled->Find(sprite, rect.w, rect.h)) {
+        SDL_SetTextureColorMod(copy.texture, r, g, b);
+        SDL_SetTextureAlphaMod(copy.texture, a);
+        SDL_SetTextureBlendMode(copy.texture, copy.opaque && a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+        SDL_RenderCopy(sdl, copy.texture, nullptr, &rect);
         return;
       }
     }

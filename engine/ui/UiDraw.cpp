@@ -3,9 +3,11 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cmath>
 #include <vector>
 
+#include "engine/render/ScaledSprites.h"
 #include "engine/render/Sprite.h"
 #include "engine/ui/UiDrawCache.h"
 
@@ -37,6 +39,35 @@ class BlendGuard {
   SDL_Renderer* r_;
 };
 
+// One plain rectangle of a fill in the current draw colour. Large
+// translucent ones are tiled from an opaque texture copied with the colour's
+// alpha: the software renderer blends a filled rectangle pixel by pixel
+// (a full-screen shade costs milliseconds), a constant-alpha copy far faster.
+void FillPart(SDL_Renderer* renderer, UiDrawCache* cache, const SDL_FRect& part, SDL_Color c) {
+  constexpr float kTileFromArea = 64.0f * 64.0f;
+  SDL_Texture* tile = nullptr;
+  if (c.a < 255 && cache && part.w * part.h >= kTileFromArea) {
+    tile = cache->Tile(renderer, (static_cast<std::uint32_t>(c.r) << 16) | (static_cast<std::uint32_t>(c.g) << 8) | c.b);
+  }
+  if (!tile) {
+    SDL_RenderFillRectF(renderer, &part);
+    return;
+  }
+  SDL_SetTextureAlphaMod(tile, c.a);
+  const int x0 = static_cast<int>(std::lround(part.x));
+  const int y0 = static_cast<int>(std::lround(part.y));
+  const int x1 = static_cast<int>(std::lround(part.x + part.w));
+  const int y1 = static_cast<int>(std::lround(part.y + part.h));
+  constexpr int kTile = UiDrawCache::kTileSize;
+  for (int y = y0; y < y1; y += kTile) {
+    for (int x = x0; x < x1; x += kTile) {
+      const SDL_Rect src{0, 0, std::min(kTile, x1 - x), std::min(kTile, y1 - y)};
+      const SDL_Rect dst{x, y, src.w, src.h};
+      SDL_RenderCopy(renderer, tile, &src, &dst);
+    }
+  }
+}
+
 }  // namespace
 
 void UiDraw::FillRect(Rect screen, Color color, float radius) const {
@@ -50,7 +81,7 @@ void UiDraw::FillRect(Rect screen, Color color, float radius) const {
   radius = std::min({radius, o.w * 0.5f, o.h * 0.5f});
   if (radius < 1.0f) {
     const SDL_FRect fr{o.x, o.y, o.w, o.h};
-    SDL_RenderFillRectF(renderer_, &fr);
+    FillPart(renderer_, cache_, fr, c);
     return;
   }
   // Whole pixels, so the straight parts (plain rectangles, fast in every
@@ -62,14 +93,14 @@ void UiDraw::FillRect(Rect screen, Color color, float radius) const {
   const float r = std::min(std::round(radius), std::floor(std::min(x1 - x0, y1 - y0) * 0.5f));
   if (r < 1.0f) {
     const SDL_FRect fr{x0, y0, x1 - x0, y1 - y0};
-    SDL_RenderFillRectF(renderer_, &fr);
+    FillPart(renderer_, cache_, fr, c);
     return;
   }
   const std::uint32_t rgb = (static_cast<std::uint32_t>(c.r) << 16) | (static_cast<std::uint32_t>(c.g) << 8) | c.b;
   SDL_Texture* disc = cache_ ? cache_->Disc(renderer_, static_cast<int>(r), rgb) : nullptr;
   if (!disc) {
     const SDL_FRect fr{x0, y0, x1 - x0, y1 - y0};
-    SDL_RenderFillRectF(renderer_, &fr);
+    FillPart(renderer_, cache_, fr, c);
     return;
   }
   const SDL_FRect parts[3] = {
@@ -78,7 +109,7 @@ void UiDraw::FillRect(Rect screen, Color color, float radius) const {
       {x1 - r, y0 + r, r, y1 - y0 - 2.0f * r},    // right strip
   };
   for (const SDL_FRect& part : parts) {
-    if (part.w > 0.0f && part.h > 0.0f) SDL_RenderFillRectF(renderer_, &part);
+    if (part.w > 0.0f && part.h > 0.0f) FillPart(renderer_, cache_, part, c);
   }
   // The four corners are the quarters of the disc. (Drawing them as triangle
   // fans with SDL_RenderGeometry cost milliseconds a frame in the software
@@ -111,6 +142,19 @@ void UiDraw::DrawSprite(const Sprite& sprite, Rect screen, Color color, bool pre
   }
   const Rect o = ToOutput(r);
   const SDL_Color c = ToSdl(color);
+  if (scaled_) {
+    const SDL_Rect rect{static_cast<int>(std::lround(o.x)), static_cast<int>(std::lround(o.y)),
+                        static_cast<int>(std::lround(o.w)), static_cast<int>(std::lround(o.h))};
+    if (rect.w != sprite.width || rect.h != sprite.height) {
+      if (const ScaledSprites::Copy copy = scaled_->Find(sprite, rect.w, rect.h)) {
+        SDL_SetTextureColorMod(copy.texture, c.r, c.g, c.b);
+        SDL_SetTextureAlphaMod(copy.texture, c.a);
+        SDL_SetTextureBlendMode(copy.texture, copy.opaque && c.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+        SDL_RenderCopy(renderer_, copy.texture, nullptr, &rect);
+        return;
+      }
+    }
+  }
   SDL_SetTextureColorMod(sprite.texture, c.r, c.g, c.b);
   SDL_SetTextureAlphaMod(sprite.texture, c.a);
   SDL_SetTextureBlendMode(sprite.texture, SDL_BLENDMODE_BLEND);

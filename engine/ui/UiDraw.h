@@ -13,14 +13,18 @@ struct SDL_Texture;
 namespace engine {
 
 class Assets;
+class ScaledSprites;
 class UiDrawCache;
 struct Sprite;
 
 class UiDraw {
  public:
   // `cache` supplies the corner textures; without one corners stay square.
-  UiDraw(SDL_Renderer* renderer, Rect viewport, const Assets* assets, double unscaledTime, UiDrawCache* cache)
-      : renderer_(renderer), viewport_(viewport), assets_(assets), time_(unscaledTime), cache_(cache) {}
+  // `scaled` (optional) supplies resized copies of sprites for renderers
+  // that scale in software.
+  UiDraw(SDL_Renderer* renderer, Rect viewport, const Assets* assets, double unscaledTime, UiDrawCache* cache,
+         ScaledSprites* scaled = nullptr)
+      : renderer_(renderer), viewport_(viewport), assets_(assets), time_(unscaledTime), cache_(cache), scaled_(scaled) {}
 
   SDL_Renderer* sdl() const { return renderer_; }
   const Assets* assets() const { return assets_; }
@@ -62,6 +66,7 @@ class UiDraw {
   const Assets* assets_;
   double time_;
   UiDrawCache* cache_;
+  ScaledSprites* scaled_;
 };
 
 }  // namespace engine

@@ -14,17 +14,42 @@ void UiDrawCache::Clear() {
     if (t) SDL_DestroyTexture(t);
   }
   discs_.clear();
+  for (auto& [rgb, t] : tiles_) {
+    if (t) SDL_DestroyTexture(t);
+  }
+  tiles_.clear();
+}
+
+void UiDrawCache::UseRenderer(SDL_Renderer* renderer) {
+  if (renderer == renderer_) return;
+  // Textures belong to one renderer; a new one (never in the app, which
+  // keeps one) starts a fresh cache and leaves the old textures to SDL,
+  // which frees them with their renderer.
+  discs_.clear();
+  tiles_.clear();
+  renderer_ = renderer;
+}
+
+SDL_Texture* UiDrawCache::Tile(SDL_Renderer* renderer, std::uint32_t rgb) {
+  if (!renderer) return nullptr;
+  UseRenderer(renderer);
+  rgb &= 0xFFFFFFu;
+  if (auto it = tiles_.find(rgb); it != tiles_.end()) return it->second;
+  constexpr std::size_t kMaxTiles = 32;
+  if (tiles_.size() >= kMaxTiles) Clear();
+  SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, kTileSize, kTileSize, 32, SDL_PIXELFORMAT_ARGB8888);
+  if (!s) return nullptr;
+  SDL_FillRect(s, nullptr, 0xFF000000u | rgb);
+  SDL_Texture* t = SDL_CreateTextureFromSurface(renderer, s);
+  SDL_FreeSurface(s);
+  if (t) SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
+  tiles_[rgb] = t;
+  return t;
 }
 
 SDL_Texture* UiDrawCache::Disc(SDL_Renderer* renderer, int radius, std::uint32_t rgb) {
   if (!renderer || radius < 1) return nullptr;
-  if (renderer != renderer_) {
-    // Textures belong to one renderer; a new one (never in the app, which
-    // keeps one) starts a fresh cache and leaves the old textures to SDL,
-    // which frees them with their renderer.
-    discs_.clear();
-    renderer_ = renderer;
-  }
+  UseRenderer(renderer);
   rgb &= 0xFFFFFFu;
   const std::pair<int, std::uint32_t> key{radius, rgb};
   if (auto it = discs_.find(key); it != discs_.end()) return it->second;

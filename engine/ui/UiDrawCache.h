@@ -25,12 +25,21 @@ class UiDrawCache : public SceneSystem {
   // renderer has a fast blend only for unmodulated copies, and full-screen
   // panels draw discs hundreds of pixels wide.
   SDL_Texture* Disc(SDL_Renderer* renderer, int radius, std::uint32_t rgb = 0xFFFFFF);
+  // An opaque kTileSize-square texture of the colour 0xRRGGBB that
+  // translucent fills are tiled from: the software renderer blends a copy
+  // with a constant alpha several times faster than it blends a filled
+  // rectangle. Null when it cannot be made.
+  static constexpr int kTileSize = 256;
+  SDL_Texture* Tile(SDL_Renderer* renderer, std::uint32_t rgb);
 
  private:
   void Clear();
+  // Forgets textures made for another renderer.
+  void UseRenderer(SDL_Renderer* renderer);
 
   SDL_Renderer* renderer_ = nullptr;
   std::map<std::pair<int, std::uint32_t>, SDL_Texture*> discs_;  // (radius, rgb)
+  std::map<std::uint32_t, SDL_Texture*> tiles_;                   // rgb
 };
 
 }  // namespace engine

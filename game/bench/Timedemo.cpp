@@ -21,6 +21,7 @@
 #include "engine/core/Scene.h"
 #include "engine/core/SceneManager.h"
 #include "engine/render/Renderer.h"
+#include "engine/render/ScaledSprites.h"
 #include "engine/store/PreferenceStore.h"
 #include "game/Game.h"
 #include "game/bench/FrameStats.h"
@@ -179,6 +180,10 @@ int Timedemo::Run(const engine::AppOptions& appOptions, std::ostream& out) {
   app.AddFrameHook([bot] { bot->Frame(); });
   app.SetRenderEveryFrame(true);
   if (!app.scenes().LoadSceneNow(scenes::kMainScene)) return 1;
+  // Like a level load before a timedemo: the resized sprite copies the
+  // software renderer draws from are finished before timing starts (in the
+  // game they are made while the menu shows).
+  if (engine::ScaledSprites* scaled = app.renderer().scaledSprites()) scaled->FinishPending();
 
   // Game time stands still while a panel pauses the run, so the frame count
   // is open-ended; the cap only stops a run that never resumes.

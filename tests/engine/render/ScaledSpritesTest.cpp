@@ -52,13 +52,13 @@ class ScaledSpritesTest : public ::testing::Test {
 
   // Draws of one size as the world renderer would make them, frame by frame.
   SDL_Texture* DrawFrames(engine::ScaledSprites& scaled, const engine::Sprite& sprite, int w, int h, int frames) {
-    SDL_Texture* found = nullptr;
+    engine::ScaledSprites::Copy found;
     for (int i = 0; i < frames; ++i) {
       scaled.BeginFrame();
       found = scaled.Find(sprite, w, h);
       scaled.WaitForWorker();
     }
-    return found;
+    return found.texture;
   }
 
   SDL_Surface* target_ = nullptr;
@@ -81,6 +81,7 @@ TEST_F(ScaledSpritesTest, ACopyAppearsAfterRepeatedDrawsAtTheExactSize) {
   EXPECT_EQ(w, 45);
   EXPECT_EQ(h, 22);
   EXPECT_EQ(scaled.readyCount(), 1u);
+  EXPECT_TRUE(scaled.Find(sprite_, 45, 22).opaque);  // the green picture covers every pixel
 
   // Drawn, it is the sprite's colour at the new size.
   SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
@@ -102,7 +103,7 @@ TEST_F(ScaledSpritesTest, SizesSeenInPassingAreNeverCopied) {
   // An animated scale: a new size every frame.
   for (int i = 0; i < 30; ++i) {
     scaled.BeginFrame();
-    EXPECT_EQ(scaled.Find(sprite_, 20 + i, 10 + i / 2), nullptr);
+    EXPECT_FALSE(scaled.Find(sprite_, 20 + i, 10 + i / 2));
   }
   scaled.WaitForWorker();
   scaled.BeginFrame();
@@ -127,7 +128,7 @@ TEST_F(ScaledSpritesTest, OverTheBudgetTheLeastRecentlyDrawnGoes) {
   ASSERT_NE(DrawFrames(scaled, sprite_, 40, 20, 3), nullptr);
   ASSERT_NE(DrawFrames(scaled, sprite_, 40, 21, 3), nullptr);
   EXPECT_EQ(scaled.readyCount(), 1u);
-  EXPECT_NE(scaled.Find(sprite_, 40, 21), nullptr);
+  EXPECT_TRUE(scaled.Find(sprite_, 40, 21));
 }
 
 TEST_F(ScaledSpritesTest, PicturesWithoutAFileOrUnreadableOnesAreDrawnScaled) {
