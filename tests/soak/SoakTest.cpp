@@ -1,6 +1,7 @@
 // Soak: the autoplay bot plays "MainScene" for minutes on end — runs end, the
-// scene reloads, the continuation video is taken — while the resident memory
-// is sampled every simulated minute. After the first minute (pools, glyph and
+// scene reloads, the continuation video is taken, one frame in ten is drawn
+// (text textures, resized sprite copies and their worker, the ad card) —
+// while the resident memory is sampled every simulated minute. After the first minute (pools, glyph and
 // texture caches, the allocator's arenas are warm) it must stay flat. The
 // sanitizer build runs the same test, so a leak or a use-after-free on any of
 // those paths is reported there.
@@ -60,14 +61,17 @@ class SoakTest : public testsupport::SceneFixture {
     game::Setup(app(), game::GameOptions{});
     auto bot = std::make_shared<game::AutoplayBot>(app());
     app().AddFrameHook([bot] { bot->Frame(); });
-    app().SetRenderEveryFrame(false);  // nobody looks at the frames
     Load(game::scenes::kMainScene);
 
     Outcome out;
     bool videoWasShowing = false;
     constexpr int kFramesPerMinute = 60 * 60;
+    constexpr int kDrawEvery = 10;
     for (int minute = 1; minute <= minutes; ++minute) {
       for (int f = 0; f < kFramesPerMinute; ++f) {
+        // Drawing every frame would make the hour-long form take hours under
+        // the sanitizers; one in ten still goes through every drawing path.
+        app().SetRenderEveryFrame(f % kDrawEvery == 0);
         app().Frame(engine::App::kHeadlessFrameTime);
         const bool showing = app().ads().showing();
         if (showing && !videoWasShowing) ++out.videosShown;
