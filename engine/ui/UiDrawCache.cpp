@@ -66,16 +66,13 @@ SDL_Texture* UiDrawCache::Disc(SDL_Renderer* renderer, int radius, std::uint32_t
   for (int y = 0; y < size; ++y) {
     auto* row = reinterpret_cast<Uint32*>(static_cast<Uint8*>(s->pixels) + static_cast<std::ptrdiff_t>(y) * s->pitch);
     for (int x = 0; x < size; ++x) {
-      // Coverage of the pixel by the disc, from 4 × 4 samples.
-      int inside = 0;
-      for (int sy = 0; sy < 4; ++sy) {
-        for (int sx = 0; sx < 4; ++sx) {
-          const float dx = static_cast<float>(x) + (static_cast<float>(sx) + 0.5f) * 0.25f - r;
-          const float dy = static_cast<float>(y) + (static_cast<float>(sy) + 0.5f) * 0.25f - r;
-          if (dx * dx + dy * dy <= r * r) ++inside;
-        }
-      }
-      const auto a = static_cast<Uint32>(std::lround(static_cast<float>(inside) * 255.0f / 16.0f));
+      // Coverage of the pixel by the disc, from the distance of its centre
+      // to the edge (a one-pixel ramp): as smooth as supersampling, and
+      // cheap enough for the discs hundreds of pixels wide that panels use.
+      const float dx = static_cast<float>(x) + 0.5f - r;
+      const float dy = static_cast<float>(y) + 0.5f - r;
+      const float coverage = std::clamp(r - std::sqrt(dx * dx + dy * dy) + 0.5f, 0.0f, 1.0f);
+      const auto a = static_cast<Uint32>(std::lround(coverage * 255.0f));
       row[x] = (a << 24) | rgb;
     }
   }
