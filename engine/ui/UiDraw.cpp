@@ -40,20 +40,20 @@ class BlendGuard {
 };
 
 // One plain rectangle of a fill in the current draw colour. Large
-// translucent ones are tiled from an opaque texture copied with the colour's
-// alpha: the software renderer blends a filled rectangle pixel by pixel
-// (a full-screen shade costs milliseconds), a constant-alpha copy far faster.
+// translucent ones are tiled from a texture of the colour at its alpha: the
+// software renderer's fill blends slowly (a full-screen shade costs 4-5 ms at
+// 720p), its per-pixel-alpha copy about twice as fast.
 void FillPart(SDL_Renderer* renderer, UiDrawCache* cache, const SDL_FRect& part, SDL_Color c) {
   constexpr float kTileFromArea = 64.0f * 64.0f;
   SDL_Texture* tile = nullptr;
   if (c.a < 255 && cache && part.w * part.h >= kTileFromArea) {
-    tile = cache->Tile(renderer, (static_cast<std::uint32_t>(c.r) << 16) | (static_cast<std::uint32_t>(c.g) << 8) | c.b);
+    tile = cache->Tile(renderer, (static_cast<std::uint32_t>(c.r) << 16) | (static_cast<std::uint32_t>(c.g) << 8) | c.b,
+                       c.a);
   }
   if (!tile) {
     SDL_RenderFillRectF(renderer, &part);
     return;
   }
-  SDL_SetTextureAlphaMod(tile, c.a);
   const int x0 = static_cast<int>(std::lround(part.x));
   const int y0 = static_cast<int>(std::lround(part.y));
   const int x1 = static_cast<int>(std::lround(part.x + part.w));

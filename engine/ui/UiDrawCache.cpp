@@ -30,20 +30,20 @@ void UiDrawCache::UseRenderer(SDL_Renderer* renderer) {
   renderer_ = renderer;
 }
 
-SDL_Texture* UiDrawCache::Tile(SDL_Renderer* renderer, std::uint32_t rgb) {
+SDL_Texture* UiDrawCache::Tile(SDL_Renderer* renderer, std::uint32_t rgb, std::uint8_t alpha) {
   if (!renderer) return nullptr;
   UseRenderer(renderer);
-  rgb &= 0xFFFFFFu;
-  if (auto it = tiles_.find(rgb); it != tiles_.end()) return it->second;
+  const std::uint32_t argb = (static_cast<std::uint32_t>(alpha) << 24) | (rgb & 0xFFFFFFu);
+  if (auto it = tiles_.find(argb); it != tiles_.end()) return it->second;
   constexpr std::size_t kMaxTiles = 32;
   if (tiles_.size() >= kMaxTiles) Clear();
   SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, kTileSize, kTileSize, 32, SDL_PIXELFORMAT_ARGB8888);
   if (!s) return nullptr;
-  SDL_FillRect(s, nullptr, 0xFF000000u | rgb);
+  SDL_FillRect(s, nullptr, argb);
   SDL_Texture* t = SDL_CreateTextureFromSurface(renderer, s);
   SDL_FreeSurface(s);
   if (t) SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
-  tiles_[rgb] = t;
+  tiles_[argb] = t;
   return t;
 }
 

@@ -25,12 +25,13 @@ class UiDrawCache : public SceneSystem {
   // renderer has a fast blend only for unmodulated copies, and full-screen
   // panels draw discs hundreds of pixels wide.
   SDL_Texture* Disc(SDL_Renderer* renderer, int radius, std::uint32_t rgb = 0xFFFFFF);
-  // An opaque kTileSize-square texture of the colour 0xRRGGBB that
-  // translucent fills are tiled from: the software renderer blends a copy
-  // with a constant alpha several times faster than it blends a filled
-  // rectangle. Null when it cannot be made.
+  // A kTileSize-square texture of the colour 0xRRGGBB at `alpha` (0..255)
+  // that translucent fills are tiled from: SDL's software renderer blends a
+  // copy with per-pixel alpha about twice as fast as it blends a filled
+  // rectangle (and four times as fast as a copy with an alpha modulation).
+  // Null when it cannot be made.
   static constexpr int kTileSize = 256;
-  SDL_Texture* Tile(SDL_Renderer* renderer, std::uint32_t rgb);
+  SDL_Texture* Tile(SDL_Renderer* renderer, std::uint32_t rgb, std::uint8_t alpha);
 
  private:
   void Clear();
@@ -39,7 +40,7 @@ class UiDrawCache : public SceneSystem {
 
   SDL_Renderer* renderer_ = nullptr;
   std::map<std::pair<int, std::uint32_t>, SDL_Texture*> discs_;  // (radius, rgb)
-  std::map<std::uint32_t, SDL_Texture*> tiles_;                   // rgb
+  std::map<std::uint32_t, SDL_Texture*> tiles_;                   // 0xAARRGGBB
 };
 
 }  // namespace engine
