@@ -550,11 +550,11 @@ class GatedFileSystem final : public StoreFileSystem {
     std::lock_guard lock(mutex_);
     held_ = true;
   }
+  // Notifies under the lock: once the held write can go on, the store (and
+  // this file system with it) may be destroyed, so nothing may touch it after.
   void Release() {
-    {
-      std::lock_guard lock(mutex_);
-      held_ = false;
-    }
+    std::lock_guard lock(mutex_);
+    held_ = false;
     changed_.notify_all();
   }
   void SetFailing(bool failing) {
