@@ -240,7 +240,7 @@ struct PreferenceStore::Impl {
   std::uint64_t changes = 0;    // bumped by every change
   std::uint64_t attempted = 0;  // `changes` at the last write attempt
   bool background = false;
-  std::thread writer;  // started with the first background write
+  std::thread writer;  // runs while background writes are on
 
   // Disk side (see above).
   std::unique_ptr<StoreFileSystem> fs;
@@ -408,13 +408,7 @@ struct PreferenceStore::Impl {
     std::optional<Snapshot> snapshot;
     try {
       snapshot.emplace(Snapshot{entries, changes});
-      if (!writer.joinable()) {
-        {
-          std::lock_guard lock(mutex);
-          stopping = false;
-        }
-        writer = std::thread([this] { WriterLoop(); });
-      }
+      StartWriter();  // normally already running since SetBackgroundWrites
     } catch (const std::exception&) {
       // Out of memory or no thread to be had: write on this thread instead,
       // after any write still in progress.
@@ -427,6 +421,16 @@ struct PreferenceStore::Impl {
       queued = std::move(snapshot);
     }
     wake.notify_one();
+  }
+
+  // Main thread. Throws std::system_error when no thread can be had.
+  void StartWriter() {
+    if (writer.joinable()) return;
+    {
+      std::lock_guard lock(mutex);
+      stopping = false;
+    }
+    writer = std::thread([this] { WriterLoop(); });
   }
 
   void WriterLoop() {
@@ -551,7 +555,14 @@ void PreferenceStore::FlushIfChanged() {
 void PreferenceStore::SetBackgroundWrites(bool on) {
   Impl& s = *impl_;
   if (on == s.background) return;
-  if (!on) {
+  if (on) {
+    // Started here so the first flush does not pay for it; when it fails,
+    // the first flush tries again (and writes on this thread if it must).
+    try {
+      s.StartWriter();
+    } catch (const std::exception&) {
+    }
+  } else {
     s.WaitIdle(/*dropQueued=*/false);
     s.StopWriter();
   }
