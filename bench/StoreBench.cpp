@@ -1,5 +1,6 @@
 // Preference store costs. A write runs at the end of any frame in which the
-// store changed, so Save of a player-record-sized store is a frame-loop cost.
+// store changed: synchronously that is the whole durable write; with
+// background writes on, the frame pays only for the hand-off to the writer.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -88,6 +89,28 @@ BENCHMARK(BM_StoreSave40)->Unit(benchmark::kMicrosecond)->UseRealTime();
 // The same without the two fsyncs.
 void BM_StoreSave40NoSync(benchmark::State& state) { SaveBench<NoSyncFileSystem>(state); }
 BENCHMARK(BM_StoreSave40NoSync)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+// What the frame pays with background writes on: copy the entries and hand
+// them to the writer (which coalesces; its fsyncs run meanwhile).
+void BM_StoreFlush40Background(benchmark::State& state) {
+  BenchDir dir;
+  engine::PreferenceStore store;
+  store.SetBackgroundWrites(true);
+  if (!store.Open(dir.str())) {
+    state.SkipWithError("store folder not usable");
+    return;
+  }
+  FillPlayerRecord(store);
+  store.Save();
+  float t = 0.0f;
+  for (auto _ : state) {
+    store.SetFloat("playTime", t += 1.0f);
+    store.FlushIfChanged();
+  }
+  store.WaitForWrites();  // after the timed loop
+  state.counters["entries"] = store.entryCount();
+}
+BENCHMARK(BM_StoreFlush40Background)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 // Open: read, parse, verify the checksum, fill the map.
 void BM_StoreOpen40(benchmark::State& state) {

@@ -4,13 +4,17 @@
 
 #include <bit>
 #include <cmath>
+#include <condition_variable>
 #include <cstdint>
 #include <limits>
 #include <map>
+#include <mutex>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <thread>
 #include <utility>
 #include <variant>
+#include <vector>
 
 #include "engine/core/Log.h"
 
@@ -212,19 +216,52 @@ bool SameValue(const Value& a, const Value& b) {
 
 }  // namespace
 
+// Who may touch what. The main thread alone owns the entries and the change
+// counters. The disk side (fs, folder, primaryGood) belongs to whichever
+// thread runs the one write in progress: the writer thread while a snapshot is
+// queued or running, otherwise the main thread (it checks that state under
+// `mutex`, which orders it after the writer's last step). Everything the two
+// threads share is guarded by `mutex`. The writer never logs: Log's sink is
+// not thread-safe, so it queues its lines and the main thread emits them.
 struct PreferenceStore::Impl {
-  std::unique_ptr<StoreFileSystem> fs;
+  // A copy of the entries and the `changes` value it covers.
+  struct Snapshot {
+    Entries entries;
+    std::uint64_t covers = 0;
+  };
+  struct WriteResult {
+    bool ok = false;
+    bool folderSyncFailed = false;
+  };
+
+  // Main thread only.
   Entries entries;
-  std::string folder;   // "" until an Open succeeds
-  bool usable = false;  // the folder exists; writes are attempted
+  bool usable = false;          // the folder exists; writes are attempted
+  std::uint64_t changes = 0;    // bumped by every change
+  std::uint64_t attempted = 0;  // `changes` at the last write attempt
+  bool background = false;
+  std::thread writer;  // runs while background writes are on
+
+  // Disk side (see above).
+  std::unique_ptr<StoreFileSystem> fs;
+  std::string folder;  // "" until an Open succeeds; read by both, changed only when idle
   // prefs.json holds data this store read or wrote, so it may become the
   // backup. A damaged prefs.json must never replace a good backup.
   bool primaryGood = false;
-  std::uint64_t changes = 0;    // bumped by every change
-  std::uint64_t written = 0;    // `changes` as of the data on disk
-  std::uint64_t attempted = 0;  // `changes` at the last write attempt
-  bool writeFailing = false;    // a write failed and was logged
+
+  // Shared, guarded by `mutex`.
+  mutable std::mutex mutex;
+  std::condition_variable wake;  // the writer: a snapshot is queued, or stop
+  std::condition_variable idle;  // waiters: a write finished
+  std::optional<Snapshot> queued;
+  bool running = false;
+  bool stopping = false;
+  std::uint64_t written = 0;  // `changes` as of the data on disk
+  bool writeFailing = false;  // a write failed and was logged
   bool folderSyncWarned = false;
+  std::vector<std::pair<LogLevel, std::string>> logLines;
+
+  ~Impl() { StopWriter(); }
 
   std::string PathOf(const char* name) const { return folder + "/" + name; }
 
@@ -245,6 +282,7 @@ struct PreferenceStore::Impl {
     Changed();
   }
 
+  // Main thread, while idle.
   void Load() {
     const ReadResult primary = fs->ReadFile(PathOf(kFileName));
     if (primary.status == ReadStatus::kOk) {
@@ -271,54 +309,158 @@ struct PreferenceStore::Impl {
     LogWarning("preferences: neither " + PathOf(kFileName) + " nor its backup is readable; starting empty");
   }
 
-  // One atomic write of all entries. False when any step failed; the data on
-  // disk is then still the previous good data (or the new data, when only the
-  // folder sync failed).
-  bool WriteSteps() {
-    const std::string text = Serialize(entries);
+  // One atomic write of `data`, on the disk side. ok is false when any step
+  // failed; the data on disk is then still the previous good data (or the new
+  // data, when only the folder sync failed, which is reported apart).
+  WriteResult WriteSteps(const Entries& data) {
+    WriteResult result;
+    const std::string text = Serialize(data);
     const std::string file = PathOf(kFileName);
     const std::string tmp = PathOf(kTempFileName);
     const std::string bak = PathOf(kBackupFileName);
     if (!fs->WriteFile(tmp, text) || !fs->SyncFile(tmp)) {
       fs->RemoveFile(tmp);
-      return false;
+      return result;
     }
     if (primaryGood) {
       // Keep the current good file as the backup. With a hard link
       // prefs.json never goes missing; without one (some file systems) the
       // rename leaves a moment where only the backup exists, which loading
       // handles.
-      if (!fs->RemoveFile(bak)) return false;
-      if (!fs->LinkFile(file, bak) && !fs->RenameFile(file, bak)) return false;
+      if (!fs->RemoveFile(bak)) return result;
+      if (!fs->LinkFile(file, bak) && !fs->RenameFile(file, bak)) return result;
     }
-    if (!fs->RenameFile(tmp, file)) return false;
+    if (!fs->RenameFile(tmp, file)) return result;
     primaryGood = true;
-    if (!fs->SyncFolder(folder) && !folderSyncWarned) {
-      folderSyncWarned = true;
-      LogWarning("preferences: could not sync the folder " + folder + "; the last write may not survive a power cut");
-    }
-    return true;
+    result.ok = true;
+    result.folderSyncFailed = !fs->SyncFolder(folder);
+    return result;
   }
 
-  void Write() {
-    attempted = changes;
-    if (!usable) return;
-    bool ok = false;
+  WriteResult Perform(const Entries& data) {
     try {
-      ok = WriteSteps();
+      return WriteSteps(data);
     } catch (const std::exception&) {
-      ok = false;  // out of memory while serializing: keep the data in memory
+      return {};  // out of memory while serializing: keep the data in memory
     }
-    if (ok) {
-      written = attempted;
-      if (writeFailing) LogInfo("preferences: writing works again");
+  }
+
+  // Records the outcome of a write that covered `covers`. Caller holds `mutex`.
+  void FinishLocked(const WriteResult& result, std::uint64_t covers) {
+    if (result.folderSyncFailed && !folderSyncWarned) {
+      folderSyncWarned = true;
+      logLines.emplace_back(LogLevel::kWarning, "preferences: could not sync the folder " + folder +
+                                                    "; the last write may not survive a power cut");
+    }
+    if (result.ok) {
+      written = covers;
+      if (writeFailing) logLines.emplace_back(LogLevel::kInfo, "preferences: writing works again");
       writeFailing = false;
       return;
     }
     if (!writeFailing) {
-      LogWarning("preferences: could not write " + PathOf(kFileName) + "; keeping changes in memory");
+      logLines.emplace_back(LogLevel::kWarning,
+                            "preferences: could not write " + PathOf(kFileName) + "; keeping changes in memory");
       writeFailing = true;
     }
+  }
+
+  // Main thread: emits the lines the writes queued.
+  void EmitLog() {
+    std::vector<std::pair<LogLevel, std::string>> lines;
+    {
+      std::lock_guard lock(mutex);
+      lines.swap(logLines);
+    }
+    for (const auto& [level, line] : lines) Log(level, line);
+  }
+
+  // Main thread: waits until no write runs (and, unless `dropQueued`, none is
+  // queued either). A dropped snapshot is older than the entries, so the
+  // caller's own write covers it. Afterwards the disk side is the main
+  // thread's until it queues again.
+  void WaitIdle(bool dropQueued) {
+    {
+      std::unique_lock lock(mutex);
+      if (dropQueued) queued.reset();
+      idle.wait(lock, [this] { return !running && !queued; });
+    }
+    EmitLog();
+  }
+
+  // Main thread, while idle: writes the entries now.
+  void WriteNow() {
+    attempted = changes;
+    if (!usable) return;
+    const WriteResult result = Perform(entries);
+    {
+      std::lock_guard lock(mutex);
+      FinishLocked(result, changes);
+    }
+    EmitLog();
+  }
+
+  // Main thread: hands a snapshot of the entries to the writer, replacing one
+  // that has not started.
+  void WriteInBackground() {
+    attempted = changes;
+    if (!usable) return;
+    std::optional<Snapshot> snapshot;
+    try {
+      snapshot.emplace(Snapshot{entries, changes});
+      StartWriter();  // normally already running since SetBackgroundWrites
+    } catch (const std::exception&) {
+      // Out of memory or no thread to be had: write on this thread instead,
+      // after any write still in progress.
+      WaitIdle(/*dropQueued=*/true);
+      WriteNow();
+      return;
+    }
+    {
+      std::lock_guard lock(mutex);
+      queued = std::move(snapshot);
+    }
+    wake.notify_one();
+  }
+
+  // Main thread. Throws std::system_error when no thread can be had.
+  void StartWriter() {
+    if (writer.joinable()) return;
+    {
+      std::lock_guard lock(mutex);
+      stopping = false;
+    }
+    writer = std::thread([this] { WriterLoop(); });
+  }
+
+  void WriterLoop() {
+    std::unique_lock lock(mutex);
+    for (;;) {
+      wake.wait(lock, [this] { return stopping || queued.has_value(); });
+      if (!queued) return;  // stopping, and nothing left to write
+      Snapshot job = std::move(*queued);
+      queued.reset();
+      running = true;
+      lock.unlock();
+      const WriteResult result = Perform(job.entries);
+      job.entries.clear();  // freed before the main thread hears of it
+      lock.lock();
+      FinishLocked(result, job.covers);
+      running = false;
+      idle.notify_all();
+    }
+  }
+
+  // Main thread: lets the writer finish what is queued, then ends it.
+  void StopWriter() {
+    if (!writer.joinable()) return;
+    {
+      std::lock_guard lock(mutex);
+      stopping = true;
+    }
+    wake.notify_one();
+    writer.join();
+    EmitLog();
   }
 };
 
@@ -334,11 +476,13 @@ PreferenceStore::~PreferenceStore() {
   } catch (...) {
     // A destructor must not throw; Save already keeps every failure inside.
   }
+  // ~Impl stops the writer; Save left nothing queued.
 }
 
 bool PreferenceStore::Open(const std::string& folder) {
   Impl& s = *impl_;
-  if (s.usable && s.changes != s.written) s.Write();
+  s.WaitIdle(/*dropQueued=*/true);
+  if (s.usable && s.changes != s.written) s.WriteNow();  // idle: `written` is stable
   if (folder.empty() || !s.fs->CreateFolders(folder)) {
     s.usable = false;
     s.folder.clear();
@@ -348,9 +492,13 @@ bool PreferenceStore::Open(const std::string& folder) {
   while (s.folder.size() > 1 && s.folder.back() == '/') s.folder.pop_back();
   s.usable = true;
   s.primaryGood = false;
-  s.writeFailing = false;
   s.entries.clear();
-  s.changes = s.written = s.attempted = 0;
+  s.changes = s.attempted = 0;
+  {
+    std::lock_guard lock(s.mutex);
+    s.written = 0;
+    s.writeFailing = false;
+  }
   s.Load();
   return true;
 }
@@ -388,16 +536,52 @@ void PreferenceStore::DeleteAll() {
 int PreferenceStore::entryCount() const { return static_cast<int>(impl_->entries.size()); }
 
 void PreferenceStore::Save() {
-  if (impl_->changes != impl_->written) impl_->Write();
+  Impl& s = *impl_;
+  s.WaitIdle(/*dropQueued=*/true);
+  if (s.changes != s.written) s.WriteNow();  // idle: `written` is stable
 }
 
 void PreferenceStore::FlushIfChanged() {
-  if (impl_->changes != impl_->attempted) impl_->Write();
+  Impl& s = *impl_;
+  s.EmitLog();  // what the writer reported since the last frame
+  if (s.changes == s.attempted) return;
+  if (s.background) {
+    s.WriteInBackground();
+  } else {
+    s.WriteNow();
+  }
 }
 
-bool PreferenceStore::persistent() const { return impl_->usable && !impl_->writeFailing; }
+void PreferenceStore::SetBackgroundWrites(bool on) {
+  Impl& s = *impl_;
+  if (on == s.background) return;
+  if (on) {
+    // Started here so the first flush does not pay for it; when it fails,
+    // the first flush tries again (and writes on this thread if it must).
+    try {
+      s.StartWriter();
+    } catch (const std::exception&) {
+    }
+  } else {
+    s.WaitIdle(/*dropQueued=*/false);
+    s.StopWriter();
+  }
+  s.background = on;
+}
 
-bool PreferenceStore::hasUnsavedChanges() const { return impl_->changes != impl_->written; }
+bool PreferenceStore::backgroundWrites() const { return impl_->background; }
+
+void PreferenceStore::WaitForWrites() { impl_->WaitIdle(/*dropQueued=*/false); }
+
+bool PreferenceStore::persistent() const {
+  std::lock_guard lock(impl_->mutex);
+  return impl_->usable && !impl_->writeFailing;
+}
+
+bool PreferenceStore::hasUnsavedChanges() const {
+  std::lock_guard lock(impl_->mutex);
+  return impl_->changes != impl_->written;
+}
 
 std::string PreferenceStore::filePath() const { return impl_->folder.empty() ? "" : impl_->PathOf(kFileName); }
 

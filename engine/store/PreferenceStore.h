@@ -2,6 +2,16 @@
 // in one file. Changes are written at the end of every frame in which the
 // store changed (the app calls FlushIfChanged), on Save and on quit.
 //
+// Background writes. The fsyncs of a durable write take milliseconds, too
+// long for a frame. With SetBackgroundWrites(true), FlushIfChanged only copies
+// the entries and hands the copy to one writer thread owned by the store,
+// which runs exactly the same write steps through the same StoreFileSystem.
+// A newer copy replaces a queued one that has not started, and at most one
+// write runs at a time. Save, Open and the destructor stay synchronous: they
+// wait for the write in progress, then write whatever is still unwritten.
+// Lines about background writes are logged on the main thread, by the next
+// FlushIfChanged, Save, Open or WaitForWrites.
+//
 // File format. One file, `prefs.json`, in the folder given to Open; one line
 // of compact JSON:
 //
@@ -32,7 +42,7 @@
 // Nothing here throws or stops the game: a folder that cannot be created or
 // written is logged once and the entries live on in memory.
 //
-// All calls come from the main thread.
+// All calls come from the main thread (the writer thread is internal).
 #pragma once
 
 #include <memory>
@@ -47,7 +57,8 @@ class PreferenceStore {
   // Uses the real file system.
   PreferenceStore();
   // Uses `fs` for every file step (tests inject failures through it). A null
-  // `fs` falls back to the real file system.
+  // `fs` falls back to the real file system. With background writes on, `fs`
+  // is called from the writer thread, never from two threads at once.
   explicit PreferenceStore(std::unique_ptr<StoreFileSystem> fs);
   // Saves pending changes.
   virtual ~PreferenceStore();
@@ -84,12 +95,22 @@ class PreferenceStore {
   void Save();
   // Called by the app at the end of every frame: writes when something
   // changed since the last write attempt. After a failed write it waits for
-  // the next change (or Save) instead of retrying every frame.
+  // the next change (or Save) instead of retrying every frame. With background
+  // writes on, the write happens on the writer thread and this returns at once.
   void FlushIfChanged();
+
+  // Off by default: every write happens on the calling thread. Turning it off
+  // waits for the background writes still queued or running.
+  void SetBackgroundWrites(bool on);
+  bool backgroundWrites() const;
+  // Blocks until no background write is queued or running, then logs their
+  // outcome. Returns at once when there are none.
+  void WaitForWrites();
 
   // False until Open succeeds, and after a failed write until one succeeds.
   bool persistent() const;
-  // Changes in memory that are not yet on disk.
+  // Changes in memory that are not yet on disk (a background write in
+  // progress counts as not yet on disk until it has finished).
   bool hasUnsavedChanges() const;
   // Full path of prefs.json ("" before Open).
   std::string filePath() const;

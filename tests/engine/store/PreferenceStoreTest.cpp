@@ -5,15 +5,19 @@
 
 #include <algorithm>
 #include <bit>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <limits>
+#include <mutex>
 #include <nlohmann/json.hpp>
 #include <random>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/core/Log.h"
@@ -351,6 +355,55 @@ TEST_P(InterruptedWriteTest, LastGoodDataSurvivesACrashAfterAnyStep) {
   }
 }
 
+// The writer thread runs the same steps, so a crash after any of them leaves
+// the old or the new data, as above.
+TEST_P(InterruptedWriteTest, BackgroundWriteTakesTheSameStepsAndSurvivesACrashAfterAny) {
+  const bool hardLinks = GetParam();
+  WriteGeneration("old", 1.0f);
+  std::vector<std::string> synchronousCalls;
+  {
+    auto owned = std::make_unique<DyingFileSystem>();
+    owned->hardLinks = hardLinks;
+    DyingFileSystem& disk = *owned;
+    PreferenceStore store(std::move(owned));
+    ASSERT_TRUE(store.Open(dir()));
+    store.SetString("name", "probe");
+    store.Save();
+    synchronousCalls = disk.calls;
+  }
+  {
+    auto owned = std::make_unique<DyingFileSystem>();
+    owned->hardLinks = hardLinks;
+    DyingFileSystem& disk = *owned;
+    PreferenceStore store(std::move(owned));
+    store.SetBackgroundWrites(true);
+    ASSERT_TRUE(store.Open(dir()));
+    store.SetString("name", "probe 2");
+    store.FlushIfChanged();
+    store.WaitForWrites();  // the file system is ours again once it returns
+    EXPECT_EQ(disk.calls, synchronousCalls);
+  }
+  for (int budget = 0; budget <= 6; ++budget) {
+    SCOPED_TRACE("steps before the crash: " + std::to_string(budget));
+    WriteGeneration("old", 1.0f);
+    {
+      auto owned = std::make_unique<DyingFileSystem>();
+      owned->hardLinks = hardLinks;
+      DyingFileSystem& disk = *owned;
+      PreferenceStore store(std::move(owned));
+      store.SetBackgroundWrites(true);
+      ASSERT_TRUE(store.Open(dir()));
+      store.SetString("name", "new");
+      disk.budget = budget;
+      store.FlushIfChanged();
+      store.WaitForWrites();
+      EXPECT_EQ(store.hasUnsavedChanges(), budget < 5);
+      disk.budget = 0;
+    }
+    EXPECT_EQ(NameOnDisk(), budget >= 5 ? "new" : "old");
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Backups, InterruptedWriteTest, ::testing::Values(true, false),
                          [](const ::testing::TestParamInfo<bool>& p) { return p.param ? "HardLink" : "RenameFallback"; });
 
@@ -487,6 +540,218 @@ TEST_F(PreferenceStoreTest, FailingWritesAreLoggedOnceAndRetriedOnSave) {
   PreferenceStore reread;
   ASSERT_TRUE(reread.Open(dir()));
   EXPECT_EQ(reread.GetFloat("playTime"), 4.0f);
+}
+
+// A thread-safe file system whose writes can be held at the start of
+// WriteFile (as a slow fsync would hold them) and made to fail.
+class GatedFileSystem final : public StoreFileSystem {
+ public:
+  void Hold() {
+    std::lock_guard lock(mutex_);
+    held_ = true;
+  }
+  // Notifies under the lock: once the held write can go on, the store (and
+  // this file system with it) may be destroyed, so nothing may touch it after.
+  void Release() {
+    std::lock_guard lock(mutex_);
+    held_ = false;
+    changed_.notify_all();
+  }
+  void SetFailing(bool failing) {
+    std::lock_guard lock(mutex_);
+    failing_ = failing;
+  }
+  // Waits until `n` writes have started.
+  void WaitForStarted(int n) {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [&] { return started_ >= n; });
+  }
+  int started() const {
+    std::lock_guard lock(mutex_);
+    return started_;
+  }
+
+  bool CreateFolders(const std::string& path) override { return real_.CreateFolders(path); }
+  ReadResult ReadFile(const std::string& path) override { return real_.ReadFile(path); }
+  bool WriteFile(const std::string& path, std::string_view data) override {
+    std::unique_lock lock(mutex_);
+    ++started_;
+    changed_.notify_all();
+    changed_.wait(lock, [&] { return !held_; });
+    if (failing_) return false;
+    lock.unlock();
+    return real_.WriteFile(path, data);
+  }
+  bool SyncFile(const std::string& path) override { return real_.SyncFile(path); }
+  bool RemoveFile(const std::string& path) override { return real_.RemoveFile(path); }
+  bool LinkFile(const std::string& from, const std::string& to) override { return real_.LinkFile(from, to); }
+  bool RenameFile(const std::string& from, const std::string& to) override { return real_.RenameFile(from, to); }
+  bool SyncFolder(const std::string& path) override { return real_.SyncFolder(path); }
+
+ private:
+  mutable std::mutex mutex_;
+  std::condition_variable changed_;
+  bool held_ = false;
+  bool failing_ = false;
+  int started_ = 0;
+  engine::PosixStoreFileSystem real_;
+};
+
+class BackgroundWriteTest : public PreferenceStoreTest {
+ protected:
+  void SetUp() override {
+    auto owned = std::make_unique<GatedFileSystem>();
+    disk = owned.get();
+    store = std::make_unique<PreferenceStore>(std::move(owned));
+    store->SetBackgroundWrites(true);
+    ASSERT_TRUE(store->Open(dir()));
+  }
+  float OnDisk(const std::string& folder, const std::string& key) {
+    PreferenceStore reread;
+    EXPECT_TRUE(reread.Open(folder));
+    return reread.GetFloat(key, -1.0f);
+  }
+  GatedFileSystem* disk = nullptr;
+  std::unique_ptr<PreferenceStore> store;
+};
+
+TEST_F(BackgroundWriteTest, FlushReturnsBeforeTheWriteAndLandsAfterWaiting) {
+  EXPECT_TRUE(store->backgroundWrites());
+  disk->Hold();
+  store->SetFloat("score", 1.0f);
+  store->FlushIfChanged();  // would never return if it wrote on this thread
+  disk->WaitForStarted(1);
+  EXPECT_TRUE(store->hasUnsavedChanges());
+  EXPECT_EQ(store->GetFloat("score"), 1.0f);  // the entries stay usable meanwhile
+  store->SetFloat("score", 2.0f);
+  disk->Release();
+  store->WaitForWrites();
+  EXPECT_TRUE(store->hasUnsavedChanges());  // 2 was never flushed
+  EXPECT_TRUE(store->persistent());
+  EXPECT_EQ(OnDisk(dir(), "score"), 1.0f);
+
+  store->FlushIfChanged();
+  store->SetBackgroundWrites(false);  // waits for the queued write
+  EXPECT_FALSE(store->hasUnsavedChanges());
+  EXPECT_EQ(OnDisk(dir(), "score"), 2.0f);
+  EXPECT_EQ(disk->started(), 2);
+}
+
+TEST_F(BackgroundWriteTest, RapidChangesCoalesceIntoTheNewestSnapshot) {
+  disk->Hold();
+  store->SetFloat("frame", 0.0f);
+  store->FlushIfChanged();
+  disk->WaitForStarted(1);
+  for (int frame = 1; frame <= 50; ++frame) {  // each replaces the queued one
+    store->SetFloat("frame", static_cast<float>(frame));
+    store->FlushIfChanged();
+  }
+  disk->Release();
+  store->WaitForWrites();
+  EXPECT_EQ(disk->started(), 2);
+  EXPECT_FALSE(store->hasUnsavedChanges());
+  EXPECT_EQ(OnDisk(dir(), "frame"), 50.0f);
+}
+
+TEST_F(BackgroundWriteTest, FailedWriteIsReportedOnceAndRetriedOnTheNextChangeOrSave) {
+  LogCapture log;
+  disk->SetFailing(true);
+  for (int frame = 0; frame < 3; ++frame) {
+    store->SetFloat("playTime", static_cast<float>(frame));
+    store->FlushIfChanged();
+    store->WaitForWrites();
+    store->FlushIfChanged();  // no change since the failed attempt: no retry
+  }
+  EXPECT_EQ(disk->started(), 3);
+  EXPECT_EQ(log.lines.size(), 1u);
+  EXPECT_FALSE(store->persistent());
+  EXPECT_TRUE(store->hasUnsavedChanges());
+
+  disk->SetFailing(false);
+  store->FlushIfChanged();
+  store->WaitForWrites();
+  EXPECT_EQ(disk->started(), 3);  // still waiting for a change
+  store->Save();                  // or a Save
+  EXPECT_EQ(disk->started(), 4);
+  EXPECT_TRUE(store->persistent());
+  EXPECT_FALSE(store->hasUnsavedChanges());
+  EXPECT_EQ(OnDisk(dir(), "playTime"), 2.0f);
+
+  disk->SetFailing(true);  // and the next change retries in the background
+  store->SetFloat("playTime", 9.0f);
+  store->FlushIfChanged();
+  store->WaitForWrites();
+  EXPECT_FALSE(store->persistent());
+  EXPECT_EQ(log.lines.size(), 2u);  // a new failure after a success is news
+  disk->SetFailing(false);
+  store->SetFloat("playTime", 10.0f);
+  store->FlushIfChanged();
+  store->WaitForWrites();
+  EXPECT_TRUE(store->persistent());
+  EXPECT_FALSE(store->hasUnsavedChanges());
+  EXPECT_EQ(OnDisk(dir(), "playTime"), 10.0f);
+}
+
+// Leaving a folder (destruction, or Open elsewhere) while a write is held
+// and a newer one is queued: everything reaches the folder it belongs to.
+TEST_F(BackgroundWriteTest, LeavingWithAWriteInFlightLosesNothing) {
+  struct Ending {
+    const char* name;
+    std::function<void(std::unique_ptr<PreferenceStore>&, const std::string&)> leave;
+  };
+  const Ending endings[] = {
+      {"destroyed", [](std::unique_ptr<PreferenceStore>& s, const std::string&) { s.reset(); }},
+      {"saved", [](std::unique_ptr<PreferenceStore>& s, const std::string&) { s->Save(); }},
+      {"opened elsewhere",
+       [](std::unique_ptr<PreferenceStore>& s, const std::string& other) { ASSERT_TRUE(s->Open(other)); }},
+  };
+  int round = 0;
+  for (const Ending& ending : endings) {
+    SCOPED_TRACE(ending.name);
+    if (!store) SetUp();
+    const std::string other = dir() + "/elsewhere" + std::to_string(round);
+    const float base = static_cast<float>(10 * ++round);
+    const int before = disk->started();
+    disk->Hold();
+    store->SetFloat("a", base + 1.0f);
+    store->FlushIfChanged();
+    disk->WaitForStarted(before + 1);
+    store->SetFloat("a", base + 2.0f);
+    store->FlushIfChanged();            // queued behind the held write
+    store->SetFloat("b", base + 3.0f);  // not even flushed
+    std::thread releaser([this] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));  // let the store start waiting
+      disk->Release();
+    });
+    ending.leave(store, other);
+    releaser.join();
+    EXPECT_EQ(OnDisk(dir(), "a"), base + 2.0f);
+    EXPECT_EQ(OnDisk(dir(), "b"), base + 3.0f);
+    if (store) {
+      EXPECT_FALSE(store->hasUnsavedChanges());
+    }
+  }
+}
+
+// Many frames of changes with reads, saves and waits in between, for the
+// sanitizers (build with -fsanitize=thread to check the locking).
+TEST_F(BackgroundWriteTest, ManyFramesOfChangesEndOnDiskIntact) {
+  for (int frame = 0; frame < 400; ++frame) {
+    store->SetFloat("k" + std::to_string(frame % 7), static_cast<float>(frame));
+    if (frame % 3 == 0) store->DeleteKey("k" + std::to_string((frame + 1) % 7));
+    store->FlushIfChanged();
+    EXPECT_TRUE(store->persistent());
+    (void)store->hasUnsavedChanges();
+    if (frame % 97 == 0) store->Save();
+    if (frame % 131 == 0) store->WaitForWrites();
+  }
+  std::vector<std::pair<std::string, float>> expected;
+  for (int k = 0; k < 7; ++k) {
+    const std::string key = "k" + std::to_string(k);
+    expected.emplace_back(key, store->GetFloat(key, -1.0f));
+  }
+  store.reset();
+  for (const auto& [key, value] : expected) EXPECT_EQ(OnDisk(dir(), key), value) << key;
 }
 
 }  // namespace
