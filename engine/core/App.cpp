@@ -33,6 +33,9 @@ App::App(AppOptions options) : options_(std::move(options)) {
   input_ = std::make_unique<Input>();
   audio_ = std::make_unique<AudioSystem>();
   store_ = std::make_unique<PreferenceStore>();
+  // The frame-end flush hands the disk work (with its fsyncs) to the store's
+  // writer thread; Save on quit still waits for it and writes synchronously.
+  store_->SetBackgroundWrites(true);
   assets_ = std::make_unique<Assets>();
   context_.assets = assets_.get();
   context_.input = input_.get();

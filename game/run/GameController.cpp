@@ -152,7 +152,8 @@ void GameController::GameEnd() {
   const bool newHighScore = dataControllerScript && dataControllerScript->SubmitNewScore(score);
   UpdateEndText(newHighScore);
   if (dataControllerScript) dataControllerScript->AddTotalCollectibles(collectiblesPickedUp);
-  if (Engine().store) Engine().store->Save();
+  // On its way to disk now, off the frame (the store's writer thread).
+  if (Engine().store) Engine().store->FlushIfChanged();
   Show(endPanel, true);
   Show(menuButton, false);
 }
@@ -166,7 +167,8 @@ void GameController::GameEndChangeScene() {
     (void)dataControllerScript->SubmitNewScore(score);
     dataControllerScript->AddTotalCollectibles(collectiblesPickedUp);
   }
-  if (Engine().store) Engine().store->Save();
+  // On its way to disk now, off the frame (the store's writer thread).
+  if (Engine().store) Engine().store->FlushIfChanged();
 }
 
 void GameController::RestartGame() { Engine().scenes->LoadScene(GetScene().name()); }

@@ -42,13 +42,14 @@ TEST_F(InputInAppTest, ScriptedTapReachesUpdateAsBeganThenEnded) {
   EXPECT_EQ(rec->phases[2], TouchPhase::kEnded);
 }
 
-TEST_F(InputInAppTest, StoreChangeIsOnDiskAtTheEndOfItsFrame) {
+TEST_F(InputInAppTest, StoreChangeGoesToDiskFromTheEndOfItsFrame) {
   Build("StoreProbe", [](engine::Scene& s) { s.CreateObject("nothing"); });
   const auto file = dataDir() / engine::PreferenceStore::kFileName;
   Step();
   EXPECT_FALSE(std::filesystem::exists(file));
   ctx().store->SetFloat("musicVolume", 0.25f);
   Step();
+  ctx().store->WaitForWrites();  // the app writes in the background
   EXPECT_FALSE(ctx().store->hasUnsavedChanges());
   engine::PreferenceStore reread;
   ASSERT_TRUE(reread.Open(dataDir().string()));
