@@ -80,7 +80,7 @@ void HouseAdCard::Draw(Renderer& renderer, const HouseAdCreative& creative, cons
   scale_ = ScaleOf(view);
   origin_ = OriginOf(view, scale_);
   const UiDraw draw(renderer.sdl(), vp, engine_.assets, engine_.time.unscaledTime(),
-                    &scratch_->System<UiDrawCache>(), renderer.scaledSprites());
+                    &scratch_->System<UiDrawCache>(), renderer.scaledSprites(), renderer.offscreenTarget());
   draw.ClipToViewport();
   const float t = state.elapsed;
   const auto R = [this](Rect ref) { return ToView(ref, scale_, origin_); };

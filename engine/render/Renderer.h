@@ -54,6 +54,8 @@ class Renderer {
 
   void ToggleFullscreen();
 
+  // The offscreen surface drawn into when headless (null with a window).
+  SDL_Surface* offscreenTarget() const { return target_; }
   // Resized copies of sprites, when this renderer scales in software (null otherwise).
   ScaledSprites* scaledSprites() const { return scaled_.get(); }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/render/ScaledSprites.h"
+#include "engine/render/SurfaceBlend.h"
 #include "engine/render/Sprite.h"
 #include "engine/ui/UiDrawCache.h"
 
@@ -39,25 +40,44 @@ class BlendGuard {
   SDL_Renderer* r_;
 };
 
-// One plain rectangle of a fill in the current draw colour. Large
-// translucent ones are tiled from a texture of the colour at its alpha: the
-// software renderer's fill blends slowly (a full-screen shade costs 4-5 ms at
-// 720p), its per-pixel-alpha copy about twice as fast.
-void FillPart(SDL_Renderer* renderer, UiDrawCache* cache, const SDL_FRect& part, SDL_Color c) {
-  constexpr float kTileFromArea = 64.0f * 64.0f;
-  SDL_Texture* tile = nullptr;
-  if (c.a < 255 && cache && part.w * part.h >= kTileFromArea) {
-    tile = cache->Tile(renderer, (static_cast<std::uint32_t>(c.r) << 16) | (static_cast<std::uint32_t>(c.g) << 8) | c.b,
-                       c.a);
-  }
-  if (!tile) {
+// One plain rectangle of a fill in the current draw colour. Large ones skip
+// SDL's fill, which is slow in the software renderer (a full-screen shade
+// costs 4-5 ms at 720p): they are blended straight into the target surface
+// when the app owns it; elsewhere translucent ones are tiled from a texture
+// of the colour at its alpha (SDL's per-pixel-alpha copy is about twice as
+// fast as its blended fill).
+void FillPart(SDL_Renderer* renderer, UiDrawCache* cache, SDL_Surface* target, const SDL_FRect& part, SDL_Color c) {
+  constexpr float kFastFromArea = 64.0f * 64.0f;
+  if (part.w * part.h < kFastFromArea || (c.a == 255 && !target)) {
     SDL_RenderFillRectF(renderer, &part);
     return;
   }
+  SDL_Rect vp;
+  SDL_RenderGetViewport(renderer, &vp);
   const int x0 = static_cast<int>(std::lround(part.x));
   const int y0 = static_cast<int>(std::lround(part.y));
   const int x1 = static_cast<int>(std::lround(part.x + part.w));
   const int y1 = static_cast<int>(std::lround(part.y + part.h));
+  if (target) {
+    SDL_Rect area{vp.x + x0, vp.y + y0, x1 - x0, y1 - y0};
+    if (SDL_RenderIsClipEnabled(renderer)) {
+      SDL_Rect clip;
+      SDL_RenderGetClipRect(renderer, &clip);
+      clip.x += vp.x;
+      clip.y += vp.y;
+      if (!SDL_IntersectRect(&area, &clip, &area)) return;
+    }
+    SDL_RenderFlush(renderer);  // what was queued before lies beneath
+    if (BlendFill(target, area, c)) return;
+  }
+  SDL_Texture* tile = cache ? cache->Tile(renderer, (static_cast<std::uint32_t>(c.r) << 16) |
+                                                        (static_cast<std::uint32_t>(c.g) << 8) | c.b,
+                                          c.a)
+                            : nullptr;
+  if (!tile) {
+    SDL_RenderFillRectF(renderer, &part);
+    return;
+  }
   constexpr int kTile = UiDrawCache::kTileSize;
   for (int y = y0; y < y1; y += kTile) {
     for (int x = x0; x < x1; x += kTile) {
@@ -81,7 +101,7 @@ void UiDraw::FillRect(Rect screen, Color color, float radius) const {
   radius = std::min({radius, o.w * 0.5f, o.h * 0.5f});
   if (radius < 1.0f) {
     const SDL_FRect fr{o.x, o.y, o.w, o.h};
-    FillPart(renderer_, cache_, fr, c);
+    FillPart(renderer_, cache_, target_, fr, c);
     return;
   }
   // Whole pixels, so the straight parts (plain rectangles, fast in every
@@ -93,14 +113,14 @@ void UiDraw::FillRect(Rect screen, Color color, float radius) const {
   const float r = std::min(std::round(radius), std::floor(std::min(x1 - x0, y1 - y0) * 0.5f));
   if (r < 1.0f) {
     const SDL_FRect fr{x0, y0, x1 - x0, y1 - y0};
-    FillPart(renderer_, cache_, fr, c);
+    FillPart(renderer_, cache_, target_, fr, c);
     return;
   }
   const std::uint32_t rgb = (static_cast<std::uint32_t>(c.r) << 16) | (static_cast<std::uint32_t>(c.g) << 8) | c.b;
   SDL_Texture* disc = cache_ ? cache_->Disc(renderer_, static_cast<int>(r), rgb) : nullptr;
   if (!disc) {
     const SDL_FRect fr{x0, y0, x1 - x0, y1 - y0};
-    FillPart(renderer_, cache_, fr, c);
+    FillPart(renderer_, cache_, target_, fr, c);
     return;
   }
   const SDL_FRect parts[3] = {
@@ -109,7 +129,7 @@ void UiDraw::FillRect(Rect screen, Color color, float radius) const {
       {x1 - r, y0 + r, r, y1 - y0 - 2.0f * r},    // right strip
   };
   for (const SDL_FRect& part : parts) {
-    if (part.w > 0.0f && part.h > 0.0f) FillPart(renderer_, cache_, part, c);
+    if (part.w > 0.0f && part.h > 0.0f) FillPart(renderer_, cache_, target_, part, c);
   }
   // The four corners are the quarters of the disc. (Drawing them as triangle
   // fans with SDL_RenderGeometry cost milliseconds a frame in the software

@@ -8,6 +8,7 @@
 #include "engine/core/Math.h"
 
 struct SDL_Renderer;
+struct SDL_Surface;
 struct SDL_Texture;
 
 namespace engine {
@@ -21,10 +22,18 @@ class UiDraw {
  public:
   // `cache` supplies the corner textures; without one corners stay square.
   // `scaled` (optional) supplies resized copies of sprites for renderers
-  // that scale in software.
+  // that scale in software; `target` (optional) is the surface `renderer`
+  // draws into when the app owns it (headless), which large translucent
+  // fills are blended into directly.
   UiDraw(SDL_Renderer* renderer, Rect viewport, const Assets* assets, double unscaledTime, UiDrawCache* cache,
-         ScaledSprites* scaled = nullptr)
-      : renderer_(renderer), viewport_(viewport), assets_(assets), time_(unscaledTime), cache_(cache), scaled_(scaled) {}
+         ScaledSprites* scaled = nullptr, SDL_Surface* target = nullptr)
+      : renderer_(renderer),
+        viewport_(viewport),
+        assets_(assets),
+        time_(unscaledTime),
+        cache_(cache),
+        scaled_(scaled),
+        target_(target) {}
 
   SDL_Renderer* sdl() const { return renderer_; }
   const Assets* assets() const { return assets_; }
@@ -67,6 +76,7 @@ class UiDraw {
   double time_;
   UiDrawCache* cache_;
   ScaledSprites* scaled_;
+  SDL_Surface* target_;
 };
 
 }  // namespace engine

@@ -21,7 +21,8 @@ void DrawUI(Renderer& renderer, Scene& scene) {
   if (!sdl) return;
   const Rect vp = renderer.viewport();
   const EngineContext& ctx = scene.engine();
-  const UiDraw draw(sdl, vp, ctx.assets, ctx.time.unscaledTime(), &scene.System<UiDrawCache>(), renderer.scaledSprites());
+  const UiDraw draw(sdl, vp, ctx.assets, ctx.time.unscaledTime(), &scene.System<UiDrawCache>(), renderer.scaledSprites(),
+                    renderer.offscreenTarget());
   draw.ClipToViewport();
   // Within one object: background, then slider or input, then text.
   ForEachUiObject(scene, {vp.w, vp.h}, [&](SceneObject& o, const UiFrame& frame) {
