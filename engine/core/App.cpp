@@ -78,6 +78,12 @@ bool App::Init() {
     return false;
   }
   sdlStarted_ = true;
+  // SDL detects the CPU's features lazily, into an unguarded static, the
+  // first time a blitter or an audio converter is chosen. Detect them here,
+  // before any helper thread (picture decoding, resized copies) can race the
+  // main thread's audio set-up for it: a torn read there leaves SDL without
+  // sample converters ("No conversion from source format to float").
+  (void)SDL_HasSSE2();
   IMG_Init(IMG_INIT_PNG);
 
   Renderer::Options ro;
