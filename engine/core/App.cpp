@@ -106,10 +106,12 @@ bool App::Init() {
 
 bool App::LoadAssets(const std::string& folder) {
   const bool loaded = assets_->Load(folder, renderer_->sdl());
-  if (ScaledSprites* scaled = renderer_->scaledSprites()) {
+  ScaledSprites* scaled = renderer_->scaledSprites();
+  if (scaled && (!options_.headless || options_.renderEveryFrame)) {
     // Resized copies of every sprite at the size an unscaled object has
     // under a default camera, made in the background while the first scene
-    // runs, largest (the slowest to draw scaled) first.
+    // runs, largest (the slowest to draw scaled) first. (Headless runs that
+    // draw only a screenshot would never use them.)
     const float pixelsPerWorldUnit = renderer_->viewport().h / Camera::kDefaultHeight;
     std::vector<const Sprite*> sprites;
     assets_->ForEachSprite([&sprites](const Sprite& s) { sprites.push_back(&s); });
