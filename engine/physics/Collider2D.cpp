@@ -11,6 +11,8 @@
 
 namespace engine {
 
+Collider2D::Collider2D() = default;
+
 Collider2D::~Collider2D() {
   if (world_) world_->Remove(*this);
 }

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "engine/core/Component.h"
@@ -18,6 +19,7 @@
 
 class b2Body;
 class b2Fixture;
+class b2Shape;
 
 namespace engine {
 
@@ -56,7 +58,7 @@ class Collider2D : public Component {
   void OnDestroy() final;
 
  protected:
-  Collider2D() = default;
+  Collider2D();  // out of line: the Box2D shape type is incomplete here
 
   // One convex piece of the shape in the object's local units, offset included.
   struct LocalShape {
@@ -85,6 +87,14 @@ class Collider2D : public Component {
   b2Body* body_ = nullptr;              // the body the fixtures are on
   b2Body* implicitBody_ = nullptr;      // owned static body when no RigidBody2D is above
   Affine2 builtShapeToBody_{};
+  // Box2D shapes last made from the local shapes, in body space for the
+  // frame builtShapesFor_; valid until the shape changes (shapeDirty_).
+  std::vector<std::unique_ptr<b2Shape>> builtShapes_;
+  Affine2 builtShapesFor_{};
+  bool builtShapesValid_ = false;
+  int rejectedShapes_ = 0;              // pieces too small for Box2D in builtShapes_
+  std::uint64_t trackMark_ = 0;         // trigger query that last found this collider
+  std::uint64_t trackPass_ = 0;         // trigger tracking pass that last queried this trigger
   Vec2 implicitPos_{};
   float implicitAngle_ = 0.0f;          // degrees
 };

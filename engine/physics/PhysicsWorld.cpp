@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cassert>
 #include <cmath>
-#include <unordered_set>
 
 #include "engine/core/Component.h"
 #include "engine/core/Log.h"
@@ -47,6 +46,10 @@ Affine2 RigidFrame(const SceneObject& o) {
   const float c = std::cos(rad);
   const float s = std::sin(rad);
   return {c, s, -s, c, p.x, p.y};
+}
+
+bool ExactlyEqual(const Affine2& x, const Affine2& y) {
+  return x.a == y.a && x.b == y.b && x.c == y.c && x.d == y.d && x.tx == y.tx && x.ty == y.ty;
 }
 
 bool NearlyEqual(const Affine2& x, const Affine2& y) {
@@ -166,6 +169,9 @@ PhysicsWorld::~PhysicsWorld() {
   world_->SetContactListener(nullptr);
   world_.reset();
 }
+
+bool PhysicsWorld::continuousPhysics() const { return world_->GetContinuousPhysics(); }
+void PhysicsWorld::SetContinuousPhysics(bool enabled) { world_->SetContinuousPhysics(enabled); }
 
 Vec2 PhysicsWorld::gravity() const { return FromB2(world_->GetGravity()); }
 void PhysicsWorld::SetGravity(Vec2 gravity) { world_->SetGravity(ToB2(gravity)); }
@@ -359,6 +365,10 @@ bool PhysicsWorld::IsSimulated(const Collider2D& c) const {
 void PhysicsWorld::DestroyFixtures(Collider2D& c) {
   if (!c.body_) return;
   assert(!world_->IsLocked() && "fixtures cannot change while Box2D steps");
+  // Box2D recomputes the body's mass after each fixture it destroys; with the
+  // density zeroed first, those passes skip this collider's pieces. The real
+  // mass is set once by ApplyMass at the next sync (the owner is marked dirty).
+  for (b2Fixture* f : c.fixtures_) f->SetDensity(0.0f);
   for (b2Fixture* f : c.fixtures_) c.body_->DestroyFixture(f);
   if (RigidBody2D* owner = BodyOwner(c.body_); owner && !c.fixtures_.empty()) owner->settingsDirty_ = true;
   c.fixtures_.clear();
@@ -372,46 +382,65 @@ void PhysicsWorld::DestroyImplicitBody(Collider2D& c) {
   c.implicitBody_ = nullptr;
 }
 
-void PhysicsWorld::BuildFixtures(Collider2D& c, b2Body& body, const Affine2& shapeToBody) {
+void PhysicsWorld::BuildShapes(Collider2D& c, const Affine2& shapeToBody) {
+  c.builtShapes_.clear();
+  c.rejectedShapes_ = 0;
   std::vector<Collider2D::LocalShape> shapes;
   c.BuildLocalShapes(shapes);
+  const float sx = std::sqrt(shapeToBody.a * shapeToBody.a + shapeToBody.b * shapeToBody.b);
+  const float sy = std::sqrt(shapeToBody.c * shapeToBody.c + shapeToBody.d * shapeToBody.d);
+  std::vector<Vec2> pts;
+  for (const auto& s : shapes) {
+    if (s.circle) {
+      auto circle = std::make_unique<b2CircleShape>();
+      circle->m_p = ToB2(shapeToBody.Apply(s.center));
+      circle->m_radius = s.radius * std::max(sx, sy);
+      if (!(circle->m_radius > b2_linearSlop)) {
+        ++c.rejectedShapes_;
+        continue;
+      }
+      c.builtShapes_.push_back(std::move(circle));
+    } else {
+      pts.clear();
+      for (const Vec2& p : s.points) pts.push_back(shapeToBody.Apply(p));
+      auto polygon = std::make_unique<b2PolygonShape>();
+      if (!MakePolygon(pts, *polygon)) {
+        ++c.rejectedShapes_;
+        continue;
+      }
+      c.builtShapes_.push_back(std::move(polygon));
+    }
+  }
+  c.builtShapesFor_ = shapeToBody;
+  c.builtShapesValid_ = true;
+}
+
+void PhysicsWorld::BuildFixtures(Collider2D& c, b2Body& body, const Affine2& shapeToBody) {
+  // The Box2D shapes depend only on the collider's shape and its frame on the
+  // body, so a collider shown again (an animation frame's collider coming back
+  // into force) reuses the ones it built last time.
+  if (c.shapeDirty_ || !c.builtShapesValid_ || !ExactlyEqual(shapeToBody, c.builtShapesFor_)) BuildShapes(c, shapeToBody);
   b2FixtureDef fd;
-  fd.density = 1.0f;  // only shapes the inertia: RigidBody2D sets the mass
+  // Made without density: Box2D recomputes the body's whole mass after every
+  // fixture that has some, which is quadratic in the number of pieces. The
+  // density is set afterwards and the mass computed once, by ApplyMass at the
+  // end of the sync (the owner is marked dirty below).
+  fd.density = 0.0f;
   fd.friction = c.friction_;
   fd.restitution = 0.0f;
   fd.isSensor = c.isTrigger_;
   fd.userData.pointer = reinterpret_cast<std::uintptr_t>(&c);
-  const float sx = std::sqrt(shapeToBody.a * shapeToBody.a + shapeToBody.b * shapeToBody.b);
-  const float sy = std::sqrt(shapeToBody.c * shapeToBody.c + shapeToBody.d * shapeToBody.d);
-  int rejected = 0;
-  for (const auto& s : shapes) {
-    if (s.circle) {
-      b2CircleShape circle;
-      circle.m_p = ToB2(shapeToBody.Apply(s.center));
-      circle.m_radius = s.radius * std::max(sx, sy);
-      if (!(circle.m_radius > b2_linearSlop)) {
-        ++rejected;
-        continue;
-      }
-      fd.shape = &circle;
-      c.fixtures_.push_back(body.CreateFixture(&fd));
-    } else {
-      std::vector<Vec2> pts;
-      pts.reserve(s.points.size());
-      for (const Vec2& p : s.points) pts.push_back(shapeToBody.Apply(p));
-      b2PolygonShape polygon;
-      if (!MakePolygon(pts, polygon)) {
-        ++rejected;
-        continue;
-      }
-      fd.shape = &polygon;
-      c.fixtures_.push_back(body.CreateFixture(&fd));
+  c.fixtures_.reserve(c.builtShapes_.size());
+  for (const auto& shape : c.builtShapes_) {
+    fd.shape = shape.get();
+    if (b2Fixture* f = body.CreateFixture(&fd)) {
+      f->SetDensity(1.0f);  // only shapes the inertia: RigidBody2D sets the mass
+      c.fixtures_.push_back(f);
     }
   }
-  std::erase(c.fixtures_, nullptr);
   c.body_ = &body;
   if (RigidBody2D* owner = BodyOwner(&body)) owner->settingsDirty_ = true;
-  if (rejected > 0 && c.fixtures_.empty()) {
+  if (c.rejectedShapes_ > 0 && c.fixtures_.empty()) {
     LogWarning("Collider2D on '" + c.Object().name() + "': every shape piece is too small for Box2D; the collider is empty");
   }
 }
@@ -482,8 +511,9 @@ void PhysicsWorld::FixedStep(float dt) {
   PreStep();
   world_->Step(dt, kVelocityIterations, kPositionIterations);
   WriteBack();
-  DispatchCollisions();
-  Sync();  // what the collision callbacks changed (hidden, moved, new colliders)
+  // What the collision callbacks changed (hidden, moved, new colliders). The
+  // write-back alone leaves nothing to bring in.
+  if (DispatchCollisions()) Sync();
   TrackTriggers();
 }
 
@@ -574,15 +604,24 @@ void PhysicsWorld::OnEndContact(b2Contact* contact) {
 }
 
 template <class Fn>
-void PhysicsWorld::DeliverTo(Collider2D& own, Fn&& fn) {
+void PhysicsWorld::DeliverTo(Collider2D& own, Fn&& fn, bool stayOnly) {
   SceneObject* objects[2] = {&own.Object(), nullptr};
   if (RigidBody2D* host = HostOf(own); host && &host->Object() != objects[0]) objects[1] = &host->Object();
   std::vector<Ref<Component>> components;
   for (SceneObject* object : objects) {
     if (!object || !object->activeInHierarchy()) continue;
+    if (stayOnly) {
+      // Most steps carry a stay for every overlap and few components listen:
+      // skip the snapshot when none on this object does.
+      bool any = false;
+      for (const auto& comp : object->Components()) any = any || comp->overridesTriggerStay_;
+      if (!any) continue;
+    }
     // A snapshot: callbacks may add components to this very object.
     components.clear();
-    for (const auto& comp : object->Components()) components.emplace_back(comp.get());
+    for (const auto& comp : object->Components()) {
+      if (!stayOnly || comp->overridesTriggerStay_) components.emplace_back(comp.get());
+    }
     for (const Ref<Component>& ref : components) {
       if (!object->activeInHierarchy()) break;  // hidden by an earlier callback
       if (Component* comp = ref.get()) fn(*comp);
@@ -590,8 +629,8 @@ void PhysicsWorld::DeliverTo(Collider2D& own, Fn&& fn) {
   }
 }
 
-void PhysicsWorld::DispatchCollisions() {
-  if (pendingCollisions_.empty()) return;
+bool PhysicsWorld::DispatchCollisions() {
+  if (pendingCollisions_.empty()) return false;
   std::vector<CollisionEvent> events = std::move(pendingCollisions_);
   pendingCollisions_.clear();
   ++dispatching_;
@@ -607,76 +646,127 @@ void PhysicsWorld::DispatchCollisions() {
     if (Collider2D* bb = e.b.get()) DeliverTo(*bb, [&forB](Component& comp) { comp.OnCollisionEnter(forB); });
   }
   --dispatching_;
+  return true;
 }
 
+namespace {
+
+// Whether every corner of the box lies inside the fixture's core shape (its
+// skin radius left out), so that anything within the box overlaps it.
+bool ContainsBox(const b2Fixture& fixture, const b2Transform& xf, const b2AABB& box) {
+  const b2Vec2 corners[4] = {box.lowerBound, {box.upperBound.x, box.lowerBound.y}, box.upperBound,
+                             {box.lowerBound.x, box.upperBound.y}};
+  const b2Shape* shape = fixture.GetShape();
+  if (shape->GetType() == b2Shape::e_polygon) {
+    const auto* poly = static_cast<const b2PolygonShape*>(shape);
+    for (const b2Vec2& corner : corners) {
+      const b2Vec2 local = b2MulT(xf, corner);
+      for (int32 i = 0; i < poly->m_count; ++i) {
+        if (b2Dot(poly->m_normals[i], local - poly->m_vertices[i]) > 0.0f) return false;
+      }
+    }
+    return true;
+  }
+  if (shape->GetType() == b2Shape::e_circle) {
+    const auto* circle = static_cast<const b2CircleShape*>(shape);
+    const b2Vec2 centre = b2Mul(xf, circle->m_p);
+    for (const b2Vec2& corner : corners) {
+      if (b2DistanceSquared(corner, centre) > circle->m_radius * circle->m_radius) return false;
+    }
+    return true;
+  }
+  return false;
+}
+
+// b2TestOverlap (shapes with their skin radii within touching distance),
+// answered without the distance computation when the bounding boxes (which
+// include the radii) settle it: apart, or one box wholly inside the trigger.
+bool FixturesOverlap(const b2Fixture& trigger, const b2AABB& triggerBox, const b2Fixture& other) {
+  const b2Transform& xfT = trigger.GetBody()->GetTransform();
+  const b2Transform& xfO = other.GetBody()->GetTransform();
+  b2AABB otherBox;
+  other.GetShape()->ComputeAABB(&otherBox, xfO, 0);
+  if (!b2TestOverlap(triggerBox, otherBox)) return false;
+  if (ContainsBox(trigger, xfT, otherBox)) return true;
+  return b2TestOverlap(trigger.GetShape(), 0, other.GetShape(), 0, xfT, xfO);
+}
+
+}  // namespace
+
 void PhysicsWorld::TrackTriggers() {
-  struct Found {
-    std::uint64_t key;
-    Collider2D* low;
-    Collider2D* high;
-  };
-  std::vector<Found> found;
-  std::unordered_set<std::uint64_t> foundKeys;
+  // Every trigger's overlaps, each pair once. A pair is settled by the first
+  // overlapping fixture pair found; a pair of two triggers is settled by the
+  // one queried first (both queries would find the same overlap).
+  found_.clear();
+  const std::uint64_t pass = ++trackPass_;
 
   struct Query final : b2QueryCallback {
     PhysicsWorld* self = nullptr;
     Collider2D* trigger = nullptr;
     b2Fixture* fixture = nullptr;
-    std::vector<Found>* found = nullptr;
-    std::unordered_set<std::uint64_t>* keys = nullptr;
+    b2AABB box;
+    std::uint64_t pass = 0;
+    std::uint64_t mark = 0;
     bool ReportFixture(b2Fixture* other) override {
       Collider2D* o = ColliderOf(other);
       if (!o || o == trigger || o->body_ == trigger->body_) return true;  // one body never triggers itself
+      if (o->trackMark_ == mark) return true;                           // this pair is settled
+      if (o->isTrigger_ && o->trackPass_ == pass) return true;          // that trigger's query settled it
       if (trigger->body_->GetType() == b2_staticBody && other->GetBody()->GetType() == b2_staticBody) return true;
       if (!self->IsSimulated(*o)) return true;
-      const std::uint64_t key = PairKey(trigger->id_, o->id_);
-      if (keys->count(key)) return true;
-      if (!b2TestOverlap(fixture->GetShape(), 0, other->GetShape(), 0, fixture->GetBody()->GetTransform(),
-                         other->GetBody()->GetTransform())) {
-        return true;
-      }
-      keys->insert(key);
+      if (!FixturesOverlap(*fixture, box, *other)) return true;
+      o->trackMark_ = mark;
       if (trigger->id_ < o->id_) {
-        found->push_back({key, trigger, o});
+        self->found_.push_back({PairKey(trigger->id_, o->id_), trigger, o});
       } else {
-        found->push_back({key, o, trigger});
+        self->found_.push_back({PairKey(trigger->id_, o->id_), o, trigger});
       }
       return true;
     }
   } query;
   query.self = this;
-  query.found = &found;
-  query.keys = &foundKeys;
+  query.pass = pass;
 
   for (Collider2D* t : colliders_) {
     if (!t->isTrigger_ || !IsSimulated(*t)) continue;
     query.trigger = t;
+    query.mark = ++trackMark_;
     for (b2Fixture* f : t->fixtures_) {
-      b2AABB box;
-      f->GetShape()->ComputeAABB(&box, t->body_->GetTransform(), 0);
+      f->GetShape()->ComputeAABB(&query.box, t->body_->GetTransform(), 0);
       query.fixture = f;
-      world_->QueryAABB(&query, box);
+      world_->QueryAABB(&query, query.box);
     }
+    t->trackPass_ = pass;
   }
+  std::sort(found_.begin(), found_.end(), [](const FoundOverlap& x, const FoundOverlap& y) { return x.key < y.key; });
 
-  std::vector<TriggerEvent> events;
-  for (auto it = overlaps_.begin(); it != overlaps_.end();) {
-    if (foundKeys.count(it->first) == 0) {
-      events.push_back({TriggerPhase::Exit, it->second.a, it->second.b});
-      it = overlaps_.erase(it);
-    } else {
-      ++it;
+  // Exits first (overlaps no longer found), then enters and stays, each in
+  // key order. Both lists are sorted by key: one merge pass.
+  std::vector<TriggerEvent>& events = triggerEvents_;
+  events.clear();
+  {
+    auto f = found_.begin();
+    for (auto it = overlaps_.begin(); it != overlaps_.end();) {
+      while (f != found_.end() && f->key < it->first) ++f;
+      if (f == found_.end() || f->key != it->first) {
+        events.push_back({TriggerPhase::Exit, it->second.a, it->second.b});
+        it = overlaps_.erase(it);
+      } else {
+        ++it;
+      }
     }
   }
-  std::sort(found.begin(), found.end(), [](const Found& x, const Found& y) { return x.key < y.key; });
-  for (const Found& f : found) {
+  for (const FoundOverlap& f : found_) {
     auto [it, inserted] = overlaps_.try_emplace(f.key, OverlapRecord{f.low, f.high});
     events.push_back({inserted ? TriggerPhase::Enter : TriggerPhase::Stay, it->second.a, it->second.b});
   }
   if (events.empty()) return;
   ++dispatching_;
-  for (const TriggerEvent& e : events) DispatchTrigger(e);
+  // By index: nothing a callback may do reaches this list (FixedStep refuses
+  // to run inside a callback).
+  for (std::size_t i = 0; i < events.size(); ++i) DispatchTrigger(events[i]);
   --dispatching_;
+  events.clear();  // drop the handles
 }
 
 void PhysicsWorld::DispatchTrigger(const TriggerEvent& e) {
@@ -687,15 +777,22 @@ void PhysicsWorld::DispatchTrigger(const TriggerEvent& e) {
       case TriggerPhase::Exit: comp.OnTriggerExit(other); break;
     }
   };
+  const bool stayOnly = e.phase == TriggerPhase::Stay;
   if (Collider2D* a = e.a.get()) {
-    DeliverTo(*a, [&](Component& comp) {
-      if (Collider2D* other = e.b.get()) call(comp, *other);
-    });
+    DeliverTo(
+        *a,
+        [&](Component& comp) {
+          if (Collider2D* other = e.b.get()) call(comp, *other);
+        },
+        stayOnly);
   }
   if (Collider2D* b = e.b.get()) {
-    DeliverTo(*b, [&](Component& comp) {
-      if (Collider2D* other = e.a.get()) call(comp, *other);
-    });
+    DeliverTo(
+        *b,
+        [&](Component& comp) {
+          if (Collider2D* other = e.a.get()) call(comp, *other);
+        },
+        stayOnly);
   }
 }
 

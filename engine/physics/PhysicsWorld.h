@@ -62,6 +62,11 @@ class PhysicsWorld final : public SceneSystem {
   Vec2 gravity() const;
   void SetGravity(Vec2 gravity);
 
+  // Continuous collision: Box2D's time of impact sweep of dynamic bodies
+  // against the others. Not during a physics callback.
+  bool continuousPhysics() const;
+  void SetContinuousPhysics(bool enabled);
+
   // The front-most simulated collider (triggers included) containing the
   // point: the one with the smallest world z (nearest the camera), the most
   // recently made on a tie; nullptr when none. Brings pending changes in
@@ -113,6 +118,11 @@ class PhysicsWorld final : public SceneSystem {
     Ref<Collider2D> a;
     Ref<Collider2D> b;
   };
+  struct FoundOverlap {
+    std::uint64_t key;
+    Collider2D* low;   // the lower id
+    Collider2D* high;
+  };
   struct ShapeCacheEntry {
     std::string name;
     int width = 0;
@@ -134,6 +144,7 @@ class PhysicsWorld final : public SceneSystem {
 
   void SyncBody(RigidBody2D& rb);
   void SyncCollider(Collider2D& c);
+  void BuildShapes(Collider2D& c, const Affine2& shapeToBody);
   void BuildFixtures(Collider2D& c, b2Body& body, const Affine2& shapeToBody);
   void DestroyFixtures(Collider2D& c);
   void DestroyImplicitBody(Collider2D& c);
@@ -142,11 +153,14 @@ class PhysicsWorld final : public SceneSystem {
 
   void PreStep();
   void WriteBack();
-  void DispatchCollisions();
+  bool DispatchCollisions();  // whether any callback ran
   void TrackTriggers();
   void DispatchTrigger(const TriggerEvent& e);
+  // Calls fn for every component of the collider's object and its body's
+  // object (active ones only). stayOnly: only components that override
+  // OnTriggerStay (the others would do nothing).
   template <class Fn>
-  void DeliverTo(Collider2D& own, Fn&& fn);
+  void DeliverTo(Collider2D& own, Fn&& fn, bool stayOnly = false);
 
   void OnBeginContact(b2Contact* contact);
   void OnEndContact(b2Contact* contact);
@@ -165,6 +179,11 @@ class PhysicsWorld final : public SceneSystem {
   std::unordered_map<std::uint64_t, int> contactCounts_;  // touching fixture pairs per collider pair
   std::vector<CollisionEvent> pendingCollisions_;
   std::map<std::uint64_t, OverlapRecord> overlaps_;      // ordered: callbacks in a repeatable order
+  // Scratch of TrackTriggers, kept to reuse its storage.
+  std::vector<FoundOverlap> found_;
+  std::vector<TriggerEvent> triggerEvents_;
+  std::uint64_t trackPass_ = 0;  // TrackTriggers calls so far
+  std::uint64_t trackMark_ = 0;  // trigger queries so far
 
   std::unordered_map<const Sprite*, ShapeCacheEntry> shapeCache_;
   std::size_t shapesComputed_ = 0;

@@ -3,6 +3,7 @@
 // changes made from inside callbacks.
 #include "engine/physics/PhysicsWorld.h"
 
+#include <box2d/box2d.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -164,6 +165,65 @@ INSTANTIATE_TEST_SUITE_P(
                       TriggerPair{"kinematic_dynamic", BodyType::Kinematic, BodyType::Dynamic, false},
                       TriggerPair{"trigger_trigger", BodyType::Kinematic, BodyType::Kinematic, true}),
     [](const ::testing::TestParamInfo<TriggerPair>& p) { return std::string(p.param.name); });
+
+// Whether a trigger and a probe overlap is Box2D's exact answer (polygons
+// carry a 0.01 skin each), also where the bounding boxes alone decide it:
+// probes wholly inside, straddling an edge, within or just past touching,
+// and inside the box of a rotated trigger or a circle but outside the shape.
+TEST_F(PhysicsWorldTest, TriggerOverlapsAreExactAtTheEdges) {
+  struct Case {
+    const char* name;
+    float triggerAngle;  // degrees; the 2×2 box trigger (or a circle of radius 1)
+    bool circleTrigger;
+    Vec2 probe;          // centre of a 0.2×0.2 box, from the trigger's centre
+    bool overlaps;
+  };
+  const Case cases[] = {
+      {"inside", 0, false, {0.3f, -0.4f}, true},
+      {"straddling_an_edge", 0, false, {1.0f, 0.5f}, true},
+      {"within_the_skins", 0, false, {1.115f, 0}, true},   // gap 0.015 < 0.01 + 0.01
+      {"past_the_skins", 0, false, {1.125f, 0}, false},    // gap 0.025
+      {"far", 0, false, {3, 0}, false},
+      {"inside_rotated", 45, false, {0.5f, 0.5f}, true},
+      {"corner_of_a_rotated_box", 45, false, {0.85f, 0.85f}, false},
+      {"inside_a_circle", 0, true, {0.5f, 0.5f}, true},
+      {"corner_of_a_circle_box", 0, true, {0.88f, 0.88f}, false},
+  };
+  for (const Case& c : cases) {
+    const Vec2 centre{5, 2};  // away from the origin, so the trigger's own transform counts
+    SceneObject& area = scene().CreateObject("Area");
+    area.GetTransform().SetPosition(Vec3(centre));
+    area.GetTransform().SetLocalEulerAngles({0, 0, c.triggerAngle});
+    if (c.circleTrigger) {
+      area.Add<CircleCollider2D>(1.0f).SetIsTrigger(true);
+    } else {
+      area.Add<BoxCollider2D>(Vec2{2, 2}).SetIsTrigger(true);
+    }
+    auto& rec = area.Add<Recorder>();
+    SceneObject& probe = Box("Probe", centre + c.probe, {0.2f, 0.2f}, BodyType::Kinematic);
+    Step(1);
+    EXPECT_EQ(rec.Count("enter", "Probe"), c.overlaps ? 1 : 0) << c.name;
+    EXPECT_EQ(Rec(probe).Count("enter", "Area"), c.overlaps ? 1 : 0) << c.name;
+    area.Destroy();
+    probe.Destroy();
+    Step(1);
+  }
+}
+
+// Stays skip components that do not listen, but never a listener on the other
+// object of the pair's side (the body's object above a child collider).
+TEST_F(PhysicsWorldTest, StaysReachAListenerOnTheBodyAboveAChildCollider) {
+  SceneObject& area = Box("Area", {0, 0}, {4, 4}, std::nullopt, true);
+  SceneObject& body = scene().CreateObject("Body");
+  body.Add<RigidBody2D>(RigidBody2DDef{.bodyType = BodyType::Kinematic});
+  auto& listener = body.Add<Recorder>();
+  SceneObject& child = body.CreateChild("Foot");
+  child.Add<BoxCollider2D>(Vec2{1, 1});
+  Step(4);
+  EXPECT_EQ(listener.Count("enter", "Area"), 1);
+  EXPECT_EQ(listener.Count("stay", "Area"), 3);
+  EXPECT_EQ(Rec(area).Count("stay", "Foot"), 3);
+}
 
 TEST_F(PhysicsWorldTest, StaticPairsAndCollidersOnOneBodyNeverTrigger) {
   SceneObject& area = Box("Area", {0, 0}, {4, 4}, std::nullopt, true);
@@ -376,6 +436,73 @@ TEST_F(PhysicsWorldTest, MassSurvivesColliderChanges) {
   EXPECT_FLOAT_EQ(rb.mass(), 0.3f);
   rb.SetMass(-1.0f);  // refused
   EXPECT_FLOAT_EQ(rb.mass(), 0.3f);
+}
+
+// A collider's Box2D pieces are kept while it is hidden and reused when it
+// comes back; whatever changed meanwhile (its outline, offset, the object's
+// scale) must show in the rebuilt shape.
+TEST_F(PhysicsWorldTest, AColliderShownAgainHasTheShapeItHasNow) {
+  struct Case {
+    const char* name;
+    std::function<void(SceneObject&, PolygonCollider2D&)> change;
+    Rect expected;  // world bounds after showing it again (Box2D adds a 0.01 skin)
+  };
+  const Case cases[] = {
+      {"unchanged", [](SceneObject&, PolygonCollider2D&) {}, {-0.5f, -0.5f, 1, 1}},
+      {"new_outline", [](SceneObject&, PolygonCollider2D& p) { p.SetPaths({{{0, 0}, {2, 0}, {2, 1}, {0, 1}}}); },
+       {0, 0, 2, 1}},
+      {"offset", [](SceneObject&, PolygonCollider2D& p) { p.SetOffset({1, 0}); }, {0.5f, -0.5f, 1, 1}},
+      {"scale", [](SceneObject& o, PolygonCollider2D&) { o.GetTransform().SetLocalScale({2, 3}); },
+       {-1, -1.5f, 2, 3}},
+  };
+  for (const Case& c : cases) {
+    SceneObject& o = scene().CreateObject("Shape");
+    o.Add<RigidBody2D>(RigidBody2DDef{.bodyType = BodyType::Kinematic});
+    auto& poly = o.Add<PolygonCollider2D>();
+    poly.SetPaths({{{-0.5f, -0.5f}, {0.5f, -0.5f}, {0.5f, 0.5f}, {-0.5f, 0.5f}}});
+    Step(1);
+    o.SetActive(false);
+    Step(1);
+    c.change(o, poly);
+    o.SetActive(true);
+    Step(1);
+    const Rect b = poly.bounds();
+    EXPECT_NEAR(b.x, c.expected.x - 0.01f, 1e-4f) << c.name;
+    EXPECT_NEAR(b.y, c.expected.y - 0.01f, 1e-4f) << c.name;
+    EXPECT_NEAR(b.w, c.expected.w + 0.02f, 1e-4f) << c.name;
+    EXPECT_NEAR(b.h, c.expected.h + 0.02f, 1e-4f) << c.name;
+    o.Destroy();
+    Step(1);
+  }
+}
+
+// Switching a many-piece collider off and on (as the cat's frame colliders
+// do) leaves the body's mass, centre of mass and inertia as they were.
+TEST_F(PhysicsWorldTest, ToggledPolygonPiecesKeepTheMassData) {
+  SceneObject& o = scene().CreateObject("Cat");
+  o.Add<RigidBody2D>(RigidBody2DDef{.mass = 2.0f, .gravityScale = 0.0f});
+  auto& poly = o.Add<PolygonCollider2D>();
+  // An L: more than one convex piece, centre of mass off the origin.
+  poly.SetPaths({{{0, 0}, {3, 0}, {3, 1}, {1, 1}, {1, 3}, {0, 3}}});
+  ASSERT_GT(poly.convexPieces().size(), 1u);
+  Step(1);
+  b2Body* body = o.Get<RigidBody2D>()->box2dBody();
+  ASSERT_NE(body, nullptr);
+  const float mass = body->GetMass();
+  const b2Vec2 centre = body->GetLocalCenter();
+  const float inertia = body->GetInertia();
+  EXPECT_FLOAT_EQ(mass, 2.0f);
+  EXPECT_GT(centre.x, 0.5f);
+  for (int i = 0; i < 3; ++i) {
+    poly.SetEnabled(false);
+    Step(1);
+    poly.SetEnabled(true);
+    Step(1);
+  }
+  EXPECT_FLOAT_EQ(body->GetMass(), mass);
+  EXPECT_FLOAT_EQ(body->GetLocalCenter().x, centre.x);
+  EXPECT_FLOAT_EQ(body->GetLocalCenter().y, centre.y);
+  EXPECT_FLOAT_EQ(body->GetInertia(), inertia);
 }
 
 TEST_F(PhysicsWorldTest, AFrozenXHoldsExactlyWhenPushedByAMovingKinematicBox) {
