@@ -151,6 +151,7 @@ PhysicsWorld::PhysicsWorld(Scene& scene)
   // A sleeping body would miss teleports and setting changes; the worlds here
   // are small enough to keep every body awake.
   world_->SetAllowSleeping(false);
+  world_->SetContinuousPhysics(false);
 }
 
 PhysicsWorld::~PhysicsWorld() {

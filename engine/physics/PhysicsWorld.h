@@ -62,8 +62,14 @@ class PhysicsWorld final : public SceneSystem {
   Vec2 gravity() const;
   void SetGravity(Vec2 gravity);
 
-  // Continuous collision: Box2D's time of impact sweep of dynamic bodies
-  // against the others. Not during a physics callback.
+  // Continuous collision (Box2D's time of impact sweep of dynamic bodies
+  // against the others) is off by default, as 2D bodies are in the engine the
+  // game was designed on: contacts are found at the end of each step, so a
+  // body that moves further in one step (0.02 s) than the thickness of what
+  // it meets can pass through it. The game's speeds stay far below that (the
+  // cat falls at most about 0.15 units a step onto 2.5 units of ground;
+  // obstacles scroll 0.1 units a step against a cat about a unit wide). Turn
+  // it on for a world with faster bodies. Not during a physics callback.
   bool continuousPhysics() const;
   void SetContinuousPhysics(bool enabled);
 

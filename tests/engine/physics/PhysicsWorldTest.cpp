@@ -369,6 +369,67 @@ TEST_F(PhysicsWorldTest, CollisionEnterIsReportedOnceToBothSides) {
   EXPECT_NEAR(cat.GetTransform().position().y, 0.0f, 0.03f);
 }
 
+// Collisions are discrete by default; at the game's speeds nothing passes
+// through: the cat falling faster than it ever does (its top speed is about
+// 7 units/s) onto a ground tile as thick as the game's, and a thin obstacle
+// scrolling into it at twice the game's speed.
+TEST_F(PhysicsWorldTest, DiscreteCollisionsHoldAtTheGamesSpeeds) {
+  EXPECT_FALSE(world().continuousPhysics());
+  struct Case {
+    const char* name;
+    Vec2 catVelocity;
+    float gravityScale;
+    float obstacleWidth;  // 0: none
+    Vec2 expectedCat;     // where the cat ends up (checked to 0.03)
+  };
+  const Case cases[] = {
+      {"falling_onto_the_ground", {0, -9}, 0.65f, 0, {0, -0.85f}},
+      {"thin_obstacle_scrolling_in", {0, 0}, 0.65f, 0.1f, {0, -0.85f}},
+  };
+  for (const Case& c : cases) {
+    SceneObject& ground = Box("Ground", {0, -2.6f}, {16, 2.5f}, BodyType::Kinematic);
+    SceneObject& cat = Box("Cat", {0, c.obstacleWidth > 0 ? -0.85f : 3.5f}, {1, 1}, BodyType::Dynamic);
+    Body(cat).SetConstraints(Constraints2D::FreezePositionX | Constraints2D::FreezeRotation);
+    Body(cat).SetGravityScale(c.gravityScale);
+    Body(cat).SetVelocity(c.catVelocity);
+    SceneObject* obstacle = nullptr;
+    if (c.obstacleWidth > 0) {
+      obstacle = &Box("Obstacle", {3, -0.85f}, {c.obstacleWidth, 0.8f}, BodyType::Kinematic);
+      Body(*obstacle).SetVelocity({-10, 0});
+    }
+    Step(50);
+    EXPECT_NEAR(cat.GetTransform().position().y, c.expectedCat.y, 0.03f) << c.name;
+    EXPECT_EQ(Rec(cat).Count("collision", "Ground"), 1) << c.name;
+    if (obstacle) {
+      EXPECT_EQ(Rec(cat).Count("collision", "Obstacle"), 1) << c.name;
+    }
+    for (SceneObject* o : {&ground, &cat, obstacle}) {
+      if (o) o->Destroy();
+    }
+    Step(1);
+  }
+}
+
+// The limit of discrete collision, and the setting that lifts it: a bullet
+// crossing more than a thin wall in one step.
+TEST_F(PhysicsWorldTest, AContinuousWorldStopsWhatADiscreteOnePassesThrough) {
+  for (const bool continuous : {false, true}) {
+    world().SetContinuousPhysics(continuous);
+    SceneObject& wall = Box("Wall", {2, 0}, {0.1f, 4}, std::nullopt);
+    SceneObject& bullet = scene().CreateObject("Bullet");
+    bullet.GetTransform().SetPosition({0.3f, 0, 0});  // one step of 2 units lands it clear past the wall
+    bullet.Add<RigidBody2D>(RigidBody2DDef{.gravityScale = 0.0f, .velocity = {100, 0}});
+    bullet.Add<CircleCollider2D>(0.1f);
+    bullet.Add<Recorder>();
+    Step(5);
+    EXPECT_EQ(Rec(bullet).Count("collision", "Wall"), continuous ? 1 : 0) << continuous;
+    EXPECT_EQ(bullet.GetTransform().position().x < 2.0f, continuous) << continuous;
+    wall.Destroy();
+    bullet.Destroy();
+    Step(1);
+  }
+}
+
 TEST_F(PhysicsWorldTest, CollisionWithAnImplicitStaticColliderNamesItsObject) {
   SceneObject& floor = Box("Floor", {0, -1}, {20, 1}, std::nullopt);
   SceneObject& ball = scene().CreateObject("Ball");
