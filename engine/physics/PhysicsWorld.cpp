@@ -7,13 +7,14 @@
 #include <cmath>
 
 #include "engine/core/Component.h"
+#include "engine/core/EngineContext.h"
 #include "engine/core/Log.h"
 #include "engine/core/Scene.h"
 #include "engine/core/SceneObject.h"
 #include "engine/physics/Collider2D.h"
 #include "engine/physics/Collision2D.h"
 #include "engine/physics/RigidBody2D.h"
-#include "engine/render/Sprite.h"
+#include "engine/physics/SpriteShapeCache.h"
 
 namespace engine {
 
@@ -64,15 +65,6 @@ bool DestroyPending(const SceneObject& o) {
     if (p->destroyPending()) return true;
   }
   return false;
-}
-
-std::uint64_t HashMask(const std::vector<std::uint8_t>& mask) {
-  std::uint64_t h = 1469598103934665603ull;  // FNV-1a
-  for (std::uint8_t v : mask) {
-    h ^= v;
-    h *= 1099511628211ull;
-  }
-  return h;
 }
 
 // Box2D's b2PolygonShape::Set silently replaces a degenerate polygon with a
@@ -837,28 +829,10 @@ Collider2D* PhysicsWorld::OverlapPoint(Vec2 worldPoint) {
 }
 
 std::shared_ptr<const SpriteShape> PhysicsWorld::ShapeFor(const Sprite& sprite) {
-  const std::uint64_t hash = HashMask(sprite.alpha);
-  auto it = shapeCache_.find(&sprite);
-  if (it != shapeCache_.end()) {
-    const ShapeCacheEntry& e = it->second;
-    if (e.name == sprite.name && e.width == sprite.width && e.height == sprite.height &&
-        e.pixelsPerUnit == sprite.pixelsPerUnit && e.pivot == sprite.pivot && e.maskHash == hash) {
-      return e.shape;
-    }
-  }
-  ++shapesComputed_;
-  std::optional<SpriteShape> shape = SpriteShape::FromSprite(sprite);
-  ShapeCacheEntry entry;
-  entry.name = sprite.name;
-  entry.width = sprite.width;
-  entry.height = sprite.height;
-  entry.pixelsPerUnit = sprite.pixelsPerUnit;
-  entry.pivot = sprite.pivot;
-  entry.maskHash = hash;
-  if (shape) entry.shape = std::make_shared<const SpriteShape>(std::move(*shape));
-  auto result = entry.shape;
-  shapeCache_[&sprite] = std::move(entry);
-  return result;
+  bool traced = false;
+  std::shared_ptr<const SpriteShape> shape = scene().engine().Shared<SpriteShapeCache>().Get(sprite, &traced);
+  if (traced) ++shapesComputed_;
+  return shape;
 }
 
 Collider2D* OverlapPoint(Scene& scene, Vec2 worldPoint) {

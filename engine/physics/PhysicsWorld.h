@@ -86,12 +86,12 @@ class PhysicsWorld final : public SceneSystem {
   // Trigger overlaps currently tracked (pairs).
   std::size_t overlapCount() const { return overlaps_.size(); }
 
-  // The outline shape of a sprite, computed on first request and shared
-  // afterwards by every collider of this scene (keyed by the sprite's identity and checked against its size,
-  // name and mask so a reused address never returns a stale shape). nullptr
-  // when the sprite has no usable mask.
+  // The outline shape of a sprite, traced on first request and shared
+  // afterwards by every collider of every scene of the app (the engine's
+  // SpriteShapeCache: a sprite changed since is traced again). nullptr when
+  // the sprite has no usable mask. Callable at any time.
   std::shared_ptr<const SpriteShape> ShapeFor(const Sprite& sprite);
-  // Number of sprite outlines computed so far (cache misses).
+  // Number of sprite outlines this world's requests traced (cache misses).
   std::size_t shapesComputed() const { return shapesComputed_; }
 
   // The underlying Box2D world, for queries this wrapper does not cover.
@@ -129,16 +129,6 @@ class PhysicsWorld final : public SceneSystem {
     Collider2D* low;   // the lower id
     Collider2D* high;
   };
-  struct ShapeCacheEntry {
-    std::string name;
-    int width = 0;
-    int height = 0;
-    float pixelsPerUnit = 0.0f;
-    Vec2 pivot{};
-    std::uint64_t maskHash = 0;
-    std::shared_ptr<const SpriteShape> shape;
-  };
-
   // Registration, from the components' lifecycle.
   void Add(Collider2D& c);
   void Remove(Collider2D& c);
@@ -191,7 +181,6 @@ class PhysicsWorld final : public SceneSystem {
   std::uint64_t trackPass_ = 0;  // TrackTriggers calls so far
   std::uint64_t trackMark_ = 0;  // trigger queries so far
 
-  std::unordered_map<const Sprite*, ShapeCacheEntry> shapeCache_;
   std::size_t shapesComputed_ = 0;
   std::uint64_t stepCount_ = 0;
   int dispatching_ = 0;
