@@ -134,6 +134,7 @@ class Scene {
   int batchDepth_ = 0;
   std::vector<Ref<Component>> pendingWake_;
   std::vector<Ref<Component>> startQueue_;
+  bool startsPending_ = false;  // a start was queued or a component enabled since the last RunStarts pass
   std::vector<Component*> updaters_;
   std::vector<Component*> lateUpdaters_;
   std::vector<Ref<SceneObject>> destroyQueue_;
