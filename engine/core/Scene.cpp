@@ -277,6 +277,7 @@ std::unique_ptr<SceneObject> Scene::DetachRoot(SceneObject& o) {
   if (it == roots_.end()) return nullptr;
   std::unique_ptr<SceneObject> owned = std::move(*it);
   roots_.erase(it);
+  ++hierarchyVersion_;
   // The components leave this scene's lists; the new scene takes them up.
   std::vector<SceneObject*> stack{owned.get()};
   while (!stack.empty()) {
@@ -291,6 +292,7 @@ std::unique_ptr<SceneObject> Scene::DetachRoot(SceneObject& o) {
 void Scene::AdoptRoot(std::unique_ptr<SceneObject> o) {
   SceneObject& ref = *o;
   roots_.push_back(std::move(o));
+  ++hierarchyVersion_;
   ref.SetSceneRecursive(*this);
   std::vector<SceneObject*> stack{&ref};
   while (!stack.empty()) {

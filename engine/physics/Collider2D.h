@@ -93,6 +93,14 @@ class Collider2D : public Component {
   Affine2 builtShapesFor_{};
   bool builtShapesValid_ = false;
   int rejectedShapes_ = 0;              // pieces too small for Box2D in builtShapes_
+  // Caches of the sync: the host (PhysicsWorld::HostOf) with the stamp it
+  // was found for, and the transform stamp of the last sync that left the
+  // fixtures as they were.
+  mutable RigidBody2D* host_ = nullptr;
+  mutable std::uint64_t hostStamp_ = 0;
+  std::uint64_t syncStamp_ = 0;
+  std::uint64_t syncHostStamp_ = 0;
+  bool syncStampValid_ = false;
   std::uint64_t trackMark_ = 0;         // trigger query that last found this collider
   std::uint64_t trackPass_ = 0;         // trigger tracking pass that last queried this trigger
   Vec2 implicitPos_{};

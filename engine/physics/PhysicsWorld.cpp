@@ -67,6 +67,27 @@ bool DestroyPending(const SceneObject& o) {
   return false;
 }
 
+// The sum of the change counters of everything a body's pose depends on: its
+// object's and every parent's local values. Counters only grow, so an
+// unchanged sum over an unchanged chain means unchanged transforms.
+std::uint64_t PoseStamp(const SceneObject& o) {
+  std::uint64_t sum = 0;
+  for (const SceneObject* p = &o; p; p = p->Parent()) sum += p->GetTransform().version();
+  return sum;
+}
+
+// The same for a collider's frame on its body (host's object, or the
+// collider's own object for an implicit body, which also follows its pose):
+// every local value between the collider and the host, and above that only
+// rotations and scales (the host's position cancels out of the frame).
+std::uint64_t ShapeStamp(const SceneObject& collider, const SceneObject* host) {
+  std::uint64_t sum = 0;
+  const SceneObject* p = &collider;
+  for (; p && p != host; p = p->Parent()) sum += p->GetTransform().version();
+  for (; p; p = p->Parent()) sum += p->GetTransform().linearVersion();
+  return sum;
+}
+
 // Box2D's b2PolygonShape::Set silently replaces a degenerate polygon with a
 // 2×2 box in release builds, so screen the points first: weld as Box2D does,
 // take the convex hull and refuse slivers thinner than the linear slop.
@@ -232,6 +253,7 @@ void PhysicsWorld::Add(RigidBody2D& rb) {
   assert(rb.world_ == nullptr || rb.world_ == this);
   rb.world_ = this;
   bodies_.push_back(&rb);
+  ++hostsVersion_;
   if (!bodyHosts_.try_emplace(&rb.Object(), &rb).second) {
     LogWarning("RigidBody2D: object '" + rb.Object().name() + "' already has a body; the second one carries no colliders");
   }
@@ -247,6 +269,7 @@ void PhysicsWorld::Remove(RigidBody2D& rb) {
     world_->DestroyBody(rb.body_);
     rb.body_ = nullptr;
   }
+  ++hostsVersion_;
   auto host = bodyHosts_.find(&rb.Object());
   if (host != bodyHosts_.end() && host->second == &rb) {
     bodyHosts_.erase(host);
@@ -300,6 +323,20 @@ void PhysicsWorld::ApplyMass(RigidBody2D& rb) {
 }
 
 void PhysicsWorld::SyncBody(RigidBody2D& rb) {
+  const bool want = rb.IsActiveAndEnabled();
+  // Hidden and already out of the simulation: nothing to bring in. A move
+  // made meanwhile is taken as the teleport when the body is shown again.
+  if (rb.body_ && !want && !rb.body_->IsEnabled()) return;
+  const std::uint64_t stamp = PoseStamp(rb.Object());
+  const std::uint32_t hierarchy = scene().hierarchyVersion();
+  if (rb.body_ && rb.poseStampValid_ && rb.poseStamp_ == stamp && rb.poseHierarchy_ == hierarchy) {
+    // Not moved by hand since the last exchange.
+    if (rb.body_->IsEnabled() != want) rb.body_->SetEnabled(want);
+    return;
+  }
+  rb.poseStamp_ = stamp;
+  rb.poseHierarchy_ = hierarchy;
+  rb.poseStampValid_ = true;
   const Transform& t = rb.Object().GetTransform();
   const Vec2 pos = t.position().XY();
   const float angle = t.worldRotationZ();
@@ -319,7 +356,7 @@ void PhysicsWorld::SyncBody(RigidBody2D& rb) {
     def.linearDamping = rb.linearDamping_;
     def.fixedRotation = HasFlag(rb.constraints_, Constraints2D::FreezeRotation);
     def.allowSleep = false;
-    def.enabled = rb.IsActiveAndEnabled();
+    def.enabled = want;
     def.userData.pointer = reinterpret_cast<std::uintptr_t>(&rb);
     rb.body_ = world_->CreateBody(&def);
     rb.lastPos_ = pos;
@@ -336,18 +373,25 @@ void PhysicsWorld::SyncBody(RigidBody2D& rb) {
     rb.lastAngle_ = angle;
     rb.heldPos_ = pos;
   }
-  const bool want = rb.IsActiveAndEnabled();
   if (rb.body_->IsEnabled() != want) rb.body_->SetEnabled(want);
 }
 
 // ---- colliders ------------------------------------------------------------------------
 
 RigidBody2D* PhysicsWorld::HostOf(const Collider2D& c) const {
+  // Cached until a body comes or goes or an object changes parent.
+  const std::uint64_t stamp = (std::uint64_t{scene().hierarchyVersion()} << 32) | hostsVersion_;
+  if (c.hostStamp_ == stamp) return c.host_;
+  c.host_ = nullptr;
   for (const SceneObject* o = &c.Object(); o; o = o->Parent()) {
     auto it = bodyHosts_.find(o);
-    if (it != bodyHosts_.end()) return it->second;
+    if (it != bodyHosts_.end()) {
+      c.host_ = it->second;
+      break;
+    }
   }
-  return nullptr;
+  c.hostStamp_ = stamp;
+  return c.host_;
 }
 
 bool PhysicsWorld::IsSimulated(const Collider2D& c) const {
@@ -362,7 +406,21 @@ void PhysicsWorld::DestroyFixtures(Collider2D& c) {
   // density zeroed first, those passes skip this collider's pieces. The real
   // mass is set once by ApplyMass at the next sync (the owner is marked dirty).
   for (b2Fixture* f : c.fixtures_) f->SetDensity(0.0f);
-  for (b2Fixture* f : c.fixtures_) c.body_->DestroyFixture(f);
+  b2Body* body = c.body_;
+  // For each fixture it destroys, Box2D searches the body's whole contact
+  // list. When this collider's pieces are all the body has (a frame collider
+  // of the cat, an obstacle being hidden), taking the body out of the
+  // simulation first ends every contact (and broad-phase proxy) in one pass;
+  // it goes back in at once, with no fixture left to add.
+  bool wholeBody = body->IsEnabled();
+  for (const b2Fixture* f = body->GetFixtureList(); f && wholeBody; f = f->GetNext()) {
+    wholeBody = ColliderOf(const_cast<b2Fixture*>(f)) == &c;
+  }
+  if (wholeBody) body->SetEnabled(false);
+  // Newest first: Box2D keeps a body's fixtures newest first, so each one is
+  // unlinked from the head of the list.
+  for (auto it = c.fixtures_.rbegin(); it != c.fixtures_.rend(); ++it) body->DestroyFixture(*it);
+  if (wholeBody) body->SetEnabled(true);
   if (RigidBody2D* owner = BodyOwner(c.body_); owner && !c.fixtures_.empty()) owner->settingsDirty_ = true;
   c.fixtures_.clear();
   c.body_ = nullptr;
@@ -444,9 +502,20 @@ void PhysicsWorld::SyncCollider(Collider2D& c) {
     return;
   }
   RigidBody2D* host = HostOf(c);
+  const bool onHost = host && host->body_;
+  const std::uint64_t stamp = ShapeStamp(c.Object(), onHost ? &host->Object() : nullptr);
+  // Same body, same shape, and no transform the fixtures depend on changed
+  // since the last sync: nothing to do.
+  if (c.body_ && !c.shapeDirty_ && c.syncStampValid_ && c.syncStamp_ == stamp && c.syncHostStamp_ == c.hostStamp_ &&
+      c.body_ == (onHost ? host->body_ : c.implicitBody_)) {
+    return;
+  }
+  c.syncStamp_ = stamp;
+  c.syncHostStamp_ = c.hostStamp_;
+  c.syncStampValid_ = true;
   b2Body* target = nullptr;
   const SceneObject* frameObject = nullptr;
-  if (host && host->body_) {
+  if (onHost) {
     target = host->body_;
     frameObject = &host->Object();
     if (c.implicitBody_) DestroyImplicitBody(c);
@@ -565,6 +634,9 @@ void PhysicsWorld::WriteBack() {
     }
     rb->lastPos_ = t.position().XY();
     rb->lastAngle_ = t.worldRotationZ();
+    rb->poseStamp_ = PoseStamp(rb->Object());
+    rb->poseHierarchy_ = scene().hierarchyVersion();
+    rb->poseStampValid_ = true;
   }
 }
 

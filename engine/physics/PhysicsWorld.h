@@ -170,6 +170,7 @@ class PhysicsWorld final : public SceneSystem {
   std::vector<Collider2D*> colliders_;
   std::vector<RigidBody2D*> bodies_;
   std::unordered_map<const SceneObject*, RigidBody2D*> bodyHosts_;
+  std::uint32_t hostsVersion_ = 1;  // grows with every change of bodyHosts_ (never 0: a collider's "not cached")
   std::uint32_t nextId_ = 1;
 
   std::unordered_map<std::uint64_t, int> contactCounts_;  // touching fixture pairs per collider pair

@@ -119,6 +119,11 @@ class RigidBody2D final : public Component {
   Vec2 lastPos_{};                // pose last exchanged with Box2D
   float lastAngle_ = 0.0f;        // degrees
   Vec2 heldPos_{};                // the values frozen axes hold
+  // Transform stamp (and scene hierarchy version) when lastPos_ and
+  // lastAngle_ were taken: unchanged, the object was not moved by hand.
+  std::uint64_t poseStamp_ = 0;
+  std::uint32_t poseHierarchy_ = 0;
+  bool poseStampValid_ = false;
 };
 
 }  // namespace engine

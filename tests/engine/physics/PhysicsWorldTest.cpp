@@ -461,6 +461,67 @@ TEST_F(PhysicsWorldTest, ChildCollidersJoinTheParentBodyAtTheirLocalOffset) {
   EXPECT_EQ(world().OverlapPoint({0, 0.5f}), nullptr);
 }
 
+// Changes made by hand anywhere above a body or a collider reach Box2D at the
+// next step, after steps that changed nothing: a moved parent teleports the
+// body, a parent's scale or a child's offset reshapes the collider, and a
+// collider moved under another body joins it.
+TEST_F(PhysicsWorldTest, HandMadeChangesAnywhereAboveReachTheSimulation) {
+  struct Case {
+    const char* name;
+    std::function<void(SceneObject& root, SceneObject& bodyObject, SceneObject& foot, SceneObject& other)> change;
+    Vec2 bodyAt;   // where the Box2D body is afterwards
+    Rect footBox;  // world bounds of the foot's 1×1 box afterwards (without Box2D's skin)
+    const char* footBody;  // object whose body carries the foot
+  };
+  const Case cases[] = {
+      {"nothing", [](SceneObject&, SceneObject&, SceneObject&, SceneObject&) {}, {0, 0}, {0.5f, -0.5f, 1, 1}, "Body"},
+      {"root_moved", [](SceneObject& r, SceneObject&, SceneObject&, SceneObject&) { r.GetTransform().SetPosition({0, 3, 0}); },
+       {0, 3}, {0.5f, 2.5f, 1, 1}, "Body"},
+      {"root_scaled", [](SceneObject& r, SceneObject&, SceneObject&, SceneObject&) { r.GetTransform().SetLocalScale({2, 2}); },
+       {0, 0}, {1, -1, 2, 2}, "Body"},
+      {"foot_moved", [](SceneObject&, SceneObject&, SceneObject& f, SceneObject&) { f.GetTransform().SetLocalPosition({-2, 0, 0}); },
+       {0, 0}, {-2.5f, -0.5f, 1, 1}, "Body"},
+      {"foot_moved_to_another_body", [](SceneObject&, SceneObject&, SceneObject& f, SceneObject& o) {
+         f.SetParent(&o);
+         f.GetTransform().SetLocalPosition({0, 0, 0});
+       }, {0, 0}, {4.5f, -0.5f, 1, 1}, "Other"},
+  };
+  for (const Case& c : cases) {
+    SceneObject& root = scene().CreateObject("Root");
+    SceneObject& bodyObject = root.CreateChild("Body");
+    bodyObject.Add<RigidBody2D>(RigidBody2DDef{.bodyType = BodyType::Kinematic});
+    SceneObject& foot = bodyObject.CreateChild("Foot");
+    foot.GetTransform().SetLocalPosition({1, 0, 0});
+    auto& box = foot.Add<BoxCollider2D>(Vec2{1, 1});
+    SceneObject& other = scene().CreateObject("Other");
+    other.GetTransform().SetPosition({5, 0, 0});
+    other.Add<RigidBody2D>(RigidBody2DDef{.bodyType = BodyType::Kinematic});
+    Step(3);  // settled: these steps find nothing changed
+    c.change(root, bodyObject, foot, other);
+    Step(1);
+    const b2Vec2 p = bodyObject.Get<RigidBody2D>()->box2dBody()->GetPosition();
+    EXPECT_NEAR(p.x, c.bodyAt.x, 1e-5f) << c.name;
+    EXPECT_NEAR(p.y, c.bodyAt.y, 1e-5f) << c.name;
+    const Rect b = box.bounds();
+    EXPECT_NEAR(b.x, c.footBox.x - 0.01f, 1e-4f) << c.name;
+    EXPECT_NEAR(b.y, c.footBox.y - 0.01f, 1e-4f) << c.name;
+    EXPECT_NEAR(b.w, c.footBox.w + 0.02f, 1e-4f) << c.name;
+    EXPECT_NEAR(b.h, c.footBox.h + 0.02f, 1e-4f) << c.name;
+    ASSERT_NE(box.attachedRigidbody(), nullptr) << c.name;
+    EXPECT_EQ(box.attachedRigidbody()->Object().name(), c.footBody) << c.name;
+    EXPECT_EQ(world().OverlapPoint({c.footBox.x + 0.5f * c.footBox.w, c.footBox.y + 0.5f * c.footBox.h}), &box) << c.name;
+    // The foot's shape rides on the body it now belongs to.
+    bodyObject.Get<RigidBody2D>()->SetVelocity({0, -5});
+    other.Get<RigidBody2D>()->SetVelocity({0, 5});
+    Step(1);
+    const float expectedY = c.footBox.y + (std::string(c.footBody) == "Other" ? 0.1f : -0.1f);
+    EXPECT_NEAR(box.bounds().y, expectedY - 0.01f, 1e-4f) << c.name;
+    root.Destroy();
+    other.Destroy();
+    Step(1);
+  }
+}
+
 // ---- body settings ----------------------------------------------------------------------
 
 TEST_F(PhysicsWorldTest, AForceActsOverOneStep) {
