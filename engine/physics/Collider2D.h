@@ -55,6 +55,7 @@ class Collider2D : public Component {
 
   // Lifecycle, driven by the engine.
   void Awake() final;
+  void OnEnable() final;
   void OnDestroy() final;
 
  protected:
@@ -83,6 +84,7 @@ class Collider2D : public Component {
   std::uint32_t id_ = 0;                // registration order, orders callbacks
   bool shapeDirty_ = true;
   bool releasing_ = false;              // inside OnDestroy: no longer simulated
+  bool live_ = false;                   // in the world's list of colliders to sync
   std::vector<b2Fixture*> fixtures_;
   b2Body* body_ = nullptr;              // the body the fixtures are on
   b2Body* implicitBody_ = nullptr;      // owned static body when no RigidBody2D is above

@@ -198,6 +198,7 @@ void PhysicsWorld::Add(Collider2D& c) {
   c.id_ = nextId_++;
   c.shapeDirty_ = true;
   colliders_.push_back(&c);
+  MarkLive(c);
 }
 
 void PhysicsWorld::Remove(Collider2D& c) {
@@ -219,6 +220,8 @@ void PhysicsWorld::Remove(Collider2D& c) {
     }
   }
   std::erase(colliders_, &c);
+  if (c.live_) std::erase(liveColliders_, &c);
+  c.live_ = false;
   c.world_ = nullptr;
 }
 
@@ -253,6 +256,8 @@ void PhysicsWorld::Add(RigidBody2D& rb) {
   assert(rb.world_ == nullptr || rb.world_ == this);
   rb.world_ = this;
   bodies_.push_back(&rb);
+  rb.seq_ = nextBodySeq_++;
+  MarkLive(rb);
   ++hostsVersion_;
   if (!bodyHosts_.try_emplace(&rb.Object(), &rb).second) {
     LogWarning("RigidBody2D: object '" + rb.Object().name() + "' already has a body; the second one carries no colliders");
@@ -281,6 +286,8 @@ void PhysicsWorld::Remove(RigidBody2D& rb) {
     }
   }
   std::erase(bodies_, &rb);
+  if (rb.live_) std::erase(liveBodies_, &rb);
+  rb.live_ = false;
   rb.world_ = nullptr;
 }
 
@@ -547,14 +554,45 @@ void PhysicsWorld::SyncCollider(Collider2D& c) {
   c.builtShapeToBody_ = shapeToBody;
 }
 
+void PhysicsWorld::MarkLive(Collider2D& c) {
+  if (c.live_ || c.world_ != this) return;
+  c.live_ = true;
+  // In registration order, as the syncs have always gone (it orders the
+  // fixtures Box2D makes, and with them its contacts).
+  auto at = std::upper_bound(liveColliders_.begin(), liveColliders_.end(), &c,
+                             [](const Collider2D* x, const Collider2D* y) { return x->id_ < y->id_; });
+  liveColliders_.insert(at, &c);
+}
+
+void PhysicsWorld::MarkLive(RigidBody2D& rb) {
+  if (rb.live_ || rb.world_ != this) return;
+  rb.live_ = true;
+  auto at = std::upper_bound(liveBodies_.begin(), liveBodies_.end(), &rb,
+                             [](const RigidBody2D* x, const RigidBody2D* y) { return x->seq_ < y->seq_; });
+  liveBodies_.insert(at, &rb);
+}
+
 void PhysicsWorld::Sync() {
   if (world_->IsLocked()) {
     assert(false && "PhysicsWorld::Sync while Box2D steps");
     return;
   }
+  // Only what is shown and enabled, or still has something in Box2D to take
+  // out, can need work; the rest (pooled copies waiting hidden) joins again
+  // through OnEnable.
   // Bodies first, so colliders find their host's Box2D body.
-  for (std::size_t i = 0; i < bodies_.size(); ++i) SyncBody(*bodies_[i]);
-  for (std::size_t i = 0; i < colliders_.size(); ++i) SyncCollider(*colliders_[i]);
+  for (std::size_t i = 0; i < liveBodies_.size(); ++i) SyncBody(*liveBodies_[i]);
+  std::erase_if(liveBodies_, [](RigidBody2D* rb) {
+    const bool done = rb->body_ && !rb->body_->IsEnabled() && !rb->IsActiveAndEnabled();
+    if (done) rb->live_ = false;
+    return done;
+  });
+  for (std::size_t i = 0; i < liveColliders_.size(); ++i) SyncCollider(*liveColliders_[i]);
+  std::erase_if(liveColliders_, [](Collider2D* c) {
+    const bool done = !c->body_ && (c->releasing_ || !c->IsActiveAndEnabled());
+    if (done) c->live_ = false;
+    return done;
+  });
   for (RigidBody2D* rb : bodies_) {
     if (rb->settingsDirty_) ApplyBodySettings(*rb);  // includes the mass
   }
@@ -597,7 +635,7 @@ void PhysicsWorld::PreStep() {
 }
 
 void PhysicsWorld::WriteBack() {
-  for (RigidBody2D* rb : bodies_) {
+  for (RigidBody2D* rb : liveBodies_) {  // every body enabled in Box2D is live
     b2Body* body = rb->body_;
     if (!body || !body->IsEnabled() || body->GetType() == b2_staticBody) continue;
     b2Vec2 p = body->GetPosition();
@@ -792,7 +830,7 @@ void PhysicsWorld::TrackTriggers() {
   query.self = this;
   query.pass = pass;
 
-  for (Collider2D* t : colliders_) {
+  for (Collider2D* t : liveColliders_) {  // every simulated collider is live
     if (!t->isTrigger_ || !IsSimulated(*t)) continue;
     query.trigger = t;
     query.mark = ++trackMark_;

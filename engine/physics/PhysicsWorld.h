@@ -138,6 +138,8 @@ class PhysicsWorld final : public SceneSystem {
   void ApplyBodySettings(RigidBody2D& rb);
   void ApplyMass(RigidBody2D& rb);
 
+  void MarkLive(Collider2D& c);
+  void MarkLive(RigidBody2D& rb);
   void SyncBody(RigidBody2D& rb);
   void SyncCollider(Collider2D& c);
   void BuildShapes(Collider2D& c, const Affine2& shapeToBody);
@@ -169,6 +171,11 @@ class PhysicsWorld final : public SceneSystem {
   std::unique_ptr<b2World> world_;
   std::vector<Collider2D*> colliders_;
   std::vector<RigidBody2D*> bodies_;
+  // The colliders and bodies a sync may have work for (shown and enabled, or
+  // still in Box2D), in registration order.
+  std::vector<Collider2D*> liveColliders_;
+  std::vector<RigidBody2D*> liveBodies_;
+  std::uint32_t nextBodySeq_ = 0;
   std::unordered_map<const SceneObject*, RigidBody2D*> bodyHosts_;
   std::uint32_t hostsVersion_ = 1;  // grows with every change of bodyHosts_ (never 0: a collider's "not cached")
   std::uint32_t nextId_ = 1;

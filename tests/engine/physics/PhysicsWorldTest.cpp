@@ -704,6 +704,37 @@ TEST_F(PhysicsWorldTest, AHiddenBodyStandsStill) {
   EXPECT_FALSE(Body(o).isSimulated());
 }
 
+// Taken out by hiding its object or disabling the body, moved meanwhile, and
+// brought back either way: it goes on from where it was put, at its speed.
+TEST_F(PhysicsWorldTest, ABodyBroughtBackGoesOnFromWhereItWasPut) {
+  for (const bool byHiding : {true, false}) {
+    SceneObject& o = Box("Obstacle", {0, 0}, {1, 1}, BodyType::Kinematic);
+    Body(o).SetVelocity({-5, 0});
+    Step(2);
+    if (byHiding) {
+      o.SetActive(false);
+    } else {
+      Body(o).SetEnabled(false);
+    }
+    Step(3);
+    o.GetTransform().SetPosition({4, 1, 0});
+    Step(3);
+    EXPECT_FLOAT_EQ(o.GetTransform().position().x, 4.0f) << byHiding;
+    if (byHiding) {
+      o.SetActive(true);
+    } else {
+      Body(o).SetEnabled(true);
+    }
+    Step(2);
+    EXPECT_NEAR(o.GetTransform().position().x, 3.8f, 1e-5f) << byHiding;
+    EXPECT_NEAR(o.GetTransform().position().y, 1.0f, 1e-6f) << byHiding;
+    EXPECT_TRUE(Body(o).isSimulated()) << byHiding;
+    EXPECT_TRUE(world().OverlapPoint({3.8f, 1.0f}) == o.Get<BoxCollider2D>()) << byHiding;
+    o.Destroy();
+    Step(1);
+  }
+}
+
 // ---- queries ----------------------------------------------------------------------------
 
 TEST_F(PhysicsWorldTest, OverlapPointFindsTheFrontMostEnabledCollider) {
