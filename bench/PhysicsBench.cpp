@@ -93,9 +93,9 @@ Sprite RaggedSprite(const char* name, int width, int height, double phase) {
 
 // The run world as the cat sees it: three scrolling kinematic ground tiles,
 // the cat with six sprite-traced frame colliders of which one is in force and
-// the next one takes over every tenth step (the run animation), kinematic
-// polygon obstacles and treat triggers scrolling past, and the play-area
-// boundary trigger.
+// the next one takes over every tenth step (the run animation) and which
+// jumps every 50 steps, kinematic polygon obstacles and treat triggers
+// scrolling past, and the play-area boundary trigger.
 void BM_CatFramesWorldStep(benchmark::State& state) {
   EngineContext ctx;
   Scene scene(ctx, "Bench", 0);
@@ -148,7 +148,9 @@ void BM_CatFramesWorldStep(benchmark::State& state) {
 
   std::size_t step = 0;
   std::size_t frame = 0;
+  RigidBody2D& catBody = *cat.Get<RigidBody2D>();
   for (auto _ : state) {
+    if (step % 50 == 0) catBody.AddForce({0, 250});  // the game's jump
     for (SceneObject* o : scrolling) {
       Transform& t = o->GetTransform();
       if (t.position().x < -16.0f) t.Translate({48, 0, 0});
