@@ -10,6 +10,7 @@
 #include "engine/physics/BoxCollider2D.h"
 #include "engine/physics/CircleCollider2D.h"
 #include "engine/physics/PhysicsWorld.h"
+#include "engine/physics/PolygonCollider2D.h"
 #include "engine/physics/RigidBody2D.h"
 #include "engine/physics/SpriteShape.h"
 #include "engine/render/Sprite.h"
@@ -67,6 +68,104 @@ void BM_RunnerWorldStep(benchmark::State& state) {
   state.counters["overlaps"] = static_cast<double>(world.overlapCount());
 }
 BENCHMARK(BM_RunnerWorldStep)->Unit(benchmark::kMicrosecond);
+
+// A width×height silhouette with a ragged edge, as the cat's 308×205 frames
+// have (their outlines split into 13 to 31 convex pieces); `phase` varies it.
+Sprite RaggedSprite(const char* name, int width, int height, double phase) {
+  Sprite sprite;
+  sprite.name = name;
+  sprite.width = width;
+  sprite.height = height;
+  sprite.pixelsPerUnit = 128.0f;
+  sprite.alpha.resize(static_cast<std::size_t>(width * height));
+  const double cx = width / 2.0, cy = height / 2.0, stretch = static_cast<double>(width) / height;
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      const double dx = (x - cx) / stretch, dy = y - cy;
+      const double r = std::hypot(dx, dy), a = std::atan2(dy, dx);
+      const double edge = 0.8 * cy + 0.12 * cy * std::sin(3 * a + phase) + 0.06 * cy * std::cos(11 * a - phase) +
+                          0.03 * cy * std::sin(23 * a);
+      sprite.alpha[static_cast<std::size_t>(y * width + x)] = r < edge ? 255 : 0;
+    }
+  }
+  return sprite;
+}
+
+// The run world as the cat sees it: three scrolling kinematic ground tiles,
+// the cat with six sprite-traced frame colliders of which one is in force and
+// the next one takes over every tenth step (the run animation) and which
+// jumps every 50 steps, kinematic polygon obstacles and treat triggers
+// scrolling past, and the play-area boundary trigger.
+void BM_CatFramesWorldStep(benchmark::State& state) {
+  EngineContext ctx;
+  Scene scene(ctx, "Bench", 0);
+  PhysicsWorld& world = scene.System<PhysicsWorld>();
+
+  std::vector<SceneObject*> scrolling;
+  for (int i = 0; i < 3; ++i) {
+    SceneObject& tile = scene.CreateObject("Ground");
+    tile.GetTransform().SetPosition({16.0f * static_cast<float>(i), -2.6f, 0});
+    tile.Add<RigidBody2D>(RigidBody2DDef{.bodyType = BodyType::Kinematic, .velocity = {-5, 0}});
+    tile.Add<BoxCollider2D>(Vec2{16, 2.5f}).SetFriction(0.0f);
+    scrolling.push_back(&tile);
+  }
+
+  std::vector<Sprite> frames;
+  for (int i = 0; i < 6; ++i) frames.push_back(RaggedSprite("CatFrame", 308, 205, 0.4 * i));
+  SceneObject& cat = scene.CreateObject("Cat");
+  cat.GetTransform().SetPosition({-4, -0.5f, 0});
+  cat.Add<RigidBody2D>(RigidBody2DDef{.gravityScale = 0.65f, .constraints = Constraints2D::FreezeRotation});
+  std::vector<PolygonCollider2D*> frameColliders;
+  for (const Sprite& frame : frames) {
+    auto& poly = cat.Add<PolygonCollider2D>();
+    poly.SetFromSprite(frame);
+    poly.SetFriction(0.0f);
+    poly.SetEnabled(frameColliders.empty());
+    frameColliders.push_back(&poly);
+  }
+
+  SceneObject& boundary = scene.CreateObject("PlayArea");
+  boundary.GetTransform().SetPosition({0.5f, 1, 0});
+  boundary.Add<BoxCollider2D>(Vec2{19, 14}).SetIsTrigger(true);
+
+  const Sprite obstacleSprite = RaggedSprite("Obstacle", 96, 128, 1.0);
+  for (int i = 0; i < 3; ++i) {
+    SceneObject& o = scene.CreateObject("Obstacle");
+    o.GetTransform().SetPosition({-2.0f + 6.0f * static_cast<float>(i), 1.8f, 0});  // passing over the cat
+    o.Add<RigidBody2D>(RigidBody2DDef{.bodyType = BodyType::Kinematic, .velocity = {-5, 0}});
+    o.Add<PolygonCollider2D>().SetFromSprite(obstacleSprite);
+    o.CreateChild("ScoreZone").Add<BoxCollider2D>(Vec2{0.3f, 16}).SetIsTrigger(true);
+    scrolling.push_back(&o);
+  }
+  for (int i = 0; i < 6; ++i) {
+    SceneObject& o = scene.CreateObject("Treat");
+    o.GetTransform().SetPosition({-6.0f + 3.0f * static_cast<float>(i), 1.5f, 0});
+    o.Add<RigidBody2D>(RigidBody2DDef{.bodyType = BodyType::Kinematic, .velocity = {-5, 0}});
+    o.Add<CircleCollider2D>(0.22f).SetIsTrigger(true);
+    scrolling.push_back(&o);
+  }
+  for (int i = 0; i < 50; ++i) world.FixedStep(Time::kFixedDeltaTime);  // settle the cat
+
+  std::size_t step = 0;
+  std::size_t frame = 0;
+  RigidBody2D& catBody = *cat.Get<RigidBody2D>();
+  for (auto _ : state) {
+    if (step % 50 == 0) catBody.AddForce({0, 250});  // the game's jump
+    for (SceneObject* o : scrolling) {
+      Transform& t = o->GetTransform();
+      if (t.position().x < -16.0f) t.Translate({48, 0, 0});
+    }
+    if (++step % 10 == 0) {
+      frameColliders[frame]->SetEnabled(false);
+      frame = (frame + 1) % frameColliders.size();
+      frameColliders[frame]->SetEnabled(true);
+    }
+    world.FixedStep(Time::kFixedDeltaTime);
+  }
+  state.counters["catPieces"] = static_cast<double>(frameColliders[0]->convexPieces().size());
+  state.counters["overlaps"] = static_cast<double>(world.overlapCount());
+}
+BENCHMARK(BM_CatFramesWorldStep)->Unit(benchmark::kMicrosecond);
 
 // Tracing, simplifying and splitting a 256×256 cat-sized silhouette; done once
 // per sprite, when its collider is first needed.

@@ -20,7 +20,8 @@
 //                objects whose bodies or colliders are involved.
 //   OnDestroy    when the object or the scene is destroyed, after OnDisable.
 //
-// Only components that override Update or LateUpdate are ticked.
+// Only components that override Update or LateUpdate are ticked, and only
+// those that override OnTriggerStay hear it.
 #pragma once
 
 #include <functional>
@@ -77,12 +78,13 @@ class Component : public Referenceable {
   virtual void OnDestroy() {}
   virtual void OnCollisionEnter(const Collision2D& /*collision*/) {}
   virtual void OnTriggerEnter(Collider2D& /*other*/) {}
-  virtual void OnTriggerStay(Collider2D& /*other*/) {}
+  virtual void OnTriggerStay(Collider2D& /*other*/) { overridesTriggerStay_ = false; }
   virtual void OnTriggerExit(Collider2D& /*other*/) {}
 
  private:
   friend class Scene;
   friend class SceneObject;
+  friend class PhysicsWorld;
 
   SceneObject* object_ = nullptr;
   bool enabled_ = true;
@@ -93,6 +95,7 @@ class Component : public Referenceable {
   bool destroyed_ = false;
   bool overridesUpdate_ = true;
   bool overridesLateUpdate_ = true;
+  bool overridesTriggerStay_ = true;
   bool inUpdateList_ = false;
   bool inLateList_ = false;
 };

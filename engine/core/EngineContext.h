@@ -3,6 +3,9 @@
 #pragma once
 
 #include <memory>
+#include <typeindex>
+#include <typeinfo>
+#include <unordered_map>
 
 #include "engine/core/Clock.h"
 #include "engine/core/Random.h"
@@ -33,6 +36,16 @@ class EngineContext {
   Random random;
   Screen screen;
 
+  // An object of type T that lives as long as this context and is shared by
+  // every scene (a cache that should survive scene loads), made on first use.
+  // T must be default-constructible.
+  template <class T>
+  T& Shared() {
+    std::shared_ptr<void>& slot = shared_[std::type_index(typeid(T))];
+    if (!slot) slot = std::make_shared<T>();
+    return *static_cast<T*>(slot.get());
+  }
+
   Clock& clock() const { return *clock_; }
   void SetClock(Clock* clock) { clock_ = clock ? clock : &systemClock_; }
 
@@ -47,6 +60,7 @@ class EngineContext {
  private:
   SystemClock systemClock_;
   Clock* clock_ = &systemClock_;
+  std::unordered_map<std::type_index, std::shared_ptr<void>> shared_;
 };
 
 }  // namespace engine

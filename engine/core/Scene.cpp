@@ -112,6 +112,7 @@ void Scene::Wake(Component& c) {
 void Scene::NotifyEnabled(Component& c) {
   if (c.enabledCalled_) return;
   c.enabledCalled_ = true;
+  startsPending_ = true;  // a queued Start that waited for this may run now
   c.OnEnable();
   if (!c.started_) QueueStart(c);
 }
@@ -125,6 +126,7 @@ void Scene::NotifyDisabled(Component& c) {
 void Scene::QueueStart(Component& c) {
   if (c.startQueued_ || c.started_) return;
   c.startQueued_ = true;
+  startsPending_ = true;
   startQueue_.emplace_back(&c);
 }
 
@@ -154,6 +156,12 @@ void Scene::ActivationChanged(SceneObject& root, bool nowActive) {
 }
 
 void Scene::RunStarts() {
+  // The queue keeps the components that wait hidden or disabled (pooled
+  // copies); such a component can only become ready through NotifyEnabled,
+  // so without a new start or an enable since the last pass there is
+  // nothing to do.
+  if (!startsPending_) return;
+  startsPending_ = false;
   // Starts may create objects whose components wake and queue more starts;
   // they run in this same pass.
   for (std::size_t i = 0; i < startQueue_.size(); ++i) {
@@ -269,6 +277,7 @@ std::unique_ptr<SceneObject> Scene::DetachRoot(SceneObject& o) {
   if (it == roots_.end()) return nullptr;
   std::unique_ptr<SceneObject> owned = std::move(*it);
   roots_.erase(it);
+  ++hierarchyVersion_;
   // The components leave this scene's lists; the new scene takes them up.
   std::vector<SceneObject*> stack{owned.get()};
   while (!stack.empty()) {
@@ -283,6 +292,7 @@ std::unique_ptr<SceneObject> Scene::DetachRoot(SceneObject& o) {
 void Scene::AdoptRoot(std::unique_ptr<SceneObject> o) {
   SceneObject& ref = *o;
   roots_.push_back(std::move(o));
+  ++hierarchyVersion_;
   ref.SetSceneRecursive(*this);
   std::vector<SceneObject*> stack{&ref};
   while (!stack.empty()) {

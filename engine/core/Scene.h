@@ -2,6 +2,7 @@
 // the component lifecycle for them (see Component.h).
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -105,6 +106,11 @@ class Scene {
   // Number of objects (all depths), for reports and leak checks.
   std::size_t ObjectCount() const;
 
+  // Grows whenever an object of this scene changes parent (or the scene
+  // gains or loses a root from another scene), for caches of values that
+  // depend on the hierarchy. Compare for equality only.
+  std::uint32_t hierarchyVersion() const { return hierarchyVersion_; }
+
  private:
   friend class SceneObject;
   friend class SceneManager;
@@ -134,10 +140,12 @@ class Scene {
   int batchDepth_ = 0;
   std::vector<Ref<Component>> pendingWake_;
   std::vector<Ref<Component>> startQueue_;
+  bool startsPending_ = false;  // a start was queued or a component enabled since the last RunStarts pass
   std::vector<Component*> updaters_;
   std::vector<Component*> lateUpdaters_;
   std::vector<Ref<SceneObject>> destroyQueue_;
   bool tearingDown_ = false;
+  std::uint32_t hierarchyVersion_ = 0;
 };
 
 }  // namespace engine

@@ -66,6 +66,7 @@ void SceneObject::SetParent(SceneObject* parent) {
   std::unique_ptr<SceneObject> self = std::move(*it);
   from.erase(it);
   parent_ = parent;
+  ++scene_->hierarchyVersion_;
   SiblingList().push_back(std::move(self));
   const bool before = activeInHierarchy_;
   RefreshActive(parent_ ? parent_->activeInHierarchy_ : true);

@@ -38,6 +38,7 @@ Vec3 Transform::position() const {
 
 void Transform::SetPosition(Vec3 world) {
   const SceneObject* parent = owner_.Parent();
+  ++version_;
   if (!parent) {
     position_ = world;
     return;

@@ -11,6 +11,8 @@
 
 namespace engine {
 
+Collider2D::Collider2D() = default;
+
 Collider2D::~Collider2D() {
   if (world_) world_->Remove(*this);
 }
@@ -88,6 +90,11 @@ Rect Collider2D::bounds() const {
 }
 
 void Collider2D::Awake() { GetScene().System<PhysicsWorld>().Add(*this); }
+
+// Shown or enabled again: the world syncs it from the next step on.
+void Collider2D::OnEnable() {
+  if (world_) world_->MarkLive(*this);
+}
 
 void Collider2D::OnDestroy() {
   if (!world_) return;

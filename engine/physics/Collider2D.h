@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "engine/core/Component.h"
@@ -18,6 +19,7 @@
 
 class b2Body;
 class b2Fixture;
+class b2Shape;
 
 namespace engine {
 
@@ -53,10 +55,11 @@ class Collider2D : public Component {
 
   // Lifecycle, driven by the engine.
   void Awake() final;
+  void OnEnable() final;
   void OnDestroy() final;
 
  protected:
-  Collider2D() = default;
+  Collider2D();  // out of line: the Box2D shape type is incomplete here
 
   // One convex piece of the shape in the object's local units, offset included.
   struct LocalShape {
@@ -81,10 +84,27 @@ class Collider2D : public Component {
   std::uint32_t id_ = 0;                // registration order, orders callbacks
   bool shapeDirty_ = true;
   bool releasing_ = false;              // inside OnDestroy: no longer simulated
+  bool live_ = false;                   // in the world's list of colliders to sync
   std::vector<b2Fixture*> fixtures_;
   b2Body* body_ = nullptr;              // the body the fixtures are on
   b2Body* implicitBody_ = nullptr;      // owned static body when no RigidBody2D is above
   Affine2 builtShapeToBody_{};
+  // Box2D shapes last made from the local shapes, in body space for the
+  // frame builtShapesFor_; valid until the shape changes (shapeDirty_).
+  std::vector<std::unique_ptr<b2Shape>> builtShapes_;
+  Affine2 builtShapesFor_{};
+  bool builtShapesValid_ = false;
+  int rejectedShapes_ = 0;              // pieces too small for Box2D in builtShapes_
+  // Caches of the sync: the host (PhysicsWorld::HostOf) with the stamp it
+  // was found for, and the transform stamp of the last sync that left the
+  // fixtures as they were.
+  mutable RigidBody2D* host_ = nullptr;
+  mutable std::uint64_t hostStamp_ = 0;
+  std::uint64_t syncStamp_ = 0;
+  std::uint64_t syncHostStamp_ = 0;
+  bool syncStampValid_ = false;
+  std::uint64_t trackMark_ = 0;         // trigger query that last found this collider
+  std::uint64_t trackPass_ = 0;         // trigger tracking pass that last queried this trigger
   Vec2 implicitPos_{};
   float implicitAngle_ = 0.0f;          // degrees
 };

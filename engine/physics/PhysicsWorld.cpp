@@ -5,16 +5,16 @@
 #include <algorithm>
 #include <cassert>
 #include <cmath>
-#include <unordered_set>
 
 #include "engine/core/Component.h"
+#include "engine/core/EngineContext.h"
 #include "engine/core/Log.h"
 #include "engine/core/Scene.h"
 #include "engine/core/SceneObject.h"
 #include "engine/physics/Collider2D.h"
 #include "engine/physics/Collision2D.h"
 #include "engine/physics/RigidBody2D.h"
-#include "engine/render/Sprite.h"
+#include "engine/physics/SpriteShapeCache.h"
 
 namespace engine {
 
@@ -49,6 +49,10 @@ Affine2 RigidFrame(const SceneObject& o) {
   return {c, s, -s, c, p.x, p.y};
 }
 
+bool ExactlyEqual(const Affine2& x, const Affine2& y) {
+  return x.a == y.a && x.b == y.b && x.c == y.c && x.d == y.d && x.tx == y.tx && x.ty == y.ty;
+}
+
 bool NearlyEqual(const Affine2& x, const Affine2& y) {
   constexpr float kTol = 1e-4f;
   return std::fabs(x.a - y.a) <= kTol && std::fabs(x.b - y.b) <= kTol && std::fabs(x.c - y.c) <= kTol &&
@@ -63,13 +67,25 @@ bool DestroyPending(const SceneObject& o) {
   return false;
 }
 
-std::uint64_t HashMask(const std::vector<std::uint8_t>& mask) {
-  std::uint64_t h = 1469598103934665603ull;  // FNV-1a
-  for (std::uint8_t v : mask) {
-    h ^= v;
-    h *= 1099511628211ull;
-  }
-  return h;
+// The sum of the change counters of everything a body's pose depends on: its
+// object's and every parent's local values. Counters only grow, so an
+// unchanged sum over an unchanged chain means unchanged transforms.
+std::uint64_t PoseStamp(const SceneObject& o) {
+  std::uint64_t sum = 0;
+  for (const SceneObject* p = &o; p; p = p->Parent()) sum += p->GetTransform().version();
+  return sum;
+}
+
+// The same for a collider's frame on its body (host's object, or the
+// collider's own object for an implicit body, which also follows its pose):
+// every local value between the collider and the host, and above that only
+// rotations and scales (the host's position cancels out of the frame).
+std::uint64_t ShapeStamp(const SceneObject& collider, const SceneObject* host) {
+  std::uint64_t sum = 0;
+  const SceneObject* p = &collider;
+  for (; p && p != host; p = p->Parent()) sum += p->GetTransform().version();
+  for (; p; p = p->Parent()) sum += p->GetTransform().linearVersion();
+  return sum;
 }
 
 // Box2D's b2PolygonShape::Set silently replaces a degenerate polygon with a
@@ -148,6 +164,7 @@ PhysicsWorld::PhysicsWorld(Scene& scene)
   // A sleeping body would miss teleports and setting changes; the worlds here
   // are small enough to keep every body awake.
   world_->SetAllowSleeping(false);
+  world_->SetContinuousPhysics(false);
 }
 
 PhysicsWorld::~PhysicsWorld() {
@@ -167,6 +184,9 @@ PhysicsWorld::~PhysicsWorld() {
   world_.reset();
 }
 
+bool PhysicsWorld::continuousPhysics() const { return world_->GetContinuousPhysics(); }
+void PhysicsWorld::SetContinuousPhysics(bool enabled) { world_->SetContinuousPhysics(enabled); }
+
 Vec2 PhysicsWorld::gravity() const { return FromB2(world_->GetGravity()); }
 void PhysicsWorld::SetGravity(Vec2 gravity) { world_->SetGravity(ToB2(gravity)); }
 
@@ -178,6 +198,7 @@ void PhysicsWorld::Add(Collider2D& c) {
   c.id_ = nextId_++;
   c.shapeDirty_ = true;
   colliders_.push_back(&c);
+  MarkLive(c);
 }
 
 void PhysicsWorld::Remove(Collider2D& c) {
@@ -199,6 +220,8 @@ void PhysicsWorld::Remove(Collider2D& c) {
     }
   }
   std::erase(colliders_, &c);
+  if (c.live_) std::erase(liveColliders_, &c);
+  c.live_ = false;
   c.world_ = nullptr;
 }
 
@@ -233,6 +256,9 @@ void PhysicsWorld::Add(RigidBody2D& rb) {
   assert(rb.world_ == nullptr || rb.world_ == this);
   rb.world_ = this;
   bodies_.push_back(&rb);
+  rb.seq_ = nextBodySeq_++;
+  MarkLive(rb);
+  ++hostsVersion_;
   if (!bodyHosts_.try_emplace(&rb.Object(), &rb).second) {
     LogWarning("RigidBody2D: object '" + rb.Object().name() + "' already has a body; the second one carries no colliders");
   }
@@ -248,6 +274,7 @@ void PhysicsWorld::Remove(RigidBody2D& rb) {
     world_->DestroyBody(rb.body_);
     rb.body_ = nullptr;
   }
+  ++hostsVersion_;
   auto host = bodyHosts_.find(&rb.Object());
   if (host != bodyHosts_.end() && host->second == &rb) {
     bodyHosts_.erase(host);
@@ -259,6 +286,8 @@ void PhysicsWorld::Remove(RigidBody2D& rb) {
     }
   }
   std::erase(bodies_, &rb);
+  if (rb.live_) std::erase(liveBodies_, &rb);
+  rb.live_ = false;
   rb.world_ = nullptr;
 }
 
@@ -301,6 +330,20 @@ void PhysicsWorld::ApplyMass(RigidBody2D& rb) {
 }
 
 void PhysicsWorld::SyncBody(RigidBody2D& rb) {
+  const bool want = rb.IsActiveAndEnabled();
+  // Hidden and already out of the simulation: nothing to bring in. A move
+  // made meanwhile is taken as the teleport when the body is shown again.
+  if (rb.body_ && !want && !rb.body_->IsEnabled()) return;
+  const std::uint64_t stamp = PoseStamp(rb.Object());
+  const std::uint32_t hierarchy = scene().hierarchyVersion();
+  if (rb.body_ && rb.poseStampValid_ && rb.poseStamp_ == stamp && rb.poseHierarchy_ == hierarchy) {
+    // Not moved by hand since the last exchange.
+    if (rb.body_->IsEnabled() != want) rb.body_->SetEnabled(want);
+    return;
+  }
+  rb.poseStamp_ = stamp;
+  rb.poseHierarchy_ = hierarchy;
+  rb.poseStampValid_ = true;
   const Transform& t = rb.Object().GetTransform();
   const Vec2 pos = t.position().XY();
   const float angle = t.worldRotationZ();
@@ -320,7 +363,7 @@ void PhysicsWorld::SyncBody(RigidBody2D& rb) {
     def.linearDamping = rb.linearDamping_;
     def.fixedRotation = HasFlag(rb.constraints_, Constraints2D::FreezeRotation);
     def.allowSleep = false;
-    def.enabled = rb.IsActiveAndEnabled();
+    def.enabled = want;
     def.userData.pointer = reinterpret_cast<std::uintptr_t>(&rb);
     rb.body_ = world_->CreateBody(&def);
     rb.lastPos_ = pos;
@@ -337,18 +380,25 @@ void PhysicsWorld::SyncBody(RigidBody2D& rb) {
     rb.lastAngle_ = angle;
     rb.heldPos_ = pos;
   }
-  const bool want = rb.IsActiveAndEnabled();
   if (rb.body_->IsEnabled() != want) rb.body_->SetEnabled(want);
 }
 
 // ---- colliders ------------------------------------------------------------------------
 
 RigidBody2D* PhysicsWorld::HostOf(const Collider2D& c) const {
+  // Cached until a body comes or goes or an object changes parent.
+  const std::uint64_t stamp = (std::uint64_t{scene().hierarchyVersion()} << 32) | hostsVersion_;
+  if (c.hostStamp_ == stamp) return c.host_;
+  c.host_ = nullptr;
   for (const SceneObject* o = &c.Object(); o; o = o->Parent()) {
     auto it = bodyHosts_.find(o);
-    if (it != bodyHosts_.end()) return it->second;
+    if (it != bodyHosts_.end()) {
+      c.host_ = it->second;
+      break;
+    }
   }
-  return nullptr;
+  c.hostStamp_ = stamp;
+  return c.host_;
 }
 
 bool PhysicsWorld::IsSimulated(const Collider2D& c) const {
@@ -359,7 +409,25 @@ bool PhysicsWorld::IsSimulated(const Collider2D& c) const {
 void PhysicsWorld::DestroyFixtures(Collider2D& c) {
   if (!c.body_) return;
   assert(!world_->IsLocked() && "fixtures cannot change while Box2D steps");
-  for (b2Fixture* f : c.fixtures_) c.body_->DestroyFixture(f);
+  // Box2D recomputes the body's mass after each fixture it destroys; with the
+  // density zeroed first, those passes skip this collider's pieces. The real
+  // mass is set once by ApplyMass at the next sync (the owner is marked dirty).
+  for (b2Fixture* f : c.fixtures_) f->SetDensity(0.0f);
+  b2Body* body = c.body_;
+  // For each fixture it destroys, Box2D searches the body's whole contact
+  // list. When this collider's pieces are all the body has (a frame collider
+  // of the cat, an obstacle being hidden), taking the body out of the
+  // simulation first ends every contact (and broad-phase proxy) in one pass;
+  // it goes back in at once, with no fixture left to add.
+  bool wholeBody = body->IsEnabled();
+  for (const b2Fixture* f = body->GetFixtureList(); f && wholeBody; f = f->GetNext()) {
+    wholeBody = ColliderOf(const_cast<b2Fixture*>(f)) == &c;
+  }
+  if (wholeBody) body->SetEnabled(false);
+  // Newest first: Box2D keeps a body's fixtures newest first, so each one is
+  // unlinked from the head of the list.
+  for (auto it = c.fixtures_.rbegin(); it != c.fixtures_.rend(); ++it) body->DestroyFixture(*it);
+  if (wholeBody) body->SetEnabled(true);
   if (RigidBody2D* owner = BodyOwner(c.body_); owner && !c.fixtures_.empty()) owner->settingsDirty_ = true;
   c.fixtures_.clear();
   c.body_ = nullptr;
@@ -372,46 +440,65 @@ void PhysicsWorld::DestroyImplicitBody(Collider2D& c) {
   c.implicitBody_ = nullptr;
 }
 
-void PhysicsWorld::BuildFixtures(Collider2D& c, b2Body& body, const Affine2& shapeToBody) {
+void PhysicsWorld::BuildShapes(Collider2D& c, const Affine2& shapeToBody) {
+  c.builtShapes_.clear();
+  c.rejectedShapes_ = 0;
   std::vector<Collider2D::LocalShape> shapes;
   c.BuildLocalShapes(shapes);
+  const float sx = std::sqrt(shapeToBody.a * shapeToBody.a + shapeToBody.b * shapeToBody.b);
+  const float sy = std::sqrt(shapeToBody.c * shapeToBody.c + shapeToBody.d * shapeToBody.d);
+  std::vector<Vec2> pts;
+  for (const auto& s : shapes) {
+    if (s.circle) {
+      auto circle = std::make_unique<b2CircleShape>();
+      circle->m_p = ToB2(shapeToBody.Apply(s.center));
+      circle->m_radius = s.radius * std::max(sx, sy);
+      if (!(circle->m_radius > b2_linearSlop)) {
+        ++c.rejectedShapes_;
+        continue;
+      }
+      c.builtShapes_.push_back(std::move(circle));
+    } else {
+      pts.clear();
+      for (const Vec2& p : s.points) pts.push_back(shapeToBody.Apply(p));
+      auto polygon = std::make_unique<b2PolygonShape>();
+      if (!MakePolygon(pts, *polygon)) {
+        ++c.rejectedShapes_;
+        continue;
+      }
+      c.builtShapes_.push_back(std::move(polygon));
+    }
+  }
+  c.builtShapesFor_ = shapeToBody;
+  c.builtShapesValid_ = true;
+}
+
+void PhysicsWorld::BuildFixtures(Collider2D& c, b2Body& body, const Affine2& shapeToBody) {
+  // The Box2D shapes depend only on the collider's shape and its frame on the
+  // body, so a collider shown again (an animation frame's collider coming back
+  // into force) reuses the ones it built last time.
+  if (c.shapeDirty_ || !c.builtShapesValid_ || !ExactlyEqual(shapeToBody, c.builtShapesFor_)) BuildShapes(c, shapeToBody);
   b2FixtureDef fd;
-  fd.density = 1.0f;  // only shapes the inertia: RigidBody2D sets the mass
+  // Made without density: Box2D recomputes the body's whole mass after every
+  // fixture that has some, which is quadratic in the number of pieces. The
+  // density is set afterwards and the mass computed once, by ApplyMass at the
+  // end of the sync (the owner is marked dirty below).
+  fd.density = 0.0f;
   fd.friction = c.friction_;
   fd.restitution = 0.0f;
   fd.isSensor = c.isTrigger_;
   fd.userData.pointer = reinterpret_cast<std::uintptr_t>(&c);
-  const float sx = std::sqrt(shapeToBody.a * shapeToBody.a + shapeToBody.b * shapeToBody.b);
-  const float sy = std::sqrt(shapeToBody.c * shapeToBody.c + shapeToBody.d * shapeToBody.d);
-  int rejected = 0;
-  for (const auto& s : shapes) {
-    if (s.circle) {
-      b2CircleShape circle;
-      circle.m_p = ToB2(shapeToBody.Apply(s.center));
-      circle.m_radius = s.radius * std::max(sx, sy);
-      if (!(circle.m_radius > b2_linearSlop)) {
-        ++rejected;
-        continue;
-      }
-      fd.shape = &circle;
-      c.fixtures_.push_back(body.CreateFixture(&fd));
-    } else {
-      std::vector<Vec2> pts;
-      pts.reserve(s.points.size());
-      for (const Vec2& p : s.points) pts.push_back(shapeToBody.Apply(p));
-      b2PolygonShape polygon;
-      if (!MakePolygon(pts, polygon)) {
-        ++rejected;
-        continue;
-      }
-      fd.shape = &polygon;
-      c.fixtures_.push_back(body.CreateFixture(&fd));
+  c.fixtures_.reserve(c.builtShapes_.size());
+  for (const auto& shape : c.builtShapes_) {
+    fd.shape = shape.get();
+    if (b2Fixture* f = body.CreateFixture(&fd)) {
+      f->SetDensity(1.0f);  // only shapes the inertia: RigidBody2D sets the mass
+      c.fixtures_.push_back(f);
     }
   }
-  std::erase(c.fixtures_, nullptr);
   c.body_ = &body;
   if (RigidBody2D* owner = BodyOwner(&body)) owner->settingsDirty_ = true;
-  if (rejected > 0 && c.fixtures_.empty()) {
+  if (c.rejectedShapes_ > 0 && c.fixtures_.empty()) {
     LogWarning("Collider2D on '" + c.Object().name() + "': every shape piece is too small for Box2D; the collider is empty");
   }
 }
@@ -422,9 +509,20 @@ void PhysicsWorld::SyncCollider(Collider2D& c) {
     return;
   }
   RigidBody2D* host = HostOf(c);
+  const bool onHost = host && host->body_;
+  const std::uint64_t stamp = ShapeStamp(c.Object(), onHost ? &host->Object() : nullptr);
+  // Same body, same shape, and no transform the fixtures depend on changed
+  // since the last sync: nothing to do.
+  if (c.body_ && !c.shapeDirty_ && c.syncStampValid_ && c.syncStamp_ == stamp && c.syncHostStamp_ == c.hostStamp_ &&
+      c.body_ == (onHost ? host->body_ : c.implicitBody_)) {
+    return;
+  }
+  c.syncStamp_ = stamp;
+  c.syncHostStamp_ = c.hostStamp_;
+  c.syncStampValid_ = true;
   b2Body* target = nullptr;
   const SceneObject* frameObject = nullptr;
-  if (host && host->body_) {
+  if (onHost) {
     target = host->body_;
     frameObject = &host->Object();
     if (c.implicitBody_) DestroyImplicitBody(c);
@@ -456,14 +554,45 @@ void PhysicsWorld::SyncCollider(Collider2D& c) {
   c.builtShapeToBody_ = shapeToBody;
 }
 
+void PhysicsWorld::MarkLive(Collider2D& c) {
+  if (c.live_ || c.world_ != this) return;
+  c.live_ = true;
+  // In registration order, as the syncs have always gone (it orders the
+  // fixtures Box2D makes, and with them its contacts).
+  auto at = std::upper_bound(liveColliders_.begin(), liveColliders_.end(), &c,
+                             [](const Collider2D* x, const Collider2D* y) { return x->id_ < y->id_; });
+  liveColliders_.insert(at, &c);
+}
+
+void PhysicsWorld::MarkLive(RigidBody2D& rb) {
+  if (rb.live_ || rb.world_ != this) return;
+  rb.live_ = true;
+  auto at = std::upper_bound(liveBodies_.begin(), liveBodies_.end(), &rb,
+                             [](const RigidBody2D* x, const RigidBody2D* y) { return x->seq_ < y->seq_; });
+  liveBodies_.insert(at, &rb);
+}
+
 void PhysicsWorld::Sync() {
   if (world_->IsLocked()) {
     assert(false && "PhysicsWorld::Sync while Box2D steps");
     return;
   }
+  // Only what is shown and enabled, or still has something in Box2D to take
+  // out, can need work; the rest (pooled copies waiting hidden) joins again
+  // through OnEnable.
   // Bodies first, so colliders find their host's Box2D body.
-  for (std::size_t i = 0; i < bodies_.size(); ++i) SyncBody(*bodies_[i]);
-  for (std::size_t i = 0; i < colliders_.size(); ++i) SyncCollider(*colliders_[i]);
+  for (std::size_t i = 0; i < liveBodies_.size(); ++i) SyncBody(*liveBodies_[i]);
+  std::erase_if(liveBodies_, [](RigidBody2D* rb) {
+    const bool done = rb->body_ && !rb->body_->IsEnabled() && !rb->IsActiveAndEnabled();
+    if (done) rb->live_ = false;
+    return done;
+  });
+  for (std::size_t i = 0; i < liveColliders_.size(); ++i) SyncCollider(*liveColliders_[i]);
+  std::erase_if(liveColliders_, [](Collider2D* c) {
+    const bool done = !c->body_ && (c->releasing_ || !c->IsActiveAndEnabled());
+    if (done) c->live_ = false;
+    return done;
+  });
   for (RigidBody2D* rb : bodies_) {
     if (rb->settingsDirty_) ApplyBodySettings(*rb);  // includes the mass
   }
@@ -482,8 +611,9 @@ void PhysicsWorld::FixedStep(float dt) {
   PreStep();
   world_->Step(dt, kVelocityIterations, kPositionIterations);
   WriteBack();
-  DispatchCollisions();
-  Sync();  // what the collision callbacks changed (hidden, moved, new colliders)
+  // What the collision callbacks changed (hidden, moved, new colliders). The
+  // write-back alone leaves nothing to bring in.
+  if (DispatchCollisions()) Sync();
   TrackTriggers();
 }
 
@@ -505,7 +635,7 @@ void PhysicsWorld::PreStep() {
 }
 
 void PhysicsWorld::WriteBack() {
-  for (RigidBody2D* rb : bodies_) {
+  for (RigidBody2D* rb : liveBodies_) {  // every body enabled in Box2D is live
     b2Body* body = rb->body_;
     if (!body || !body->IsEnabled() || body->GetType() == b2_staticBody) continue;
     b2Vec2 p = body->GetPosition();
@@ -542,6 +672,9 @@ void PhysicsWorld::WriteBack() {
     }
     rb->lastPos_ = t.position().XY();
     rb->lastAngle_ = t.worldRotationZ();
+    rb->poseStamp_ = PoseStamp(rb->Object());
+    rb->poseHierarchy_ = scene().hierarchyVersion();
+    rb->poseStampValid_ = true;
   }
 }
 
@@ -574,15 +707,24 @@ void PhysicsWorld::OnEndContact(b2Contact* contact) {
 }
 
 template <class Fn>
-void PhysicsWorld::DeliverTo(Collider2D& own, Fn&& fn) {
+void PhysicsWorld::DeliverTo(Collider2D& own, Fn&& fn, bool stayOnly) {
   SceneObject* objects[2] = {&own.Object(), nullptr};
   if (RigidBody2D* host = HostOf(own); host && &host->Object() != objects[0]) objects[1] = &host->Object();
   std::vector<Ref<Component>> components;
   for (SceneObject* object : objects) {
     if (!object || !object->activeInHierarchy()) continue;
+    if (stayOnly) {
+      // Most steps carry a stay for every overlap and few components listen:
+      // skip the snapshot when none on this object does.
+      bool any = false;
+      for (const auto& comp : object->Components()) any = any || comp->overridesTriggerStay_;
+      if (!any) continue;
+    }
     // A snapshot: callbacks may add components to this very object.
     components.clear();
-    for (const auto& comp : object->Components()) components.emplace_back(comp.get());
+    for (const auto& comp : object->Components()) {
+      if (!stayOnly || comp->overridesTriggerStay_) components.emplace_back(comp.get());
+    }
     for (const Ref<Component>& ref : components) {
       if (!object->activeInHierarchy()) break;  // hidden by an earlier callback
       if (Component* comp = ref.get()) fn(*comp);
@@ -590,8 +732,8 @@ void PhysicsWorld::DeliverTo(Collider2D& own, Fn&& fn) {
   }
 }
 
-void PhysicsWorld::DispatchCollisions() {
-  if (pendingCollisions_.empty()) return;
+bool PhysicsWorld::DispatchCollisions() {
+  if (pendingCollisions_.empty()) return false;
   std::vector<CollisionEvent> events = std::move(pendingCollisions_);
   pendingCollisions_.clear();
   ++dispatching_;
@@ -607,76 +749,127 @@ void PhysicsWorld::DispatchCollisions() {
     if (Collider2D* bb = e.b.get()) DeliverTo(*bb, [&forB](Component& comp) { comp.OnCollisionEnter(forB); });
   }
   --dispatching_;
+  return true;
 }
 
+namespace {
+
+// Whether every corner of the box lies inside the fixture's core shape (its
+// skin radius left out), so that anything within the box overlaps it.
+bool ContainsBox(const b2Fixture& fixture, const b2Transform& xf, const b2AABB& box) {
+  const b2Vec2 corners[4] = {box.lowerBound, {box.upperBound.x, box.lowerBound.y}, box.upperBound,
+                             {box.lowerBound.x, box.upperBound.y}};
+  const b2Shape* shape = fixture.GetShape();
+  if (shape->GetType() == b2Shape::e_polygon) {
+    const auto* poly = static_cast<const b2PolygonShape*>(shape);
+    for (const b2Vec2& corner : corners) {
+      const b2Vec2 local = b2MulT(xf, corner);
+      for (int32 i = 0; i < poly->m_count; ++i) {
+        if (b2Dot(poly->m_normals[i], local - poly->m_vertices[i]) > 0.0f) return false;
+      }
+    }
+    return true;
+  }
+  if (shape->GetType() == b2Shape::e_circle) {
+    const auto* circle = static_cast<const b2CircleShape*>(shape);
+    const b2Vec2 centre = b2Mul(xf, circle->m_p);
+    for (const b2Vec2& corner : corners) {
+      if (b2DistanceSquared(corner, centre) > circle->m_radius * circle->m_radius) return false;
+    }
+    return true;
+  }
+  return false;
+}
+
+// b2TestOverlap (shapes with their skin radii within touching distance),
+// answered without the distance computation when the bounding boxes (which
+// include the radii) settle it: apart, or one box wholly inside the trigger.
+bool FixturesOverlap(const b2Fixture& trigger, const b2AABB& triggerBox, const b2Fixture& other) {
+  const b2Transform& xfT = trigger.GetBody()->GetTransform();
+  const b2Transform& xfO = other.GetBody()->GetTransform();
+  b2AABB otherBox;
+  other.GetShape()->ComputeAABB(&otherBox, xfO, 0);
+  if (!b2TestOverlap(triggerBox, otherBox)) return false;
+  if (ContainsBox(trigger, xfT, otherBox)) return true;
+  return b2TestOverlap(trigger.GetShape(), 0, other.GetShape(), 0, xfT, xfO);
+}
+
+}  // namespace
+
 void PhysicsWorld::TrackTriggers() {
-  struct Found {
-    std::uint64_t key;
-    Collider2D* low;
-    Collider2D* high;
-  };
-  std::vector<Found> found;
-  std::unordered_set<std::uint64_t> foundKeys;
+  // Every trigger's overlaps, each pair once. A pair is settled by the first
+  // overlapping fixture pair found; a pair of two triggers is settled by the
+  // one queried first (both queries would find the same overlap).
+  found_.clear();
+  const std::uint64_t pass = ++trackPass_;
 
   struct Query final : b2QueryCallback {
     PhysicsWorld* self = nullptr;
     Collider2D* trigger = nullptr;
     b2Fixture* fixture = nullptr;
-    std::vector<Found>* found = nullptr;
-    std::unordered_set<std::uint64_t>* keys = nullptr;
+    b2AABB box;
+    std::uint64_t pass = 0;
+    std::uint64_t mark = 0;
     bool ReportFixture(b2Fixture* other) override {
       Collider2D* o = ColliderOf(other);
       if (!o || o == trigger || o->body_ == trigger->body_) return true;  // one body never triggers itself
+      if (o->trackMark_ == mark) return true;                           // this pair is settled
+      if (o->isTrigger_ && o->trackPass_ == pass) return true;          // that trigger's query settled it
       if (trigger->body_->GetType() == b2_staticBody && other->GetBody()->GetType() == b2_staticBody) return true;
       if (!self->IsSimulated(*o)) return true;
-      const std::uint64_t key = PairKey(trigger->id_, o->id_);
-      if (keys->count(key)) return true;
-      if (!b2TestOverlap(fixture->GetShape(), 0, other->GetShape(), 0, fixture->GetBody()->GetTransform(),
-                         other->GetBody()->GetTransform())) {
-        return true;
-      }
-      keys->insert(key);
+      if (!FixturesOverlap(*fixture, box, *other)) return true;
+      o->trackMark_ = mark;
       if (trigger->id_ < o->id_) {
-        found->push_back({key, trigger, o});
+        self->found_.push_back({PairKey(trigger->id_, o->id_), trigger, o});
       } else {
-        found->push_back({key, o, trigger});
+        self->found_.push_back({PairKey(trigger->id_, o->id_), o, trigger});
       }
       return true;
     }
   } query;
   query.self = this;
-  query.found = &found;
-  query.keys = &foundKeys;
+  query.pass = pass;
 
-  for (Collider2D* t : colliders_) {
+  for (Collider2D* t : liveColliders_) {  // every simulated collider is live
     if (!t->isTrigger_ || !IsSimulated(*t)) continue;
     query.trigger = t;
+    query.mark = ++trackMark_;
     for (b2Fixture* f : t->fixtures_) {
-      b2AABB box;
-      f->GetShape()->ComputeAABB(&box, t->body_->GetTransform(), 0);
+      f->GetShape()->ComputeAABB(&query.box, t->body_->GetTransform(), 0);
       query.fixture = f;
-      world_->QueryAABB(&query, box);
+      world_->QueryAABB(&query, query.box);
     }
+    t->trackPass_ = pass;
   }
+  std::sort(found_.begin(), found_.end(), [](const FoundOverlap& x, const FoundOverlap& y) { return x.key < y.key; });
 
-  std::vector<TriggerEvent> events;
-  for (auto it = overlaps_.begin(); it != overlaps_.end();) {
-    if (foundKeys.count(it->first) == 0) {
-      events.push_back({TriggerPhase::Exit, it->second.a, it->second.b});
-      it = overlaps_.erase(it);
-    } else {
-      ++it;
+  // Exits first (overlaps no longer found), then enters and stays, each in
+  // key order. Both lists are sorted by key: one merge pass.
+  std::vector<TriggerEvent>& events = triggerEvents_;
+  events.clear();
+  {
+    auto f = found_.begin();
+    for (auto it = overlaps_.begin(); it != overlaps_.end();) {
+      while (f != found_.end() && f->key < it->first) ++f;
+      if (f == found_.end() || f->key != it->first) {
+        events.push_back({TriggerPhase::Exit, it->second.a, it->second.b});
+        it = overlaps_.erase(it);
+      } else {
+        ++it;
+      }
     }
   }
-  std::sort(found.begin(), found.end(), [](const Found& x, const Found& y) { return x.key < y.key; });
-  for (const Found& f : found) {
+  for (const FoundOverlap& f : found_) {
     auto [it, inserted] = overlaps_.try_emplace(f.key, OverlapRecord{f.low, f.high});
     events.push_back({inserted ? TriggerPhase::Enter : TriggerPhase::Stay, it->second.a, it->second.b});
   }
   if (events.empty()) return;
   ++dispatching_;
-  for (const TriggerEvent& e : events) DispatchTrigger(e);
+  // By index: nothing a callback may do reaches this list (FixedStep refuses
+  // to run inside a callback).
+  for (std::size_t i = 0; i < events.size(); ++i) DispatchTrigger(events[i]);
   --dispatching_;
+  events.clear();  // drop the handles
 }
 
 void PhysicsWorld::DispatchTrigger(const TriggerEvent& e) {
@@ -687,15 +880,22 @@ void PhysicsWorld::DispatchTrigger(const TriggerEvent& e) {
       case TriggerPhase::Exit: comp.OnTriggerExit(other); break;
     }
   };
+  const bool stayOnly = e.phase == TriggerPhase::Stay;
   if (Collider2D* a = e.a.get()) {
-    DeliverTo(*a, [&](Component& comp) {
-      if (Collider2D* other = e.b.get()) call(comp, *other);
-    });
+    DeliverTo(
+        *a,
+        [&](Component& comp) {
+          if (Collider2D* other = e.b.get()) call(comp, *other);
+        },
+        stayOnly);
   }
   if (Collider2D* b = e.b.get()) {
-    DeliverTo(*b, [&](Component& comp) {
-      if (Collider2D* other = e.a.get()) call(comp, *other);
-    });
+    DeliverTo(
+        *b,
+        [&](Component& comp) {
+          if (Collider2D* other = e.a.get()) call(comp, *other);
+        },
+        stayOnly);
   }
 }
 
@@ -739,28 +939,10 @@ Collider2D* PhysicsWorld::OverlapPoint(Vec2 worldPoint) {
 }
 
 std::shared_ptr<const SpriteShape> PhysicsWorld::ShapeFor(const Sprite& sprite) {
-  const std::uint64_t hash = HashMask(sprite.alpha);
-  auto it = shapeCache_.find(&sprite);
-  if (it != shapeCache_.end()) {
-    const ShapeCacheEntry& e = it->second;
-    if (e.name == sprite.name && e.width == sprite.width && e.height == sprite.height &&
-        e.pixelsPerUnit == sprite.pixelsPerUnit && e.pivot == sprite.pivot && e.maskHash == hash) {
-      return e.shape;
-    }
-  }
-  ++shapesComputed_;
-  std::optional<SpriteShape> shape = SpriteShape::FromSprite(sprite);
-  ShapeCacheEntry entry;
-  entry.name = sprite.name;
-  entry.width = sprite.width;
-  entry.height = sprite.height;
-  entry.pixelsPerUnit = sprite.pixelsPerUnit;
-  entry.pivot = sprite.pivot;
-  entry.maskHash = hash;
-  if (shape) entry.shape = std::make_shared<const SpriteShape>(std::move(*shape));
-  auto result = entry.shape;
-  shapeCache_[&sprite] = std::move(entry);
-  return result;
+  bool traced = false;
+  std::shared_ptr<const SpriteShape> shape = scene().engine().Shared<SpriteShapeCache>().Get(sprite, &traced);
+  if (traced) ++shapesComputed_;
+  return shape;
 }
 
 Collider2D* OverlapPoint(Scene& scene, Vec2 worldPoint) {

@@ -62,6 +62,17 @@ class PhysicsWorld final : public SceneSystem {
   Vec2 gravity() const;
   void SetGravity(Vec2 gravity);
 
+  // Continuous collision (Box2D's time of impact sweep of dynamic bodies
+  // against the others) is off by default, as 2D bodies are in the engine the
+  // game was designed on: contacts are found at the end of each step, so a
+  // body that moves further in one step (0.02 s) than the thickness of what
+  // it meets can pass through it. The game's speeds stay far below that (the
+  // cat falls at most about 0.15 units a step onto 2.5 units of ground;
+  // obstacles scroll 0.1 units a step against a cat about a unit wide). Turn
+  // it on for a world with faster bodies. Not during a physics callback.
+  bool continuousPhysics() const;
+  void SetContinuousPhysics(bool enabled);
+
   // The front-most simulated collider (triggers included) containing the
   // point: the one with the smallest world z (nearest the camera), the most
   // recently made on a tie; nullptr when none. Brings pending changes in
@@ -75,12 +86,12 @@ class PhysicsWorld final : public SceneSystem {
   // Trigger overlaps currently tracked (pairs).
   std::size_t overlapCount() const { return overlaps_.size(); }
 
-  // The outline shape of a sprite, computed on first request and shared
-  // afterwards by every collider of this scene (keyed by the sprite's identity and checked against its size,
-  // name and mask so a reused address never returns a stale shape). nullptr
-  // when the sprite has no usable mask.
+  // The outline shape of a sprite, traced on first request and shared
+  // afterwards by every collider of every scene of the app (the engine's
+  // SpriteShapeCache: a sprite changed since is traced again). nullptr when
+  // the sprite has no usable mask. Callable at any time.
   std::shared_ptr<const SpriteShape> ShapeFor(const Sprite& sprite);
-  // Number of sprite outlines computed so far (cache misses).
+  // Number of sprite outlines this world's requests traced (cache misses).
   std::size_t shapesComputed() const { return shapesComputed_; }
 
   // The underlying Box2D world, for queries this wrapper does not cover.
@@ -113,16 +124,11 @@ class PhysicsWorld final : public SceneSystem {
     Ref<Collider2D> a;
     Ref<Collider2D> b;
   };
-  struct ShapeCacheEntry {
-    std::string name;
-    int width = 0;
-    int height = 0;
-    float pixelsPerUnit = 0.0f;
-    Vec2 pivot{};
-    std::uint64_t maskHash = 0;
-    std::shared_ptr<const SpriteShape> shape;
+  struct FoundOverlap {
+    std::uint64_t key;
+    Collider2D* low;   // the lower id
+    Collider2D* high;
   };
-
   // Registration, from the components' lifecycle.
   void Add(Collider2D& c);
   void Remove(Collider2D& c);
@@ -132,8 +138,11 @@ class PhysicsWorld final : public SceneSystem {
   void ApplyBodySettings(RigidBody2D& rb);
   void ApplyMass(RigidBody2D& rb);
 
+  void MarkLive(Collider2D& c);
+  void MarkLive(RigidBody2D& rb);
   void SyncBody(RigidBody2D& rb);
   void SyncCollider(Collider2D& c);
+  void BuildShapes(Collider2D& c, const Affine2& shapeToBody);
   void BuildFixtures(Collider2D& c, b2Body& body, const Affine2& shapeToBody);
   void DestroyFixtures(Collider2D& c);
   void DestroyImplicitBody(Collider2D& c);
@@ -142,11 +151,14 @@ class PhysicsWorld final : public SceneSystem {
 
   void PreStep();
   void WriteBack();
-  void DispatchCollisions();
+  bool DispatchCollisions();  // whether any callback ran
   void TrackTriggers();
   void DispatchTrigger(const TriggerEvent& e);
+  // Calls fn for every component of the collider's object and its body's
+  // object (active ones only). stayOnly: only components that override
+  // OnTriggerStay (the others would do nothing).
   template <class Fn>
-  void DeliverTo(Collider2D& own, Fn&& fn);
+  void DeliverTo(Collider2D& own, Fn&& fn, bool stayOnly = false);
 
   void OnBeginContact(b2Contact* contact);
   void OnEndContact(b2Contact* contact);
@@ -159,14 +171,24 @@ class PhysicsWorld final : public SceneSystem {
   std::unique_ptr<b2World> world_;
   std::vector<Collider2D*> colliders_;
   std::vector<RigidBody2D*> bodies_;
+  // The colliders and bodies a sync may have work for (shown and enabled, or
+  // still in Box2D), in registration order.
+  std::vector<Collider2D*> liveColliders_;
+  std::vector<RigidBody2D*> liveBodies_;
+  std::uint32_t nextBodySeq_ = 0;
   std::unordered_map<const SceneObject*, RigidBody2D*> bodyHosts_;
+  std::uint32_t hostsVersion_ = 1;  // grows with every change of bodyHosts_ (never 0: a collider's "not cached")
   std::uint32_t nextId_ = 1;
 
   std::unordered_map<std::uint64_t, int> contactCounts_;  // touching fixture pairs per collider pair
   std::vector<CollisionEvent> pendingCollisions_;
   std::map<std::uint64_t, OverlapRecord> overlaps_;      // ordered: callbacks in a repeatable order
+  // Scratch of TrackTriggers, kept to reuse its storage.
+  std::vector<FoundOverlap> found_;
+  std::vector<TriggerEvent> triggerEvents_;
+  std::uint64_t trackPass_ = 0;  // TrackTriggers calls so far
+  std::uint64_t trackMark_ = 0;  // trigger queries so far
 
-  std::unordered_map<const Sprite*, ShapeCacheEntry> shapeCache_;
   std::size_t shapesComputed_ = 0;
   std::uint64_t stepCount_ = 0;
   int dispatching_ = 0;

@@ -23,6 +23,11 @@ RigidBody2D::~RigidBody2D() {
 
 void RigidBody2D::Awake() { GetScene().System<PhysicsWorld>().Add(*this); }
 
+// Shown or enabled again: the world syncs it from the next step on.
+void RigidBody2D::OnEnable() {
+  if (world_) world_->MarkLive(*this);
+}
+
 void RigidBody2D::OnDestroy() {
   if (world_) world_->Remove(*this);
 }

@@ -99,6 +99,7 @@ class RigidBody2D final : public Component {
   b2Body* box2dBody() const { return body_; }
 
   void Awake() override;
+  void OnEnable() override;
   void OnDestroy() override;
 
  private:
@@ -115,10 +116,17 @@ class RigidBody2D final : public Component {
 
   PhysicsWorld* world_ = nullptr;
   b2Body* body_ = nullptr;
-  bool settingsDirty_ = true;     // type, rotation lock, mass etc. to push at the next sync
+  bool settingsDirty_ = true;
+  bool live_ = false;             // in the world's list of bodies to sync
+  std::uint32_t seq_ = 0;         // registration order in the world     // type, rotation lock, mass etc. to push at the next sync
   Vec2 lastPos_{};                // pose last exchanged with Box2D
   float lastAngle_ = 0.0f;        // degrees
   Vec2 heldPos_{};                // the values frozen axes hold
+  // Transform stamp (and scene hierarchy version) when lastPos_ and
+  // lastAngle_ were taken: unchanged, the object was not moved by hand.
+  std::uint64_t poseStamp_ = 0;
+  std::uint32_t poseHierarchy_ = 0;
+  bool poseStampValid_ = false;
 };
 
 }  // namespace engine

@@ -3,8 +3,12 @@
 #include <array>
 #include <string_view>
 
+#include "engine/core/EngineContext.h"
+#include "engine/core/Scene.h"
 #include "engine/core/SceneObject.h"
+#include "engine/physics/PhysicsWorld.h"
 #include "engine/physics/PolygonCollider2D.h"
+#include "engine/render/Assets.h"
 #include "engine/render/Sprite.h"
 #include "engine/render/SpriteRenderer.h"
 
@@ -25,6 +29,16 @@ bool GenerateCollider::IsListedFrame(const std::string& spriteName) {
 
 void GenerateCollider::Awake() {
   spriteRenderer = Get<engine::SpriteRenderer>();
+  // Trace the listed frames' outlines now, while the scene loads, instead of
+  // in the run's first frames as each frame is first shown. The outlines are
+  // kept for the app's lifetime, so later runs find them ready.
+  if (const engine::Assets* assets = Engine().assets) {
+    auto& world = GetScene().System<engine::PhysicsWorld>();
+    for (std::string_view name : kListedFrames) {
+      if (!assets->HasSprite(name)) continue;
+      if (const engine::Sprite* sprite = assets->GetSprite(name)) (void)world.ShapeFor(*sprite);
+    }
+  }
   spritesList.clear();
   spriteColliders.clear();
   SetFrame(PositionOfDisplayed());

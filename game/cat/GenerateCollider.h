@@ -2,8 +2,9 @@
 // frame. One polygon collider per listed frame is made the first time that
 // frame is displayed, cached, and from then on only the collider of the frame
 // on screen is enabled. Frames not listed never change the collider in force.
-// Outlines are computed once per listed frame; switching costs one disable and
-// one enable.
+// Outlines of the listed frames are traced when the component wakes (scene
+// load) and kept for the app's lifetime; switching costs one disable and one
+// enable.
 #pragma once
 
 #include <map>

@@ -1,6 +1,7 @@
 // The component lifecycle across objects, and deferred destruction.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -118,6 +119,42 @@ TEST_F(LifecycleTest, HiddenObjectWakesWhenFirstShownAndGetsNoFrames) {
   const std::size_t n = j.size();
   Step(2);
   EXPECT_EQ(j.size(), n) << "a hidden object gets no frame callbacks";
+}
+
+// Pooled copies wake, then wait hidden (or disabled) with their Start still
+// to come, frames after frame; shown again they start before their first
+// Update, in the order they first queued, whatever the order of showing.
+TEST_F(LifecycleTest, APooledCopyStartsWhenShownFramesLaterInQueueOrder) {
+  auto jp = std::make_shared<Journal>();
+  Journal& j = *jp;
+  engine::SceneObject* a = nullptr;
+  engine::SceneObject* b = nullptr;
+  Probe* c = nullptr;
+  Build("Pool", [&](engine::Scene& s) {
+    a = &s.CreateObject("A");
+    a->Add<Probe>(jp, "A");
+    b = &s.CreateObject("B");
+    b->Add<Probe>(jp, "B");
+    c = &s.CreateObject("C").Add<Probe>(jp, "C");
+  });
+  a->SetActive(false);
+  b->SetActive(false);
+  c->SetEnabled(false);
+  Step(5);
+  for (const char* id : {"A.Start", "B.Start", "C.Start"}) {
+    EXPECT_EQ(std::count(j.begin(), j.end(), id), 0) << id;
+  }
+  b->SetActive(true);
+  a->SetActive(true);
+  Step(1);
+  EXPECT_LT(IndexOf(j, "A.Start"), IndexOf(j, "B.Start"));
+  EXPECT_LT(IndexOf(j, "B.Start"), IndexOf(j, "A.Update"));
+  EXPECT_EQ(std::count(j.begin(), j.end(), "C.Start"), 0);
+  Step(3);
+  c->SetEnabled(true);
+  Step(1);
+  EXPECT_LT(IndexOf(j, "C.Start"), IndexOf(j, "C.Update"));
+  EXPECT_EQ(std::count(j.begin(), j.end(), "A.Start"), 1);
 }
 
 TEST_F(LifecycleTest, DestroyDuringUpdateIsDeferredToTheEndOfTheFrame) {

@@ -3,6 +3,7 @@
 // changes made from inside callbacks.
 #include "engine/physics/PhysicsWorld.h"
 
+#include <box2d/box2d.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -165,6 +166,65 @@ INSTANTIATE_TEST_SUITE_P(
                       TriggerPair{"trigger_trigger", BodyType::Kinematic, BodyType::Kinematic, true}),
     [](const ::testing::TestParamInfo<TriggerPair>& p) { return std::string(p.param.name); });
 
+// Whether a trigger and a probe overlap is Box2D's exact answer (polygons
+// carry a 0.01 skin each), also where the bounding boxes alone decide it:
+// probes wholly inside, straddling an edge, within or just past touching,
+// and inside the box of a rotated trigger or a circle but outside the shape.
+TEST_F(PhysicsWorldTest, TriggerOverlapsAreExactAtTheEdges) {
+  struct Case {
+    const char* name;
+    float triggerAngle;  // degrees; the 2×2 box trigger (or a circle of radius 1)
+    bool circleTrigger;
+    Vec2 probe;          // centre of a 0.2×0.2 box, from the trigger's centre
+    bool overlaps;
+  };
+  const Case cases[] = {
+      {"inside", 0, false, {0.3f, -0.4f}, true},
+      {"straddling_an_edge", 0, false, {1.0f, 0.5f}, true},
+      {"within_the_skins", 0, false, {1.115f, 0}, true},   // gap 0.015 < 0.01 + 0.01
+      {"past_the_skins", 0, false, {1.125f, 0}, false},    // gap 0.025
+      {"far", 0, false, {3, 0}, false},
+      {"inside_rotated", 45, false, {0.5f, 0.5f}, true},
+      {"corner_of_a_rotated_box", 45, false, {0.85f, 0.85f}, false},
+      {"inside_a_circle", 0, true, {0.5f, 0.5f}, true},
+      {"corner_of_a_circle_box", 0, true, {0.88f, 0.88f}, false},
+  };
+  for (const Case& c : cases) {
+    const Vec2 centre{5, 2};  // away from the origin, so the trigger's own transform counts
+    SceneObject& area = scene().CreateObject("Area");
+    area.GetTransform().SetPosition(Vec3(centre));
+    area.GetTransform().SetLocalEulerAngles({0, 0, c.triggerAngle});
+    if (c.circleTrigger) {
+      area.Add<CircleCollider2D>(1.0f).SetIsTrigger(true);
+    } else {
+      area.Add<BoxCollider2D>(Vec2{2, 2}).SetIsTrigger(true);
+    }
+    auto& rec = area.Add<Recorder>();
+    SceneObject& probe = Box("Probe", centre + c.probe, {0.2f, 0.2f}, BodyType::Kinematic);
+    Step(1);
+    EXPECT_EQ(rec.Count("enter", "Probe"), c.overlaps ? 1 : 0) << c.name;
+    EXPECT_EQ(Rec(probe).Count("enter", "Area"), c.overlaps ? 1 : 0) << c.name;
+    area.Destroy();
+    probe.Destroy();
+    Step(1);
+  }
+}
+
+// Stays skip components that do not listen, but never a listener on the other
+// object of the pair's side (the body's object above a child collider).
+TEST_F(PhysicsWorldTest, StaysReachAListenerOnTheBodyAboveAChildCollider) {
+  SceneObject& area = Box("Area", {0, 0}, {4, 4}, std::nullopt, true);
+  SceneObject& body = scene().CreateObject("Body");
+  body.Add<RigidBody2D>(RigidBody2DDef{.bodyType = BodyType::Kinematic});
+  auto& listener = body.Add<Recorder>();
+  SceneObject& child = body.CreateChild("Foot");
+  child.Add<BoxCollider2D>(Vec2{1, 1});
+  Step(4);
+  EXPECT_EQ(listener.Count("enter", "Area"), 1);
+  EXPECT_EQ(listener.Count("stay", "Area"), 3);
+  EXPECT_EQ(Rec(area).Count("stay", "Foot"), 3);
+}
+
 TEST_F(PhysicsWorldTest, StaticPairsAndCollidersOnOneBodyNeverTrigger) {
   SceneObject& area = Box("Area", {0, 0}, {4, 4}, std::nullopt, true);
   Box("Wall", {0, 0}, {1, 1}, std::nullopt);
@@ -309,6 +369,67 @@ TEST_F(PhysicsWorldTest, CollisionEnterIsReportedOnceToBothSides) {
   EXPECT_NEAR(cat.GetTransform().position().y, 0.0f, 0.03f);
 }
 
+// Collisions are discrete by default; at the game's speeds nothing passes
+// through: the cat falling faster than it ever does (its top speed is about
+// 7 units/s) onto a ground tile as thick as the game's, and a thin obstacle
+// scrolling into it at twice the game's speed.
+TEST_F(PhysicsWorldTest, DiscreteCollisionsHoldAtTheGamesSpeeds) {
+  EXPECT_FALSE(world().continuousPhysics());
+  struct Case {
+    const char* name;
+    Vec2 catVelocity;
+    float gravityScale;
+    float obstacleWidth;  // 0: none
+    Vec2 expectedCat;     // where the cat ends up (checked to 0.03)
+  };
+  const Case cases[] = {
+      {"falling_onto_the_ground", {0, -9}, 0.65f, 0, {0, -0.85f}},
+      {"thin_obstacle_scrolling_in", {0, 0}, 0.65f, 0.1f, {0, -0.85f}},
+  };
+  for (const Case& c : cases) {
+    SceneObject& ground = Box("Ground", {0, -2.6f}, {16, 2.5f}, BodyType::Kinematic);
+    SceneObject& cat = Box("Cat", {0, c.obstacleWidth > 0 ? -0.85f : 3.5f}, {1, 1}, BodyType::Dynamic);
+    Body(cat).SetConstraints(Constraints2D::FreezePositionX | Constraints2D::FreezeRotation);
+    Body(cat).SetGravityScale(c.gravityScale);
+    Body(cat).SetVelocity(c.catVelocity);
+    SceneObject* obstacle = nullptr;
+    if (c.obstacleWidth > 0) {
+      obstacle = &Box("Obstacle", {3, -0.85f}, {c.obstacleWidth, 0.8f}, BodyType::Kinematic);
+      Body(*obstacle).SetVelocity({-10, 0});
+    }
+    Step(50);
+    EXPECT_NEAR(cat.GetTransform().position().y, c.expectedCat.y, 0.03f) << c.name;
+    EXPECT_EQ(Rec(cat).Count("collision", "Ground"), 1) << c.name;
+    if (obstacle) {
+      EXPECT_EQ(Rec(cat).Count("collision", "Obstacle"), 1) << c.name;
+    }
+    for (SceneObject* o : {&ground, &cat, obstacle}) {
+      if (o) o->Destroy();
+    }
+    Step(1);
+  }
+}
+
+// The limit of discrete collision, and the setting that lifts it: a bullet
+// crossing more than a thin wall in one step.
+TEST_F(PhysicsWorldTest, AContinuousWorldStopsWhatADiscreteOnePassesThrough) {
+  for (const bool continuous : {false, true}) {
+    world().SetContinuousPhysics(continuous);
+    SceneObject& wall = Box("Wall", {2, 0}, {0.1f, 4}, std::nullopt);
+    SceneObject& bullet = scene().CreateObject("Bullet");
+    bullet.GetTransform().SetPosition({0.3f, 0, 0});  // one step of 2 units lands it clear past the wall
+    bullet.Add<RigidBody2D>(RigidBody2DDef{.gravityScale = 0.0f, .velocity = {100, 0}});
+    bullet.Add<CircleCollider2D>(0.1f);
+    bullet.Add<Recorder>();
+    Step(5);
+    EXPECT_EQ(Rec(bullet).Count("collision", "Wall"), continuous ? 1 : 0) << continuous;
+    EXPECT_EQ(bullet.GetTransform().position().x < 2.0f, continuous) << continuous;
+    wall.Destroy();
+    bullet.Destroy();
+    Step(1);
+  }
+}
+
 TEST_F(PhysicsWorldTest, CollisionWithAnImplicitStaticColliderNamesItsObject) {
   SceneObject& floor = Box("Floor", {0, -1}, {20, 1}, std::nullopt);
   SceneObject& ball = scene().CreateObject("Ball");
@@ -338,6 +459,67 @@ TEST_F(PhysicsWorldTest, ChildCollidersJoinTheParentBodyAtTheirLocalOffset) {
   EXPECT_EQ(Rec(parent).Count("collision", "Floor"), 1);
   EXPECT_EQ(world().OverlapPoint({2, 0}), child.Get<BoxCollider2D>());
   EXPECT_EQ(world().OverlapPoint({0, 0.5f}), nullptr);
+}
+
+// Changes made by hand anywhere above a body or a collider reach Box2D at the
+// next step, after steps that changed nothing: a moved parent teleports the
+// body, a parent's scale or a child's offset reshapes the collider, and a
+// collider moved under another body joins it.
+TEST_F(PhysicsWorldTest, HandMadeChangesAnywhereAboveReachTheSimulation) {
+  struct Case {
+    const char* name;
+    std::function<void(SceneObject& root, SceneObject& bodyObject, SceneObject& foot, SceneObject& other)> change;
+    Vec2 bodyAt;   // where the Box2D body is afterwards
+    Rect footBox;  // world bounds of the foot's 1×1 box afterwards (without Box2D's skin)
+    const char* footBody;  // object whose body carries the foot
+  };
+  const Case cases[] = {
+      {"nothing", [](SceneObject&, SceneObject&, SceneObject&, SceneObject&) {}, {0, 0}, {0.5f, -0.5f, 1, 1}, "Body"},
+      {"root_moved", [](SceneObject& r, SceneObject&, SceneObject&, SceneObject&) { r.GetTransform().SetPosition({0, 3, 0}); },
+       {0, 3}, {0.5f, 2.5f, 1, 1}, "Body"},
+      {"root_scaled", [](SceneObject& r, SceneObject&, SceneObject&, SceneObject&) { r.GetTransform().SetLocalScale({2, 2}); },
+       {0, 0}, {1, -1, 2, 2}, "Body"},
+      {"foot_moved", [](SceneObject&, SceneObject&, SceneObject& f, SceneObject&) { f.GetTransform().SetLocalPosition({-2, 0, 0}); },
+       {0, 0}, {-2.5f, -0.5f, 1, 1}, "Body"},
+      {"foot_moved_to_another_body", [](SceneObject&, SceneObject&, SceneObject& f, SceneObject& o) {
+         f.SetParent(&o);
+         f.GetTransform().SetLocalPosition({0, 0, 0});
+       }, {0, 0}, {4.5f, -0.5f, 1, 1}, "Other"},
+  };
+  for (const Case& c : cases) {
+    SceneObject& root = scene().CreateObject("Root");
+    SceneObject& bodyObject = root.CreateChild("Body");
+    bodyObject.Add<RigidBody2D>(RigidBody2DDef{.bodyType = BodyType::Kinematic});
+    SceneObject& foot = bodyObject.CreateChild("Foot");
+    foot.GetTransform().SetLocalPosition({1, 0, 0});
+    auto& box = foot.Add<BoxCollider2D>(Vec2{1, 1});
+    SceneObject& other = scene().CreateObject("Other");
+    other.GetTransform().SetPosition({5, 0, 0});
+    other.Add<RigidBody2D>(RigidBody2DDef{.bodyType = BodyType::Kinematic});
+    Step(3);  // settled: these steps find nothing changed
+    c.change(root, bodyObject, foot, other);
+    Step(1);
+    const b2Vec2 p = bodyObject.Get<RigidBody2D>()->box2dBody()->GetPosition();
+    EXPECT_NEAR(p.x, c.bodyAt.x, 1e-5f) << c.name;
+    EXPECT_NEAR(p.y, c.bodyAt.y, 1e-5f) << c.name;
+    const Rect b = box.bounds();
+    EXPECT_NEAR(b.x, c.footBox.x - 0.01f, 1e-4f) << c.name;
+    EXPECT_NEAR(b.y, c.footBox.y - 0.01f, 1e-4f) << c.name;
+    EXPECT_NEAR(b.w, c.footBox.w + 0.02f, 1e-4f) << c.name;
+    EXPECT_NEAR(b.h, c.footBox.h + 0.02f, 1e-4f) << c.name;
+    ASSERT_NE(box.attachedRigidbody(), nullptr) << c.name;
+    EXPECT_EQ(box.attachedRigidbody()->Object().name(), c.footBody) << c.name;
+    EXPECT_EQ(world().OverlapPoint({c.footBox.x + 0.5f * c.footBox.w, c.footBox.y + 0.5f * c.footBox.h}), &box) << c.name;
+    // The foot's shape rides on the body it now belongs to.
+    bodyObject.Get<RigidBody2D>()->SetVelocity({0, -5});
+    other.Get<RigidBody2D>()->SetVelocity({0, 5});
+    Step(1);
+    const float expectedY = c.footBox.y + (std::string(c.footBody) == "Other" ? 0.1f : -0.1f);
+    EXPECT_NEAR(box.bounds().y, expectedY - 0.01f, 1e-4f) << c.name;
+    root.Destroy();
+    other.Destroy();
+    Step(1);
+  }
 }
 
 // ---- body settings ----------------------------------------------------------------------
@@ -376,6 +558,73 @@ TEST_F(PhysicsWorldTest, MassSurvivesColliderChanges) {
   EXPECT_FLOAT_EQ(rb.mass(), 0.3f);
   rb.SetMass(-1.0f);  // refused
   EXPECT_FLOAT_EQ(rb.mass(), 0.3f);
+}
+
+// A collider's Box2D pieces are kept while it is hidden and reused when it
+// comes back; whatever changed meanwhile (its outline, offset, the object's
+// scale) must show in the rebuilt shape.
+TEST_F(PhysicsWorldTest, AColliderShownAgainHasTheShapeItHasNow) {
+  struct Case {
+    const char* name;
+    std::function<void(SceneObject&, PolygonCollider2D&)> change;
+    Rect expected;  // world bounds after showing it again (Box2D adds a 0.01 skin)
+  };
+  const Case cases[] = {
+      {"unchanged", [](SceneObject&, PolygonCollider2D&) {}, {-0.5f, -0.5f, 1, 1}},
+      {"new_outline", [](SceneObject&, PolygonCollider2D& p) { p.SetPaths({{{0, 0}, {2, 0}, {2, 1}, {0, 1}}}); },
+       {0, 0, 2, 1}},
+      {"offset", [](SceneObject&, PolygonCollider2D& p) { p.SetOffset({1, 0}); }, {0.5f, -0.5f, 1, 1}},
+      {"scale", [](SceneObject& o, PolygonCollider2D&) { o.GetTransform().SetLocalScale({2, 3}); },
+       {-1, -1.5f, 2, 3}},
+  };
+  for (const Case& c : cases) {
+    SceneObject& o = scene().CreateObject("Shape");
+    o.Add<RigidBody2D>(RigidBody2DDef{.bodyType = BodyType::Kinematic});
+    auto& poly = o.Add<PolygonCollider2D>();
+    poly.SetPaths({{{-0.5f, -0.5f}, {0.5f, -0.5f}, {0.5f, 0.5f}, {-0.5f, 0.5f}}});
+    Step(1);
+    o.SetActive(false);
+    Step(1);
+    c.change(o, poly);
+    o.SetActive(true);
+    Step(1);
+    const Rect b = poly.bounds();
+    EXPECT_NEAR(b.x, c.expected.x - 0.01f, 1e-4f) << c.name;
+    EXPECT_NEAR(b.y, c.expected.y - 0.01f, 1e-4f) << c.name;
+    EXPECT_NEAR(b.w, c.expected.w + 0.02f, 1e-4f) << c.name;
+    EXPECT_NEAR(b.h, c.expected.h + 0.02f, 1e-4f) << c.name;
+    o.Destroy();
+    Step(1);
+  }
+}
+
+// Switching a many-piece collider off and on (as the cat's frame colliders
+// do) leaves the body's mass, centre of mass and inertia as they were.
+TEST_F(PhysicsWorldTest, ToggledPolygonPiecesKeepTheMassData) {
+  SceneObject& o = scene().CreateObject("Cat");
+  o.Add<RigidBody2D>(RigidBody2DDef{.mass = 2.0f, .gravityScale = 0.0f});
+  auto& poly = o.Add<PolygonCollider2D>();
+  // An L: more than one convex piece, centre of mass off the origin.
+  poly.SetPaths({{{0, 0}, {3, 0}, {3, 1}, {1, 1}, {1, 3}, {0, 3}}});
+  ASSERT_GT(poly.convexPieces().size(), 1u);
+  Step(1);
+  b2Body* body = o.Get<RigidBody2D>()->box2dBody();
+  ASSERT_NE(body, nullptr);
+  const float mass = body->GetMass();
+  const b2Vec2 centre = body->GetLocalCenter();
+  const float inertia = body->GetInertia();
+  EXPECT_FLOAT_EQ(mass, 2.0f);
+  EXPECT_GT(centre.x, 0.5f);
+  for (int i = 0; i < 3; ++i) {
+    poly.SetEnabled(false);
+    Step(1);
+    poly.SetEnabled(true);
+    Step(1);
+  }
+  EXPECT_FLOAT_EQ(body->GetMass(), mass);
+  EXPECT_FLOAT_EQ(body->GetLocalCenter().x, centre.x);
+  EXPECT_FLOAT_EQ(body->GetLocalCenter().y, centre.y);
+  EXPECT_FLOAT_EQ(body->GetInertia(), inertia);
 }
 
 TEST_F(PhysicsWorldTest, AFrozenXHoldsExactlyWhenPushedByAMovingKinematicBox) {
@@ -453,6 +702,37 @@ TEST_F(PhysicsWorldTest, AHiddenBodyStandsStill) {
   Step(10);
   EXPECT_EQ(o.GetTransform().position().x, 0.0f);
   EXPECT_FALSE(Body(o).isSimulated());
+}
+
+// Taken out by hiding its object or disabling the body, moved meanwhile, and
+// brought back either way: it goes on from where it was put, at its speed.
+TEST_F(PhysicsWorldTest, ABodyBroughtBackGoesOnFromWhereItWasPut) {
+  for (const bool byHiding : {true, false}) {
+    SceneObject& o = Box("Obstacle", {0, 0}, {1, 1}, BodyType::Kinematic);
+    Body(o).SetVelocity({-5, 0});
+    Step(2);
+    if (byHiding) {
+      o.SetActive(false);
+    } else {
+      Body(o).SetEnabled(false);
+    }
+    Step(3);
+    o.GetTransform().SetPosition({4, 1, 0});
+    Step(3);
+    EXPECT_FLOAT_EQ(o.GetTransform().position().x, 4.0f) << byHiding;
+    if (byHiding) {
+      o.SetActive(true);
+    } else {
+      Body(o).SetEnabled(true);
+    }
+    Step(2);
+    EXPECT_NEAR(o.GetTransform().position().x, 3.8f, 1e-5f) << byHiding;
+    EXPECT_NEAR(o.GetTransform().position().y, 1.0f, 1e-6f) << byHiding;
+    EXPECT_TRUE(Body(o).isSimulated()) << byHiding;
+    EXPECT_TRUE(world().OverlapPoint({3.8f, 1.0f}) == o.Get<BoxCollider2D>()) << byHiding;
+    o.Destroy();
+    Step(1);
+  }
 }
 
 // ---- queries ----------------------------------------------------------------------------

@@ -7,6 +7,8 @@
 #include <utility>
 
 #include "engine/physics/PolygonCollider2D.h"
+#include "engine/physics/SpriteShapeCache.h"
+#include "engine/render/Assets.h"
 #include "engine/render/SpriteRenderer.h"
 #include "game/cat/GenerateCollider.h"
 #include "game/run/Collectible.h"
@@ -247,6 +249,26 @@ INSTANTIATE_TEST_SUITE_P(Hats, OutfitTest,
                                            std::make_tuple("santahat", true, true, "Hat_santahat"),
                                            // Unknown: the cat keeps its look (no hat, ear drawn).
                                            std::make_tuple("crown_of_nowhere", false, true, "")));
+
+// The cat's frame outlines are traced while the run scene loads, not when
+// each frame first shows, and a new run traces none of them again.
+TEST_F(WorldTest, FrameOutlinesAreReadyBeforeTheRunAndSurviveANewRun) {
+  auto& cache = ctx().Shared<engine::SpriteShapeCache>();
+  const std::size_t traced = cache.tracedCount();
+  for (const char* name : {"CatSprites_NoEar_0", "CatSprites_NoEar_1", "CatDuckingSprites_NoEar_0",
+                           "CatSprites_NoEar_10", "CatPieces_3", "CatPieces_2"}) {
+    const engine::Sprite* sprite = ctx().assets->GetSprite(name);
+    ASSERT_NE(sprite, nullptr) << name;
+    bool tracedNow = true;
+    EXPECT_NE(cache.Get(*sprite, &tracedNow), nullptr) << name;
+    EXPECT_FALSE(tracedNow) << name << " was not traced with the scene";
+  }
+  Load("MainScene");
+  Step(70);
+  StartRun();
+  Step(120);
+  EXPECT_EQ(cache.tracedCount(), traced) << "a new run traces nothing";
+}
 
 TEST_F(WorldTest, FrameCollidersAreMadeOnceAndUnlistedFramesKeepTheLastOne) {
   Control().Get<game::SpawnObstacle>()->SetEnabled(false);
