@@ -12,6 +12,7 @@
 #include "engine/render/Sprite.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/UiDraw.h"
+#include "engine/ui/TextTexturePool.h"
 #include "engine/ui/UiDrawCache.h"
 
 namespace engine::ads {
@@ -80,7 +81,8 @@ void HouseAdCard::Draw(Renderer& renderer, const HouseAdCreative& creative, cons
   scale_ = ScaleOf(view);
   origin_ = OriginOf(view, scale_);
   const UiDraw draw(renderer.sdl(), vp, engine_.assets, engine_.time.unscaledTime(),
-                    &scratch_->System<UiDrawCache>(), renderer.scaledSprites(), renderer.offscreenTarget());
+                    &scratch_->System<UiDrawCache>(),
+                    {renderer.scaledSprites(), renderer.offscreenTarget(), &engine_.Shared<TextTexturePool>()});
   draw.ClipToViewport();
   const float t = state.elapsed;
   const auto R = [this](Rect ref) { return ToView(ref, scale_, origin_); };

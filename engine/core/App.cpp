@@ -22,6 +22,7 @@
 #include "engine/render/ScaledSprites.h"
 #include "engine/render/SceneRenderer.h"
 #include "engine/store/PreferenceStore.h"
+#include "engine/ui/TextTexturePool.h"
 
 namespace engine {
 
@@ -51,6 +52,7 @@ App::~App() {
   // Scenes first: their components still talk to audio and the store.
   scenes_.reset();
   ads_.reset();  // restores the music gain; its textures go before the renderer
+  context_.Shared<TextTexturePool>().Clear();  // kept text textures, before the renderer
   context_.ads = nullptr;
   if (store_) store_->Save();
   audio_.reset();

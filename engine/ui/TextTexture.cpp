@@ -9,6 +9,7 @@
 #include "engine/render/Assets.h"
 #include "engine/ui/Fonts.h"
 #include "engine/ui/RichTextSprites.h"
+#include "engine/ui/TextTexturePool.h"
 #include "engine/ui/UiDraw.h"
 
 namespace engine {
@@ -54,9 +55,30 @@ void BlendOver(SDL_Surface* dst, SDL_Surface* src, int dx, int dy, Uint8 alpha) 
 
 TextTexture::~TextTexture() { Release(); }
 
+bool TextTexture::SameKey(const Key& a, const Key& b) {
+  return a.spec == b.spec && a.boxW == b.boxW && a.boxH == b.boxH && a.scale == b.scale && a.fonts == b.fonts &&
+         a.sprites == b.sprites && a.assets == b.assets && a.renderer == b.renderer;
+}
+
 void TextTexture::Release() {
-  if (texture_) SDL_DestroyTexture(texture_);
+  if (texture_ && built_ && pool_) {
+    Built b;
+    b.key = key_;
+    b.texture = texture_;
+    b.texW = texW_;
+    b.texH = texH_;
+    b.offsetX = offsetX_;
+    b.offsetY = offsetY_;
+    b.sprites = std::move(sprites_);
+    b.layoutMinX = layoutMinX_;
+    b.layoutMaxX = layoutMaxX_;
+    b.layoutHeight = layoutHeight_;
+    pool_->Keep(std::move(b));
+  } else if (texture_) {
+    SDL_DestroyTexture(texture_);
+  }
   texture_ = nullptr;
+  sprites_.clear();
   built_ = false;
 }
 
@@ -104,11 +126,24 @@ void TextTexture::Draw(const UiDraw& draw, const TextSpec& spec, Rect screenRect
 
 void TextTexture::Build(const UiDraw& draw, const Key& key) {
   Release();
+  pool_ = draw.textPool();
   key_ = key;
   built_ = true;
   ++rebuilds_;
   sprites_.clear();
   texW_ = texH_ = 0;
+  if (Built kept; pool_ && pool_->Take(key, kept)) {
+    texture_ = kept.texture;
+    texW_ = kept.texW;
+    texH_ = kept.texH;
+    offsetX_ = kept.offsetX;
+    offsetY_ = kept.offsetY;
+    sprites_ = std::move(kept.sprites);
+    layoutMinX_ = kept.layoutMinX;
+    layoutMaxX_ = kept.layoutMaxX;
+    layoutHeight_ = kept.layoutHeight;
+    return;
+  }
 
   const RichTextStyle base{key.spec.fontSize, key.spec.bold, key.spec.color};
   const std::vector<RichTextRun> runs = ParseRichText(key.spec.text, base, key.spec.rich);

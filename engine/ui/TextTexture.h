@@ -18,6 +18,7 @@ struct SDL_Texture;
 namespace engine {
 
 class Assets;
+class TextTexturePool;
 class UiDraw;
 
 struct TextSpec {
@@ -52,9 +53,12 @@ class TextTexture {
   float contentHeight() const { return layoutHeight_; }
   // Times the texture was rebuilt (tests and benchmarks check caching).
   std::uint64_t rebuilds() const { return rebuilds_; }
+  // Lets go of the texture: back to the pool the last build was drawn with,
+  // if any, else destroyed.
   void Release();
 
  private:
+  friend class TextTexturePool;
   struct Key {
     TextSpec spec;
     int boxW = 0;
@@ -69,6 +73,21 @@ class TextTexture {
     std::string name;
     Rect box;  // output pixels relative to the texture's top-left, y down
   };
+
+  // Everything a build produced, as the pool keeps it.
+  struct Built {
+    Key key;
+    SDL_Texture* texture = nullptr;
+    int texW = 0;
+    int texH = 0;
+    float offsetX = 0.0f;
+    float offsetY = 0.0f;
+    std::vector<PlacedSprite> sprites;
+    float layoutMinX = 0.0f;
+    float layoutMaxX = 0.0f;
+    float layoutHeight = 0.0f;
+  };
+  static bool SameKey(const Key& a, const Key& b);
 
   void Build(const UiDraw& draw, const Key& key);
 
@@ -85,6 +104,8 @@ class TextTexture {
   float layoutMaxX_ = 0.0f;
   float layoutHeight_ = 0.0f;
   std::uint64_t rebuilds_ = 0;
+  // Where the texture goes when this text changes or goes away (null: destroyed).
+  TextTexturePool* pool_ = nullptr;
 };
 
 }  // namespace engine

@@ -15,29 +15,36 @@ namespace engine {
 
 class Assets;
 class ScaledSprites;
+class TextTexturePool;
 class UiDrawCache;
 struct Sprite;
+
+// What UI drawing may use beyond the renderer; each is optional.
+struct UiDrawServices {
+  ScaledSprites* scaled = nullptr;      // resized sprite copies, for renderers that scale in software
+  SDL_Surface* target = nullptr;        // the surface drawn into when the app owns it (headless):
+                                        // large fills are blended into it directly
+  TextTexturePool* textPool = nullptr;  // rasterized texts kept for reuse
+};
 
 class UiDraw {
  public:
   // `cache` supplies the corner textures; without one corners stay square.
-  // `scaled` (optional) supplies resized copies of sprites for renderers
-  // that scale in software; `target` (optional) is the surface `renderer`
-  // draws into when the app owns it (headless), which large translucent
-  // fills are blended into directly.
   UiDraw(SDL_Renderer* renderer, Rect viewport, const Assets* assets, double unscaledTime, UiDrawCache* cache,
-         ScaledSprites* scaled = nullptr, SDL_Surface* target = nullptr)
+         const UiDrawServices& services = {})
       : renderer_(renderer),
         viewport_(viewport),
         assets_(assets),
         time_(unscaledTime),
         cache_(cache),
-        scaled_(scaled),
-        target_(target) {}
+        scaled_(services.scaled),
+        target_(services.target),
+        textPool_(services.textPool) {}
 
   SDL_Renderer* sdl() const { return renderer_; }
   const Assets* assets() const { return assets_; }
   double unscaledTime() const { return time_; }
+  TextTexturePool* textPool() const { return textPool_; }
   Rect viewport() const { return viewport_; }
 
   // Screen rectangle (y up) → output rectangle (y down).
@@ -77,6 +84,7 @@ class UiDraw {
   UiDrawCache* cache_;
   ScaledSprites* scaled_;
   SDL_Surface* target_;
+  TextTexturePool* textPool_;
 };
 
 }  // namespace engine

@@ -10,6 +10,7 @@
 #include "engine/ui/Label.h"
 #include "engine/ui/Slider.h"
 #include "engine/ui/TextInput.h"
+#include "engine/ui/TextTexturePool.h"
 #include "engine/ui/UiDraw.h"
 #include "engine/ui/UiDrawCache.h"
 #include "engine/ui/UiTraversal.h"
@@ -20,9 +21,9 @@ void DrawUI(Renderer& renderer, Scene& scene) {
   SDL_Renderer* sdl = renderer.sdl();
   if (!sdl) return;
   const Rect vp = renderer.viewport();
-  const EngineContext& ctx = scene.engine();
-  const UiDraw draw(sdl, vp, ctx.assets, ctx.time.unscaledTime(), &scene.System<UiDrawCache>(), renderer.scaledSprites(),
-                    renderer.offscreenTarget());
+  EngineContext& ctx = scene.engine();
+  const UiDraw draw(sdl, vp, ctx.assets, ctx.time.unscaledTime(), &scene.System<UiDrawCache>(),
+                    {renderer.scaledSprites(), renderer.offscreenTarget(), &ctx.Shared<TextTexturePool>()});
   draw.ClipToViewport();
   // Within one object: background, then slider or input, then text.
   ForEachUiObject(scene, {vp.w, vp.h}, [&](SceneObject& o, const UiFrame& frame) {

@@ -10,6 +10,7 @@
 #include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Fonts.h"
+#include "engine/ui/TextTexturePool.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Label.h"
 #include "engine/ui/Slider.h"
@@ -187,6 +188,43 @@ TEST_F(UiRenderTest, LabelTextureIsRebuiltOnlyWhenItsContentChanges) {
   rt->sizeDelta.x += 40;  // a new box size lays the text out again
   Step();
   EXPECT_EQ(label->rebuilds(), 4u);
+}
+
+TEST_F(UiRenderTest, ASceneBuiltAgainTakesTheTextsTheLastOneRasterized) {
+  engine::TextTexturePool& pool = app().context().Shared<engine::TextTexturePool>();
+  BuildSample();
+  Step(2);
+  const std::size_t before = pool.size();
+  BuildSample();  // the first scene goes, its labels' textures are kept
+  const std::size_t kept = pool.size();
+  EXPECT_GE(kept, before + 3);
+  Step(2);  // the new labels show the same texts: they take them back
+  EXPECT_LE(pool.size(), before);
+  EXPECT_EQ(Find("Treats")->Get<engine::Label>()->rebuilds(), 1u);
+
+  // A text that changed gives its old texture to the pool, and changing back takes it.
+  auto* label = Find("Treats")->Get<engine::Label>();
+  const std::size_t settled = pool.size();
+  label->SetText("<sprite=0> 1510");
+  Step();
+  EXPECT_EQ(pool.size(), settled + 1);
+  label->SetText("<sprite=0> 1500");
+  Step();
+  EXPECT_EQ(pool.size(), settled + 1);  // the 1510 one kept, the 1500 one taken back
+}
+
+TEST_F(UiRenderTest, TheTextPoolKeepsAtMostItsCapacityAndClears) {
+  engine::TextTexturePool& pool = app().context().Shared<engine::TextTexturePool>();
+  BuildSample();
+  Step();
+  auto* label = Find("Treats")->Get<engine::Label>();
+  for (std::size_t i = 0; i < engine::TextTexturePool::kCapacity + 10; ++i) {
+    label->SetText("text " + std::to_string(i));
+    Step();
+  }
+  EXPECT_EQ(pool.size(), engine::TextTexturePool::kCapacity);
+  pool.Clear();
+  EXPECT_EQ(pool.size(), 0u);
 }
 
 TEST_F(UiRenderTest, PressedButtonIsTintedAndHiddenObjectsAreNotDrawn) {
