@@ -61,24 +61,13 @@ bool TextTexture::SameKey(const Key& a, const Key& b) {
 }
 
 void TextTexture::Release() {
-  if (texture_ && built_ && pool_) {
-    Built b;
-    b.key = key_;
-    b.texture = texture_;
-    b.texW = texW_;
-    b.texH = texH_;
-    b.offsetX = offsetX_;
-    b.offsetY = offsetY_;
-    b.sprites = std::move(sprites_);
-    b.layoutMinX = layoutMinX_;
-    b.layoutMaxX = layoutMaxX_;
-    b.layoutHeight = layoutHeight_;
-    pool_->Keep(std::move(b));
-  } else if (texture_) {
-    SDL_DestroyTexture(texture_);
+  if (out_.texture && built_ && pool_) {
+    pool_->Keep(std::move(out_));
+  } else if (out_.texture) {
+    SDL_DestroyTexture(out_.texture);
   }
-  texture_ = nullptr;
-  sprites_.clear();
+  out_.texture = nullptr;
+  out_.sprites.clear();
   built_ = false;
 }
 
@@ -86,10 +75,10 @@ void TextTexture::Prepare(const UiDraw& draw, const TextSpec& spec, Vec2 boxSize
   const int boxW = static_cast<int>(std::lround(boxSize.x));
   const int boxH = static_cast<int>(std::lround(boxSize.y));
   // Compared field by field: the common case (nothing changed) copies nothing.
-  const bool current = built_ && key_.spec == spec && key_.boxW == boxW && key_.boxH == boxH &&
-                       key_.scale == scale && key_.fonts == Fonts::generation() &&
-                       key_.sprites == RichTextSprites::generation() && key_.assets == draw.assets() &&
-                       key_.renderer == draw.sdl();
+  const bool current = built_ && out_.key.spec == spec && out_.key.boxW == boxW && out_.key.boxH == boxH &&
+                       out_.key.scale == scale && out_.key.fonts == Fonts::generation() &&
+                       out_.key.sprites == RichTextSprites::generation() && out_.key.assets == draw.assets() &&
+                       out_.key.renderer == draw.sdl();
   if (!current) {
     Key key;
     key.spec = spec;
@@ -107,11 +96,11 @@ void TextTexture::Prepare(const UiDraw& draw, const TextSpec& spec, Vec2 boxSize
 void TextTexture::Draw(const UiDraw& draw, const TextSpec& spec, Rect screenRect, float scale) {
   Prepare(draw, spec, {screenRect.w, screenRect.h}, scale);
   const Rect out = draw.ToOutput(screenRect);
-  const float x = out.x + offsetX_;
-  const float y = out.y + offsetY_;
-  if (texture_) draw.DrawTexture(texture_, x, y, texW_, texH_);
-  if (!sprites_.empty() && draw.assets()) {
-    for (const PlacedSprite& ps : sprites_) {
+  const float x = out.x + out_.offsetX;
+  const float y = out.y + out_.offsetY;
+  if (out_.texture) draw.DrawTexture(out_.texture, x, y, out_.texW, out_.texH);
+  if (!out_.sprites.empty() && draw.assets()) {
+    for (const PlacedSprite& ps : out_.sprites) {
       const Sprite* sprite = draw.assets()->GetSprite(ps.name);
       if (!sprite || !sprite->texture) continue;
       const float left = std::round(x + ps.box.x);
@@ -119,7 +108,7 @@ void TextTexture::Draw(const UiDraw& draw, const TextSpec& spec, Rect screenRect
       // Back to screen space (y up) for the shared sprite drawing.
       const Rect vp = draw.viewport();
       const Rect screen{left - vp.x, vp.y + vp.h - top - ps.box.h, ps.box.w, ps.box.h};
-      draw.DrawSprite(*sprite, screen, {1.0f, 1.0f, 1.0f, key_.spec.color.a}, true);
+      draw.DrawSprite(*sprite, screen, {1.0f, 1.0f, 1.0f, out_.key.spec.color.a}, true);
     }
   }
 }
@@ -127,21 +116,13 @@ void TextTexture::Draw(const UiDraw& draw, const TextSpec& spec, Rect screenRect
 void TextTexture::Build(const UiDraw& draw, const Key& key) {
   Release();
   pool_ = draw.textPool();
-  key_ = key;
+  out_.key = key;
   built_ = true;
   ++rebuilds_;
-  sprites_.clear();
-  texW_ = texH_ = 0;
+  out_.sprites.clear();
+  out_.texW = out_.texH = 0;
   if (Built kept; pool_ && pool_->Take(key, kept)) {
-    texture_ = kept.texture;
-    texW_ = kept.texW;
-    texH_ = kept.texH;
-    offsetX_ = kept.offsetX;
-    offsetY_ = kept.offsetY;
-    sprites_ = std::move(kept.sprites);
-    layoutMinX_ = kept.layoutMinX;
-    layoutMaxX_ = kept.layoutMaxX;
-    layoutHeight_ = kept.layoutHeight;
+    out_ = std::move(kept);
     return;
   }
 
@@ -154,22 +135,22 @@ void TextTexture::Build(const UiDraw& draw, const Key& key) {
   options.wrap = key.spec.wrap;
   options.align = key.spec.align;
   const TextLayout layout = LayoutText(runs, measure, options);
-  layoutMinX_ = layout.minX;
-  layoutMaxX_ = layout.maxX;
-  layoutHeight_ = layout.height;
+  out_.layoutMinX = layout.minX;
+  out_.layoutMaxX = layout.maxX;
+  out_.layoutHeight = layout.height;
 
   switch (key.spec.verticalAlign) {
-    case VerticalAlign::kTop: offsetY_ = 0.0f; break;
-    case VerticalAlign::kMiddle: offsetY_ = std::floor((static_cast<float>(key.boxH) - layout.height) * 0.5f); break;
-    case VerticalAlign::kBottom: offsetY_ = static_cast<float>(key.boxH) - layout.height; break;
+    case VerticalAlign::kTop: out_.offsetY = 0.0f; break;
+    case VerticalAlign::kMiddle: out_.offsetY = std::floor((static_cast<float>(key.boxH) - layout.height) * 0.5f); break;
+    case VerticalAlign::kBottom: out_.offsetY = static_cast<float>(key.boxH) - layout.height; break;
   }
-  offsetX_ = std::floor(layout.minX);
+  out_.offsetX = std::floor(layout.minX);
 
   bool anyText = false;
   for (const TextLayoutItem& item : layout.items) {
     if (item.kind == TextLayoutItem::Kind::kSprite) {
       if (!item.sprite.empty()) {
-        sprites_.push_back({item.sprite, {item.x - offsetX_, item.y, item.w, item.h}});
+        out_.sprites.push_back({item.sprite, {item.x - out_.offsetX, item.y, item.w, item.h}});
       }
     } else if (!item.text.empty()) {
       anyText = true;
@@ -177,11 +158,11 @@ void TextTexture::Build(const UiDraw& draw, const Key& key) {
   }
   if (!anyText || !key.renderer) return;
 
-  texW_ = static_cast<int>(std::ceil(layout.maxX - offsetX_)) + 2;
-  texH_ = static_cast<int>(std::ceil(layout.height)) + 2;
-  SDL_Surface* canvas = SDL_CreateRGBSurfaceWithFormat(0, texW_, texH_, 32, SDL_PIXELFORMAT_ARGB8888);
+  out_.texW = static_cast<int>(std::ceil(layout.maxX - out_.offsetX)) + 2;
+  out_.texH = static_cast<int>(std::ceil(layout.height)) + 2;
+  SDL_Surface* canvas = SDL_CreateRGBSurfaceWithFormat(0, out_.texW, out_.texH, 32, SDL_PIXELFORMAT_ARGB8888);
   if (!canvas) {
-    texW_ = texH_ = 0;
+    out_.texW = out_.texH = 0;
     return;
   }
   SDL_FillRect(canvas, nullptr, 0);
@@ -198,16 +179,16 @@ void TextTexture::Build(const UiDraw& draw, const Key& key) {
       glyphs = converted;
       if (!glyphs) continue;
     }
-    BlendOver(canvas, glyphs, static_cast<int>(std::lround(item.x - offsetX_)), static_cast<int>(std::lround(item.y)),
+    BlendOver(canvas, glyphs, static_cast<int>(std::lround(item.x - out_.offsetX)), static_cast<int>(std::lround(item.y)),
               ToByte(item.color.a));
     SDL_FreeSurface(glyphs);
   }
-  texture_ = SDL_CreateTextureFromSurface(key.renderer, canvas);
+  out_.texture = SDL_CreateTextureFromSurface(key.renderer, canvas);
   SDL_FreeSurface(canvas);
-  if (texture_) {
-    SDL_SetTextureBlendMode(texture_, SDL_BLENDMODE_BLEND);
+  if (out_.texture) {
+    SDL_SetTextureBlendMode(out_.texture, SDL_BLENDMODE_BLEND);
   } else {
-    texW_ = texH_ = 0;
+    out_.texW = out_.texH = 0;
   }
 }
 

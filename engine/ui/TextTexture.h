@@ -49,8 +49,8 @@ class TextTexture {
   void Prepare(const UiDraw& draw, const TextSpec& spec, Vec2 boxSize, float scale);
 
   // Size of the laid-out content in output pixels, as of the last build.
-  float contentWidth() const { return layoutMaxX_ - layoutMinX_; }
-  float contentHeight() const { return layoutHeight_; }
+  float contentWidth() const { return out_.layoutMaxX - out_.layoutMinX; }
+  float contentHeight() const { return out_.layoutHeight; }
   // Times the texture was rebuilt (tests and benchmarks check caching).
   std::uint64_t rebuilds() const { return rebuilds_; }
   // Lets go of the texture: back to the pool the last build was drawn with,
@@ -80,6 +80,7 @@ class TextTexture {
     SDL_Texture* texture = nullptr;
     int texW = 0;
     int texH = 0;
+    // Offset of the texture's top-left from the box's top-left, output pixels.
     float offsetX = 0.0f;
     float offsetY = 0.0f;
     std::vector<PlacedSprite> sprites;
@@ -91,18 +92,8 @@ class TextTexture {
 
   void Build(const UiDraw& draw, const Key& key);
 
-  Key key_;
   bool built_ = false;
-  SDL_Texture* texture_ = nullptr;
-  int texW_ = 0;
-  int texH_ = 0;
-  // Offset of the texture's top-left from the box's top-left, output pixels.
-  float offsetX_ = 0.0f;
-  float offsetY_ = 0.0f;
-  std::vector<PlacedSprite> sprites_;
-  float layoutMinX_ = 0.0f;
-  float layoutMaxX_ = 0.0f;
-  float layoutHeight_ = 0.0f;
+  Built out_;  // what the last build made
   std::uint64_t rebuilds_ = 0;
   // Where the texture goes when this text changes or goes away (null: destroyed).
   TextTexturePool* pool_ = nullptr;
