@@ -208,7 +208,12 @@ void App::Frame(float dt) {
   scenes_->ForEachScene([](Scene& s) { s.RunLateUpdates(); });
 
   frameTimer_.Lap(&FrameTiming::logicNs);
-  if (renderEveryFrame_ || renderNextFrame_) {
+  // A frame that ends in a scene load is not drawn: its picture would be
+  // replaced by the new scene's at once, so the last one stays up a frame
+  // longer instead, and the frame that builds the new scene does not also
+  // pay for drawing the old one. A screenshot frame is always drawn.
+  drewLastFrame_ = renderNextFrame_ || (renderEveryFrame_ && !scenes_->loadPending());
+  if (drewLastFrame_) {
     if (ads_->coversScreen()) {
       // The card hides the scenes entirely; drawing them too would double
       // the cost of every frame the ad shows (the software renderer's most).
@@ -231,6 +236,10 @@ void App::Frame(float dt) {
   frameTimer_.End();
   ++framesRun_;
   for (auto& hook : frameHooks_) hook();
+}
+
+void App::Present() {
+  if (drewLastFrame_) renderer_->Present();
 }
 
 int App::Run() {
@@ -271,7 +280,7 @@ int App::Run() {
     if ((last_frame || quit_) && !options_.screenshot.empty()) {
       if (!renderer_->SaveScreenshot(options_.screenshot)) return 1;
     }
-    renderer_->Present();
+    Present();
   }
   store_->Save();
   if (options_.report) std::printf("%s\n", ReportLine().c_str());

@@ -99,6 +99,12 @@ class App {
 
   // The per-phase cost of the most recent frame (steady_clock wall time).
   const FrameTiming& lastFrameTiming() const { return frameTimer_.last(); }
+  // Shows the frame just run, when it was drawn (call after Frame). A frame
+  // that ended in a scene load is not drawn (see Frame), and presenting an
+  // undrawn back buffer would show stale pixels.
+  void Present();
+  // Whether the frame just run was drawn.
+  bool drewLastFrame() const { return drewLastFrame_; }
 
   // Called at the end of every frame (autoplay, benchmarks).
   void AddFrameHook(std::function<void()> fn) { frameHooks_.push_back(std::move(fn)); }
@@ -128,6 +134,7 @@ class App {
   bool quit_ = false;
   bool renderEveryFrame_ = true;
   bool renderNextFrame_ = false;
+  bool drewLastFrame_ = false;
   bool sdlStarted_ = false;
 };
 

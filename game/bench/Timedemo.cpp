@@ -125,7 +125,7 @@ Startup MeasureStartup(const engine::AppOptions& base, const std::string& folder
     const engine::Scene* before = app.scenes().current();
     const bool menuBefore = before && before->name() == scenes::kMainMenu;
     app.Frame(engine::App::kHeadlessFrameTime);
-    app.renderer().Present();
+    app.Present();
     ++s.frames;
     if (menuBefore) {
       const SteadyClock::time_point done = SteadyClock::now();
@@ -194,7 +194,7 @@ int Timedemo::Run(const engine::AppOptions& appOptions, std::ostream& out) {
   const double startTime = app.context().time.time();
   while (app.context().time.time() - startTime < settings.gameSeconds && whole.size() < maxFrames) {
     app.Frame(engine::App::kHeadlessFrameTime);
-    app.renderer().Present();
+    app.Present();
     const engine::FrameTiming& t = app.lastFrameTiming();
     logic.push_back(t.logicNs);
     render.push_back(t.renderNs);

@@ -212,3 +212,28 @@ TEST(WorldRendererLetterbox, DrawsIntoTheCentredViewport) {
 }
 
 }  // namespace
+
+namespace {
+
+// A frame that ends in a scene load is not drawn (its picture would be
+// replaced at once); the frames around it are, and a screenshot frame always is.
+TEST_F(WorldRendererTest, TheFrameThatLoadsASceneIsNotDrawn) {
+  Build("First", [this](engine::Scene& s) {
+    s.CreateObject("Camera").Add<engine::Camera>();
+    Put(s, "EngineTestQuad", {0, 0, 0});
+  });
+  app().SetRenderEveryFrame(true);
+  Step();
+  EXPECT_TRUE(app().drewLastFrame());
+  app().scenes().LoadScene("First");
+  Step();
+  EXPECT_FALSE(app().drewLastFrame()) << "drawn although a load ends the frame";
+  EXPECT_GT(app().lastFrameTiming().sceneLoadNs, 0);
+  Step();
+  EXPECT_TRUE(app().drewLastFrame());
+  app().SetRenderEveryFrame(false);
+  Step();
+  EXPECT_FALSE(app().drewLastFrame());
+}
+
+}  // namespace
