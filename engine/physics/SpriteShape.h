@@ -14,8 +14,11 @@ struct Sprite;
 struct SpriteShapeOptions {
   // A pixel is solid when its alpha is above this (0..255).
   float alphaThreshold = 127.5f;
-  // Douglas–Peucker tolerance in pixels.
-  float tolerancePx = 1.5f;
+  // Douglas–Peucker tolerance in pixels. 4 px is 0.03 units at the game's
+  // 128 px per unit (under 3 screen pixels at 720p): finer outlines gave the
+  // cat's frames 13 to 31 convex pieces each, and Box2D's broad phase paid
+  // for every one of them every step.
+  float tolerancePx = 4.0f;
   // Solid regions smaller than this many pixels are specks, not shape.
   float minRegionAreaPx = 4.0f;
   // Corners per convex piece (Box2D's b2_maxPolygonVertices).

@@ -48,6 +48,10 @@ void ExpectBox2DPieces(const SpriteShape& shape) {
   }
 }
 
+// These small masks (tens of pixels) check the tracing itself, at a finer
+// tolerance than the default meant for the game's 128-px-per-unit sprites.
+const engine::SpriteShapeOptions kFine{.tolerancePx = 1.5f};
+
 struct MaskCase {
   const char* name;
   int w, h;
@@ -59,7 +63,7 @@ class SpriteShapeMasks : public ::testing::TestWithParam<MaskCase> {};
 TEST_P(SpriteShapeMasks, PiecesAreConvexSmallAndCoverTheOpaqueArea) {
   const MaskCase& c = GetParam();
   const Sprite sprite = MaskSprite(c.w, c.h, c.solid);
-  const auto shape = SpriteShape::FromSprite(sprite);
+  const auto shape = SpriteShape::FromSprite(sprite, kFine);
   ASSERT_TRUE(shape.has_value());
   ExpectBox2DPieces(*shape);
   const double solid = SolidArea(sprite);
@@ -90,6 +94,19 @@ INSTANTIATE_TEST_SUITE_P(
       return n;
     });
 
+TEST(SpriteShape, TheDefaultToleranceKeepsASpriteSizedShapeCloseAndCoarse) {
+  // A disc of the size of the game's sprites (radius 100 px, under a unit):
+  // within 3% of its area, in few pieces.
+  const Sprite sprite = MaskSprite(256, 256, [](int x, int y) { return std::hypot(x + 0.5 - 128, y + 0.5 - 128) < 100; });
+  const auto coarse = SpriteShape::FromSprite(sprite);
+  const auto fine = SpriteShape::FromSprite(sprite, kFine);
+  ASSERT_TRUE(coarse && fine);
+  ExpectBox2DPieces(*coarse);
+  const double solid = SolidArea(sprite);
+  EXPECT_NEAR(coarse->Area(), solid, 0.03 * solid);
+  EXPECT_LT(coarse->pieces.size(), fine->pieces.size());
+}
+
 TEST(SpriteShape, PlacesTheShapeRelativeToThePivotWithYUp) {
   // A solid 20×10 block in the top-left corner of a 40×40 sprite, pivot at
   // the bottom-left: in units it spans x 0..0.2, y 0.3..0.4.
@@ -117,7 +134,7 @@ TEST(SpriteShape, FillsHoles) {
     return r < 40 && r > 20;
   };
   const Sprite s = MaskSprite(90, 90, ring);
-  const auto shape = SpriteShape::FromSprite(s);
+  const auto shape = SpriteShape::FromSprite(s, kFine);
   ASSERT_TRUE(shape.has_value());
   ExpectBox2DPieces(*shape);
   EXPECT_EQ(shape->outlines.size(), 1u);
