@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "engine/core/Log.h"
+#include "engine/render/LoadPicture.h"
 
 namespace engine {
 
@@ -40,19 +41,9 @@ struct Decoded {
 };
 
 void Decode(const std::string& path, Uint32 format, Decoded& out) {
-  SDL_Surface* loaded = IMG_Load(path.c_str());
-  if (!loaded) {
-    out.error = IMG_GetError();
-    return;
-  }
-  // One known layout whatever the PNG held (rsvg-convert writes opaque
-  // pictures as RGB), and the texture's own, so making it is a plain copy.
-  SDL_Surface* rgba = loaded->format->format == format ? loaded : SDL_ConvertSurfaceFormat(loaded, format, 0);
-  if (rgba != loaded) SDL_FreeSurface(loaded);
-  if (!rgba) {
-    out.error = SDL_GetError();
-    return;
-  }
+  // The texture's own layout, so making it is a plain copy.
+  SDL_Surface* rgba = LoadPicture(path, format, &out.error);
+  if (!rgba) return;
   out.alpha.resize(static_cast<std::size_t>(rgba->w) * static_cast<std::size_t>(rgba->h));
   SDL_LockSurface(rgba);
   const auto* pixels = static_cast<const std::uint8_t*>(rgba->pixels);

@@ -1,13 +1,13 @@
 #include "engine/render/ScaledSprites.h"
 
 #include <SDL.h>
-#include <SDL_image.h>
 
 #include <cstring>
 #include <system_error>
 #include <utility>
 
 #include "engine/core/Log.h"
+#include "engine/render/LoadPicture.h"
 #include "engine/render/Resample.h"
 #include "engine/render/Sprite.h"
 
@@ -18,10 +18,7 @@ namespace {
 // The picture at `path` in `format`, resampled to `width` x `height`; null
 // when it cannot be read. Runs on the worker: touches no shared state.
 std::unique_ptr<PixelBuffer> MakeCopy(const std::string& path, Uint32 format, int width, int height) {
-  SDL_Surface* loaded = IMG_Load(path.c_str());
-  if (!loaded) return nullptr;
-  SDL_Surface* pixels = loaded->format->format == format ? loaded : SDL_ConvertSurfaceFormat(loaded, format, 0);
-  if (pixels != loaded) SDL_FreeSurface(loaded);
+  SDL_Surface* pixels = LoadPicture(path, format);
   if (!pixels) return nullptr;
   PixelBuffer source;
   source.width = pixels->w;
@@ -79,6 +76,17 @@ ScaledSprites::Copy ScaledSprites::Find(const Sprite& sprite, int width, int hei
 void ScaledSprites::Prepare(const Sprite& sprite, int width, int height) {
   Entry* e = EntryFor(sprite, width, height);
   if (e && !e->texture && !e->queued && !e->failed) Queue(sprite, *e, Key{sprite.file, width, height});
+}
+
+bool ScaledSprites::Draw(SDL_Renderer* renderer, const Sprite& sprite, const SDL_Rect& dst, SDL_Color color) {
+  if (dst.w == sprite.width && dst.h == sprite.height) return false;  // already its own size
+  const Copy copy = Find(sprite, dst.w, dst.h);
+  if (!copy) return false;
+  SDL_SetTextureColorMod(copy.texture, color.r, color.g, color.b);
+  SDL_SetTextureAlphaMod(copy.texture, color.a);
+  SDL_SetTextureBlendMode(copy.texture, copy.opaque && color.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+  SDL_RenderCopy(renderer, copy.texture, nullptr, &dst);
+  return true;
 }
 
 void ScaledSprites::Queue(const Sprite& sprite, Entry& e, const Key& key) {

@@ -15,6 +15,7 @@
 // its SDL renderer.
 #pragma once
 
+#include <cmath>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -27,13 +28,18 @@
 #include <tuple>
 #include <vector>
 
-struct SDL_Renderer;
-struct SDL_Texture;
+#include <SDL.h>
 
 namespace engine {
 
 struct Sprite;
 struct PixelBuffer;
+
+// The whole-pixel rectangle nearest to `r` (copies are drawn unscaled, so at integer sizes).
+inline SDL_Rect WholePixels(const SDL_FRect& r) {
+  return {static_cast<int>(std::lround(r.x)), static_cast<int>(std::lround(r.y)), static_cast<int>(std::lround(r.w)),
+          static_cast<int>(std::lround(r.h))};
+}
 
 class ScaledSprites {
  public:
@@ -72,6 +78,11 @@ class ScaledSprites {
   // draws (sizes known in advance, such as the world's at the start). Same
   // limits as Find.
   void Prepare(const Sprite& sprite, int width, int height);
+  // Draws `sprite` over `dst` (output pixels, y down) from its copy at that
+  // exact size, tinted by `color`, and returns true; false, drawing nothing,
+  // when there is no copy yet (or `dst` is the sprite's own size) and the
+  // caller draws the sprite scaled. Counts the draw as Find does.
+  bool Draw(SDL_Renderer* renderer, const Sprite& sprite, const SDL_Rect& dst, SDL_Color color);
 
   // Once a frame, before drawing: makes textures of finished copies and
   // drops copies that went undrawn too long.

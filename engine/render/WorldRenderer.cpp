@@ -87,19 +87,10 @@ void DrawSprite(SDL_Renderer* sdl, ScaledSprites* scaled, const SpriteRenderer& 
   const Uint8 g = ToByte(sr.color.g);
   const Uint8 b = ToByte(sr.color.b);
   const Uint8 a = ToByte(sr.color.a);
-  if (scaled && flip == 0 && std::abs(angle) < 1e-5f) {
-    // Upright and unmirrored: a copy at the drawn size is a plain blit.
-    const SDL_Rect rect{static_cast<int>(std::lround(dst.x)), static_cast<int>(std::lround(dst.y)),
-                        static_cast<int>(std::lround(dst.w)), static_cast<int>(std::lround(dst.h))};
-    if (rect.w != sprite.width || rect.h != sprite.height) {
-      if (const ScaledSprites::Copy copy = scaled->Find(sprite, rect.w, rect.h)) {
-        SDL_SetTextureColorMod(copy.texture, r, g, b);
-        SDL_SetTextureAlphaMod(copy.texture, a);
-        SDL_SetTextureBlendMode(copy.texture, copy.opaque && a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
-        SDL_RenderCopy(sdl, copy.texture, nullptr, &rect);
-        return;
-      }
-    }
+  // Upright and unmirrored: a copy at the drawn size is a plain blit.
+  if (scaled && flip == 0 && std::abs(angle) < 1e-5f &&
+      scaled->Draw(sdl, sprite, WholePixels(dst), SDL_Color{r, g, b, a})) {
+    return;
   }
   SDL_SetTextureColorMod(sprite.texture, r, g, b);
   SDL_SetTextureAlphaMod(sprite.texture, a);

@@ -40,6 +40,11 @@ class BlendGuard {
   SDL_Renderer* r_;
 };
 
+// 0xRRGGBB, as the draw cache keys its textures.
+std::uint32_t Rgb(SDL_Color c) {
+  return (static_cast<std::uint32_t>(c.r) << 16) | (static_cast<std::uint32_t>(c.g) << 8) | c.b;
+}
+
 // One plain rectangle of a fill in the current draw colour. Large ones skip
 // SDL's fill, which is slow in the software renderer (a full-screen shade
 // costs 4-5 ms at 720p): they are blended straight into the target surface
@@ -70,10 +75,7 @@ void FillPart(SDL_Renderer* renderer, UiDrawCache* cache, SDL_Surface* target, c
     SDL_RenderFlush(renderer);  // what was queued before lies beneath
     if (BlendFill(target, area, c)) return;
   }
-  SDL_Texture* tile = cache ? cache->Tile(renderer, (static_cast<std::uint32_t>(c.r) << 16) |
-                                                        (static_cast<std::uint32_t>(c.g) << 8) | c.b,
-                                          c.a)
-                            : nullptr;
+  SDL_Texture* tile = cache ? cache->Tile(renderer, Rgb(c), c.a) : nullptr;
   if (!tile) {
     SDL_RenderFillRectF(renderer, &part);
     return;
@@ -116,8 +118,7 @@ void UiDraw::FillRect(Rect screen, Color color, float radius) const {
     FillPart(renderer_, cache_, target_, fr, c);
     return;
   }
-  const std::uint32_t rgb = (static_cast<std::uint32_t>(c.r) << 16) | (static_cast<std::uint32_t>(c.g) << 8) | c.b;
-  SDL_Texture* disc = cache_ ? cache_->Disc(renderer_, static_cast<int>(r), rgb) : nullptr;
+  SDL_Texture* disc = cache_ ? cache_->Disc(renderer_, static_cast<int>(r), Rgb(c)) : nullptr;
   if (!disc) {
     const SDL_FRect fr{x0, y0, x1 - x0, y1 - y0};
     FillPart(renderer_, cache_, target_, fr, c);
@@ -162,19 +163,7 @@ void UiDraw::DrawSprite(const Sprite& sprite, Rect screen, Color color, bool pre
   }
   const Rect o = ToOutput(r);
   const SDL_Color c = ToSdl(color);
-  if (scaled_) {
-    const SDL_Rect rect{static_cast<int>(std::lround(o.x)), static_cast<int>(std::lround(o.y)),
-                        static_cast<int>(std::lround(o.w)), static_cast<int>(std::lround(o.h))};
-    if (rect.w != sprite.width || rect.h != sprite.height) {
-      if (const ScaledSprites::Copy copy = scaled_->Find(sprite, rect.w, rect.h)) {
-        SDL_SetTextureColorMod(copy.texture, c.r, c.g, c.b);
-        SDL_SetTextureAlphaMod(copy.texture, c.a);
-        SDL_SetTextureBlendMode(copy.texture, copy.opaque && c.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
-        SDL_RenderCopy(renderer_, copy.texture, nullptr, &rect);
-        return;
-      }
-    }
-  }
+  if (scaled_ && scaled_->Draw(renderer_, sprite, WholePixels(SDL_FRect{o.x, o.y, o.w, o.h}), c)) return;
   SDL_SetTextureColorMod(sprite.texture, c.r, c.g, c.b);
   SDL_SetTextureAlphaMod(sprite.texture, c.a);
   SDL_SetTextureBlendMode(sprite.texture, SDL_BLENDMODE_BLEND);
