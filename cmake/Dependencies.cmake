@@ -10,11 +10,16 @@ find_package(OpenSSL REQUIRED)
 pkg_check_modules(NETTLE REQUIRED IMPORTED_TARGET nettle)
 find_package(Threads REQUIRED)
 
-add_library(lunadrift_deps INTERFACE)
-target_link_libraries(lunadrift_deps INTERFACE
-  SDL2::SDL2 SDL2_image::SDL2_image SDL2_mixer::SDL2_mixer SDL2_ttf::SDL2_ttf
-  box2d::box2d nlohmann_json::nlohmann_json PkgConfig::NETTLE OpenSSL::Crypto Threads::Threads)
-add_library(lunadrift::deps ALIAS lunadrift_deps)
+# What the window-less core needs (JSON store, hashing and ciphers, threads),
+# and what the media layer adds on top (window, sound, fonts, physics).
+add_library(lunadrift_core_deps INTERFACE)
+target_link_libraries(lunadrift_core_deps INTERFACE nlohmann_json::nlohmann_json PkgConfig::NETTLE Threads::Threads)
+add_library(lunadrift::core_deps ALIAS lunadrift_core_deps)
+
+add_library(lunadrift_media_deps INTERFACE)
+target_link_libraries(lunadrift_media_deps INTERFACE
+  SDL2::SDL2 SDL2_image::SDL2_image SDL2_mixer::SDL2_mixer SDL2_ttf::SDL2_ttf box2d::box2d)
+add_library(lunadrift::media_deps ALIAS lunadrift_media_deps)
 
 # The UI font: a rounded sans from Debian's fonts-comfortaa.
 find_file(LUNADRIFT_FONT_REGULAR Comfortaa-Regular.ttf

@@ -45,7 +45,13 @@ App::App(AppOptions options) : options_(std::move(options)) {
   context_.store = store_.get();
   ads_ = std::make_unique<ads::HouseAdService>(context_, options_.adsMode);
   context_.ads = ads_.get();
-  platform_.SetOpenLinks(!options_.headless);
+  if (!options_.headless) {
+    platform_.SetLinkOpener([](const std::string& url) {
+      if (SDL_OpenURL(url.c_str()) == 0) return true;
+      LogWarning(std::string("could not open a link: ") + SDL_GetError());
+      return false;
+    });
+  }
 }
 
 App::~App() {

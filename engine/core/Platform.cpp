@@ -1,19 +1,10 @@
 #include "engine/core/Platform.h"
 
-#include <SDL.h>
-
-#include "engine/core/Log.h"
-
 namespace engine {
 
 bool Platform::OpenURL(const std::string& url) {
   opened_.push_back(url);
-  if (!openLinks_) return true;
-  if (SDL_OpenURL(url.c_str()) != 0) {
-    LogWarning(std::string("could not open a link: ") + SDL_GetError());
-    return false;
-  }
-  return true;
+  return !opener_ || opener_(url);
 }
 
 void Platform::AddFocusListener(std::weak_ptr<const void> owner, std::function<void(bool)> fn) {

@@ -17,7 +17,10 @@ class Platform {
   virtual bool OpenURL(const std::string& url);
   // Every link asked for so far (tests read it; headless runs open nothing).
   const std::vector<std::string>& openedURLs() const { return opened_; }
-  void SetOpenLinks(bool open) { openLinks_ = open; }
+  // The system's link handler; without one (headless runs, tests) links are
+  // only recorded. The app with a window sets it.
+  using LinkOpener = std::function<bool(const std::string& url)>;
+  void SetLinkOpener(LinkOpener opener) { opener_ = std::move(opener); }
 
   // Calls fn(focused) whenever the window gains or loses focus, for as long as
   // `owner` (a component's alive token) lives.
@@ -31,7 +34,7 @@ class Platform {
   };
   std::vector<Listener> listeners_;
   std::vector<std::string> opened_;
-  bool openLinks_ = false;
+  LinkOpener opener_;
 };
 
 }  // namespace engine

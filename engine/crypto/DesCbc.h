@@ -8,7 +8,7 @@
 #include <span>
 #include <vector>
 
-#include "engine/crypto/Result.h"
+#include "engine/core/Result.h"
 
 namespace engine::crypto {
 

@@ -70,8 +70,8 @@ bool IsValidUtf8(const std::vector<std::uint8_t>& s) {
 }
 
 // The decryption proper; the error text is the log line's reason.
-engine::crypto::Result<std::string> Decrypt(std::string_view cipherText, std::string_view password) {
-  using R = engine::crypto::Result<std::string>;
+engine::Result<std::string> Decrypt(std::string_view cipherText, std::string_view password) {
+  using R = engine::Result<std::string>;
   auto bytes = engine::crypto::Base64Decode(cipherText);
   if (!bytes) return R::Error(bytes.error());
   const std::vector<std::uint8_t>& data = bytes.value();
@@ -93,9 +93,9 @@ engine::crypto::Result<std::string> Decrypt(std::string_view cipherText, std::st
 
 }  // namespace
 
-engine::crypto::Result<std::string> DESEncryption::Encrypt(std::string_view plainText,
+engine::Result<std::string> DESEncryption::Encrypt(std::string_view plainText,
                                                            std::string_view password) const {
-  using R = engine::crypto::Result<std::string>;
+  using R = engine::Result<std::string>;
   if (password.empty()) return R::Error("password must not be empty");
   DesIv iv;
   if (!engine::crypto::FillSecureRandom(iv)) return R::Error("the system's secure random source failed");

@@ -16,7 +16,7 @@ class DESEncryption final : public IEncryption {
  public:
   static constexpr unsigned Iterations = 1000;
 
-  [[nodiscard]] engine::crypto::Result<std::string> Encrypt(std::string_view plainText,
+  [[nodiscard]] engine::Result<std::string> Encrypt(std::string_view plainText,
                                                             std::string_view password) const override;
   [[nodiscard]] bool TryDecrypt(std::string_view cipherText, std::string_view password,
                                 std::string& plainText) const override;

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "engine/crypto/Result.h"
+#include "engine/core/Result.h"
 
 namespace game {
 
@@ -15,7 +15,7 @@ class IEncryption {
   // The stored text of `plainText` under `password`. Fails (with the reason)
   // for an empty password, which is a caller's fault, or when the system's
   // secure random source cannot be read; never throws.
-  [[nodiscard]] virtual engine::crypto::Result<std::string> Encrypt(std::string_view plainText,
+  [[nodiscard]] virtual engine::Result<std::string> Encrypt(std::string_view plainText,
                                                                     std::string_view password) const = 0;
 
   // On success sets `plainText` to the decrypted text and returns true; on

@@ -1,5 +1,6 @@
-// Result: a value or the description of why there is none. Returned by the
-// crypto operations that can fail on their input; they never throw.
+// Result: a value or the description of why there is none. Returned by
+// operations that can fail on their input (decoding, decryption, network
+// exchanges); they never throw.
 #pragma once
 
 #include <cassert>
@@ -7,7 +8,7 @@
 #include <string>
 #include <utility>
 
-namespace engine::crypto {
+namespace engine {
 
 template <class T>
 class [[nodiscard]] Result {
@@ -44,4 +45,4 @@ class [[nodiscard]] Result {
   std::string error_;
 };
 
-}  // namespace engine::crypto
+}  // namespace engine
