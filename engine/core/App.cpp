@@ -188,6 +188,7 @@ void App::PumpEvents() {
 void App::Frame(float dt) {
   frameTimer_.Begin();
   context_.time.BeginFrame(dt);
+  audio_->AdvanceClock(dt);  // real time: the time scale does not touch audio
 
   // Fixed physics steps on game time: none at time scale 0.
   physicsAccumulator_ += context_.time.deltaTime();

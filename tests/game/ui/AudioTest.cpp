@@ -128,7 +128,7 @@ TEST_F(AudioTest, TappingTheCatPurrsOncePerNewTouch) {
   Step();
   EXPECT_EQ(Plays("CatPurr"), 2);
   // Each purr cut the one before.
-  EXPECT_LE(Obj("UIAudio").Get<engine::AudioSource>()->soundingVoices(), 1);
+  EXPECT_EQ(Obj("UIAudio").Get<engine::AudioSource>()->soundingVoices(), 1);
 
   // The sky has no collider; another tag is not the purr area.
   TapAt({ctx().screen.width * 0.5f, ctx().screen.height * 0.6f});
@@ -160,7 +160,7 @@ TEST_F(AudioTest, TheRunMusicSurvivesRestartsAndStopsOnTheMenu) {
   ASSERT_NE(player, nullptr);
   engine::Ref<engine::SceneObject> kept(player);
   EXPECT_EQ(Plays("MusicRun"), 1);
-  EXPECT_TRUE(player->Get<engine::AudioSource>()->isPlaying() || !Audio().deviceOpen());
+  EXPECT_TRUE(player->Get<engine::AudioSource>()->isPlaying());
 
   for (int restart = 0; restart < 2; ++restart) {
     scenes().LoadScene("MainScene");
