@@ -210,10 +210,10 @@ int AudioSystem::FindFreeChannel() {
   for (int ch = 0; ch < channelCount(); ++ch) {
     if (!SlotSounding(slots_[static_cast<std::size_t>(ch)], ch)) return ch;
   }
-  if (channelCount() >= kMaxChannels) return -1;
+  if (channelCount() >= kMaxChannels) return VoiceHandle::kNone;
   const int first = channelCount();
   const int allocated = Mix_AllocateChannels(std::min(kMaxChannels, first + 16));
-  if (allocated <= first) return -1;
+  if (allocated <= first) return VoiceHandle::kNone;
   slots_.resize(static_cast<std::size_t>(allocated));
   for (int ch = first; ch < allocated; ++ch) Mix_Volume(ch, MIX_MAX_VOLUME);
   return first;
@@ -226,41 +226,19 @@ void AudioSystem::ApplyVolume(int channel) {
 
 void AudioSystem::ApplyStreamVolume() { Mix_VolumeMusic(ToMixVolume(stream_.volume * groupGain(stream_.group))); }
 
-VoiceHandle AudioSystem::StartStream(const VoiceRequest& request) {
-  if (!deviceOpen_) {
-    Record(request, false);
-    return {};
-  }
-  // Whatever had the stream ends here; its handle goes stale with the new generation.
-  stream_.generation = ++nextGeneration_;
-  stream_.volume = Clamp01(request.volume);
-  stream_.group = request.group;
-  stream_.clip = request.clip;
-  stream_.startedAt = clock_;
-  stream_.loop = request.loop;
-  ApplyStreamVolume();
-  // Mix_PlayMusic halts the stream's previous clip, if any, first.
-  if (Mix_PlayMusic(request.clip->stream(), request.loop ? -1 : 1) < 0) {
-    LogWarning(std::string("audio: could not play \"") + request.clip->name() + "\": " + Mix_GetError());
-    stream_.clip.reset();
-    Record(request, false);
-    return {};
-  }
-  Record(request, true);
-  return {VoiceHandle::kStream, stream_.generation};
-}
-
 VoiceHandle AudioSystem::StartVoice(const VoiceRequest& request) {
   assert(request.clip && "StartVoice needs a clip");
   if (!request.clip) return {};
-  if (request.clip->streamed()) return StartStream(request);
-  int channel = -1;
-  if (deviceOpen_ && !request.clip->silent()) channel = FindFreeChannel();
-  if (channel < 0) {
+  const bool streamed = request.clip->streamed();
+  int channel = VoiceHandle::kNone;
+  if (deviceOpen_ && !request.clip->silent()) channel = streamed ? VoiceHandle::kStream : FindFreeChannel();
+  if (channel == VoiceHandle::kNone) {
     Record(request, false);
     return {};
   }
-  Slot& s = slots_[static_cast<std::size_t>(channel)];
+  // The new generation makes the handle of whatever had the slot stale (a
+  // streamed clip takes the stream from the one playing).
+  Slot& s = streamed ? stream_ : slots_[static_cast<std::size_t>(channel)];
   s.generation = ++nextGeneration_;
   s.volume = Clamp01(request.volume);
   s.group = request.group;
@@ -268,8 +246,15 @@ VoiceHandle AudioSystem::StartVoice(const VoiceRequest& request) {
   s.startedAt = clock_;
   s.loop = request.loop;
   // Volume before start, so the first mixed block already has it.
-  ApplyVolume(channel);
-  if (Mix_PlayChannel(channel, request.clip->chunk(), request.loop ? -1 : 0) < 0) {
+  int started = -1;
+  if (streamed) {
+    ApplyStreamVolume();
+    started = Mix_PlayMusic(request.clip->stream(), request.loop ? -1 : 1);  // halts the previous music first
+  } else {
+    ApplyVolume(channel);
+    started = Mix_PlayChannel(channel, request.clip->chunk(), request.loop ? -1 : 0);
+  }
+  if (started < 0) {
     LogWarning(std::string("audio: could not play \"") + request.clip->name() + "\": " + Mix_GetError());
     s.clip.reset();
     Record(request, false);

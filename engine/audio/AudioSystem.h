@@ -183,7 +183,6 @@ class AudioSystem : public Referenceable {
   static std::size_t Index(AudioGroup group) { return group == AudioGroup::kMusic ? 0 : 1; }
   void Record(const VoiceRequest& request, bool audible);
   int FindFreeChannel();
-  VoiceHandle StartStream(const VoiceRequest& request);
   void ApplyVolume(int channel);
   void ApplyStreamVolume();
   Slot* SlotOf(VoiceHandle voice);
