@@ -26,7 +26,8 @@
 
 namespace engine {
 
-App::App(AppOptions options) : options_(std::move(options)) {
+App::App(AppOptions options)
+    : options_(std::move(options)), renderEveryFrame_(!options_.headless || options_.renderEveryFrame) {
   context_.platform = &platform_;
   if (options_.seed) context_.random.Seed(*options_.seed);
   scenes_ = std::make_unique<SceneManager>(context_);
@@ -254,8 +255,6 @@ int App::Run() {
     std::fprintf(stderr, "lunadrift: no scene is registered\n");
     return 1;
   }
-  // Headless, nobody sees the frames: draw only the one a screenshot keeps.
-  if (options_.headless && !options_.renderEveryFrame) renderEveryFrame_ = false;
   if (options_.scene.empty()) {
     scenes_->LoadScene(0);
     scenes_->ApplyPendingLoad();
