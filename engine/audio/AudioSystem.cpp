@@ -133,6 +133,11 @@ std::shared_ptr<AudioClip> AudioSystem::LoadClipFile(const std::string& name, co
     if (!chunk) {
       LogWarning("audio: sound \"" + name + "\" could not be read (" + Mix_GetError() + "); it plays silent");
     } else {
+      // SDL_mixer keeps the buffer it converted the samples in (through
+      // float and back), twice the size of the samples; keep the samples only.
+      if (chunk->allocated && chunk->alen > 0) {
+        if (void* fitted = SDL_realloc(chunk->abuf, chunk->alen)) chunk->abuf = static_cast<Uint8*>(fitted);
+      }
       int frequency = 0;
       int channels = 0;
       Uint16 format = 0;

@@ -2,6 +2,9 @@
 
 #include <SDL.h>
 #include <SDL_image.h>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include <charconv>
 #include <algorithm>
@@ -26,8 +29,36 @@
 
 namespace engine {
 
+namespace {
+
+// glibc gives a thread that finds the arenas in use an arena of its own (up
+// to eight per core), and what is freed into an arena is reused only by the
+// threads attached to it. The helper threads (the picture decoders at load,
+// the resized-copy worker, the store's writer) allocate pictures that the
+// main thread turns into textures and frees, so their arenas held some
+// 40 MB of freed pictures that the main thread's textures could not reuse.
+// With one arena for all, they can; the helpers allocate a few large blocks
+// each, so they seldom wait for its lock. Set before the first helper starts.
+void ShareOneAllocatorArena() {
+#if defined(__GLIBC__)
+  static const bool once = [] { return mallopt(M_ARENA_MAX, 1) == 1; }();
+  (void)once;
+#endif
+}
+
+// Gives the pages of freed blocks back to the system (after the picture
+// decoders' surfaces are freed, for example).
+void ReturnFreedMemory() {
+#if defined(__GLIBC__)
+  malloc_trim(0);
+#endif
+}
+
+}  // namespace
+
 App::App(AppOptions options)
     : options_(std::move(options)), renderEveryFrame_(!options_.headless || options_.renderEveryFrame) {
+  ShareOneAllocatorArena();
   context_.platform = &platform_;
   if (options_.seed) context_.random.Seed(*options_.seed);
   scenes_ = std::make_unique<SceneManager>(context_);
@@ -115,6 +146,7 @@ bool App::Init() {
 
 bool App::LoadAssets(const std::string& folder) {
   const bool loaded = assets_->Load(folder, renderer_->sdl());
+  ReturnFreedMemory();  // the decoded pictures, now copied into textures
   ScaledSprites* scaled = renderer_->scaledSprites();
   if (scaled && (!options_.headless || options_.renderEveryFrame)) {
     // Resized copies of every sprite at the size an unscaled object has
