@@ -176,6 +176,9 @@ TEST_F(AudioTest, TheRunMusicSurvivesRestartsAndStopsOnTheMenu) {
   Step();  // the menu's first frame removes it
   EXPECT_FALSE(kept);
   EXPECT_EQ(scenes().FindObject("MUSIC"), nullptr);
+  // The menu's music took the one music stream over; removing the run's
+  // player in the same frame did not cut it.
+  EXPECT_TRUE(Obj("MenuMusic").Get<engine::AudioSource>()->isPlaying());
 
   // The next run starts its own player.
   scenes().LoadScene("MainScene");
