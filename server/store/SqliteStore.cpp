@@ -249,19 +249,25 @@ StoreResult<ScoreResult> SqliteStore::SubmitScore(std::string_view name, double 
 }
 
 StoreResult<UserScores> SqliteStore::FindUserScores(std::string_view name) {
-  return ReadOnly<UserScores>("find user", [&](Connection& db) {
+  // One statement, so one consistent read without an explicit transaction:
+  // the rank endpoints call this on every request.
+  try {
+    ReadLease lease = Read();
+    Statement& s = (*lease).Prepare(
+        "SELECT u.id, u.banned, s.score FROM users u LEFT JOIN scores s ON s.user_id = u.id WHERE u.name = ?1");
+    s.Bind(1, name);
     UserScores result;
-    const std::optional<UserRow> user = FindUser(db, name);
-    if (!user) return result;
-    result.found = true;
-    result.banned = user->banned;
-    result.id = user->id;
-    Statement& s = db.Prepare("SELECT score FROM scores WHERE user_id = ?1");
-    s.Bind(1, user->id);
-    while (s.Step()) result.kept.push_back(s.Real(0));
+    while (s.Step()) {
+      result.found = true;
+      result.id = s.Int(0);
+      result.banned = s.Int(1) != 0;
+      if (!s.IsNull(2)) result.kept.push_back(s.Real(2));
+    }
     s.Reset();
-    return result;
-  });
+    return StoreResult<UserScores>::Ok(std::move(result));
+  } catch (const SqliteError& e) {
+    return StoreResult<UserScores>::Error(std::string("find user: ") + e.what());
+  }
 }
 
 StoreResult<ExportOutcome> SqliteStore::StoreExport(std::string_view name, const BackupRecord& record,
