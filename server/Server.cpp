@@ -7,7 +7,12 @@
 #include <boost/asio/signal_set.hpp>
 #include <boost/asio/steady_timer.hpp>
 
+#include <signal.h>
+
+#include <atomic>
+#include <cerrno>
 #include <chrono>
+#include <functional>
 #include <condition_variable>
 #include <cstdio>
 #include <future>
@@ -192,10 +197,25 @@ int RunServer(const ServerConfig& config) {
   }
 
   std::promise<int> stopSignal;
+  std::atomic<bool> stopRequested{false};
+  auto requestStop = [&](int why) {
+    if (!stopRequested.exchange(true)) stopSignal.set_value(why);
+  };
   net::signal_set signals(io, SIGINT, SIGTERM);
   signals.async_wait([&](boost::system::error_code ec, int signal) {
-    if (!ec) stopSignal.set_value(signal);
+    if (!ec) requestStop(signal);
   });
+  // The process this server lives for (`--stop-with`): checked twice a second.
+  net::steady_timer parentWatch(io);
+  std::function<void()> watchParent = [&] {
+    parentWatch.expires_after(std::chrono::milliseconds(500));
+    parentWatch.async_wait([&](boost::system::error_code ec) {
+      if (ec) return;
+      if (kill(config.stopWithPid, 0) != 0 && errno == ESRCH) return requestStop(0);
+      watchParent();
+    });
+  };
+  if (config.stopWithPid > 0) watchParent();
   listener->Start();
 
   const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
@@ -209,8 +229,11 @@ int RunServer(const ServerConfig& config) {
   LogInfo("listening on " + where + " with " + std::to_string(threadCount) + " threads");
 
   const int signal = stopSignal.get_future().get();
-  LogInfo(std::string("stopping on ") + (signal == SIGTERM ? "SIGTERM" : "SIGINT"));
+  LogInfo(std::string("stopping on ") +
+          (signal == SIGTERM ? "SIGTERM" : signal == SIGINT ? "SIGINT" : "the end of the process it served"));
   listener->Stop();
+  signals.cancel();
+  net::post(io, [&parentWatch] { parentWatch.cancel(); });
   // Requests in flight finish; the rest of the grace time bounds a client
   // that will not read its answer.
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(config.shutdownGraceMs);

@@ -34,6 +34,9 @@ struct ServerConfig {
   int busyTimeoutMs = 5'000;
   int adminPollMs = 500;  // how often admin commands' changes are picked up
   int shutdownGraceMs = 10'000;
+  // Command line only: stop when this process ends (0: never), so a server
+  // started for one game session is not left behind.
+  int stopWithPid = 0;
 };
 
 // `baseDir` resolves relative paths. Unknown keys and bad values are errors
