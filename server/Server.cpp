@@ -40,10 +40,10 @@ namespace net = boost::asio;
 // replaces the cached one.
 class AdminFollower {
  public:
-  AdminFollower(net::io_context& writer, Store& store, RankIndex& ranks, VersionText& version,
-                std::string defaultVersion, std::chrono::milliseconds interval)
-      : timer_(writer), store_(store), ranks_(ranks), version_(version), default_(std::move(defaultVersion)),
-        interval_(interval) {}
+  AdminFollower(net::io_context& writer, Store& store, RankIndex& ranks, UserScoreCache& userScores,
+                VersionText& version, std::string defaultVersion, std::chrono::milliseconds interval)
+      : timer_(writer), store_(store), ranks_(ranks), userScores_(userScores), version_(version),
+        default_(std::move(defaultVersion)), interval_(interval) {}
 
   engine::Result<bool> Start() {
     auto last = store_.LastAdminEvent();
@@ -91,8 +91,10 @@ class AdminFollower {
         LeaderboardChange change;
         change.removed = user.value().scores;
         if (!user.value().banned) change.added = user.value().scores;
-        if (user.value().found) change.names.emplace_back(e.user, user.value().name);
-        if (auto applied = ranks_.Apply(change); !applied) LogError("rank index: " + applied.error());
+        // The name entry also drops the user from the score cache when it
+        // has no scores.
+        change.names.emplace_back(e.user, user.value().name);
+        FollowCommit(ranks_, userScores_, change);
       }
       seq_ = e.seq;
     }
@@ -101,6 +103,7 @@ class AdminFollower {
   net::steady_timer timer_;
   Store& store_;
   RankIndex& ranks_;
+  UserScoreCache& userScores_;
   VersionText& version_;
   std::string default_;
   std::chrono::milliseconds interval_;
@@ -161,7 +164,8 @@ int RunServer(const ServerConfig& config) {
   net::io_context writer;
   auto writerGuard = net::make_work_guard(writer);
   VersionText version;
-  AdminFollower follower(writer, *store.value(), ranks, version, config.defaultVersion,
+  UserScoreCache userScores;
+  AdminFollower follower(writer, *store.value(), ranks, userScores, version, config.defaultVersion,
                          std::chrono::milliseconds(config.adminPollMs));
   if (auto started = follower.Start(); !started) {
     LogError("storage: " + started.error());
@@ -169,7 +173,7 @@ int RunServer(const ServerConfig& config) {
   }
   std::thread writerThread([&writer] { writer.run(); });
 
-  EndpointServices services{*store.value(), ranks, *clock.value(), version,
+  EndpointServices services{*store.value(), ranks, *clock.value(), version, userScores,
                             [&writer](std::function<void()> job) { net::post(writer, std::move(job)); }};
   RateLimiter limiter(config.rateLimitPerSecond, config.rateLimitBurst);
   Router router(services, secrets.value(), limiter);
