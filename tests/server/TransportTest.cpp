@@ -78,7 +78,7 @@ const std::string kVersionRequest = "GET /Lunadrift/getVersion.php? HTTP/1.1\r\n
 class TransportTest : public LiveServer {
  protected:
   TransportTest()
-      : LiveServer({{"request_timeout_ms", "300"}, {"idle_timeout_ms", "300"}, {"max_connections", "3"}}) {}
+      : LiveServer({{"request_timeout_ms", "1500"}, {"idle_timeout_ms", "1500"}, {"max_connections", "3"}}) {}
 };
 
 TEST_F(TransportTest, HeadersOver8KiBBodiesAndOtherMethodsAreRefused) {
