@@ -36,6 +36,13 @@ ScriptedNetwork& ScriptedNetwork::On(std::string urlPrefix, Answer answer) {
   return *this;
 }
 
+void ScriptedNetwork::ClearScripts() {
+  answers_.clear();
+  pingScripts_.clear();
+  answerCursor_.clear();
+  pingCursor_.clear();
+}
+
 ScriptedNetwork& ScriptedNetwork::OnPing(std::string address, PingScript script) {
   pingScripts_[std::move(address)].push_back(script);
   return *this;

@@ -64,6 +64,8 @@ class ScriptedNetwork final : public engine::net::Network {
   ~ScriptedNetwork() override;
 
   ScriptedNetwork& On(std::string urlPrefix, Answer answer);
+  // Forgets every script (the logs stay).
+  void ClearScripts();
   ScriptedNetwork& OnPing(std::string address, PingScript script);
   // The certificate every scripted server presents; the request's handler
   // is asked about it, and a refusal ends the request as a transport error.
