@@ -1,8 +1,10 @@
 #include "tests/support/TestCertificates.h"
 
 #include <openssl/ec.h>
+#include <openssl/pem.h>
 #include <openssl/rsa.h>
 
+#include <cstdio>
 #include <map>
 #include <stdexcept>
 
@@ -43,6 +45,22 @@ Cert MakeCert(const Key& subjectKey, const CertSpec& spec) {
   const Key& signer = spec.issuerKey ? spec.issuerKey : subjectKey;
   if (X509_sign(c, signer.get(), EVP_sha256()) <= 0) throw std::runtime_error("certificate signing failed");
   return cert;
+}
+
+Cert LoadCertPem(const std::string& path) {
+  FILE* f = std::fopen(path.c_str(), "r");
+  if (!f) return nullptr;
+  X509* c = PEM_read_X509(f, nullptr, nullptr, nullptr);
+  std::fclose(f);
+  return c ? Cert(c, &X509_free) : nullptr;
+}
+
+Key LoadKeyPem(const std::string& path) {
+  FILE* f = std::fopen(path.c_str(), "r");
+  if (!f) return nullptr;
+  EVP_PKEY* k = PEM_read_PrivateKey(f, nullptr, nullptr, nullptr);
+  std::fclose(f);
+  return k ? Key(k, &EVP_PKEY_free) : nullptr;
 }
 
 std::vector<std::uint8_t> Der(const Cert& cert) {

@@ -29,6 +29,10 @@ struct CertSpec {
 };
 Cert MakeCert(const Key& subjectKey, const CertSpec& spec = {});
 
+// PEM files (the build's development certificate and key); null when unreadable.
+Cert LoadCertPem(const std::string& path);
+Key LoadKeyPem(const std::string& path);
+
 std::vector<std::uint8_t> Der(const Cert& cert);
 // The DER RSAPublicKey of `key` in hexadecimal, upper case (540 characters
 // for 2048 bits), the form of the pinned key setting.
