@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <openssl/err.h>
 #include <openssl/ssl.h>
 #include <poll.h>
@@ -73,6 +74,10 @@ void TestTlsServer::AcceptLoop() {
     if (!Wait(listenFd_, false)) return;
     const int fd = accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
     if (fd < 0) continue;
+    // Small writes go out at once, as a real server's do (no Nagle wait on
+    // the client's delayed acknowledgement).
+    const int one = 1;
+    setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof(one));
     ++connections_;
     std::lock_guard lock(mutex_);
     workers_.emplace_back([this, fd] { Serve(fd); });
