@@ -3,6 +3,7 @@
 
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/core/Component.h"
@@ -270,6 +271,17 @@ TEST(PendingTest, ASecondResolveIsACheckedErrorAndKeepsTheFirstValue) {
   EXPECT_DEBUG_DEATH(source.Resolve(2), "resolved twice");
   ASSERT_TRUE(reply.ready());
   EXPECT_EQ(reply.value(), 1);
+}
+
+TEST(PendingTest, ResolvingOffTheMainThreadIsACheckedError) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_DEBUG_DEATH(
+      {
+        engine::PendingSource<int> source;
+        std::thread helper([&source] { source.Resolve(1); });
+        helper.join();
+      },
+      "main thread");
 }
 
 TEST_F(TaskTest, ATaskWaitingWhenItsSceneUnloadsIsNeverResumedAndFreesItsFrame) {
