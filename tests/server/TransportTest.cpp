@@ -100,6 +100,9 @@ TEST_F(TransportTest, HeadersOver8KiBBodiesAndOtherMethodsAreRefused) {
     EXPECT_EQ(c.Receive(true).rfind("HTTP/1.1 404", 0), 0u);
     c.Send("HEAD /Lunadrift/getVersion.php? HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
     EXPECT_EQ(c.Receive(true).rfind("HTTP/1.1 404", 0), 0u);
+    // Paths are taken as sent: no dot segments are resolved.
+    c.Send("GET /Lunadrift/../Lunadrift/getVersion.php? HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+    EXPECT_EQ(c.Receive(true).rfind("HTTP/1.1 404", 0), 0u);
     // Keep-alive: the same connection still serves.
     c.Send(kVersionRequest);
     const std::string answer = c.Receive(true);
