@@ -28,6 +28,7 @@
 #include "server/http/Router.h"
 #include "server/http/Tls.h"
 #include "server/rank/MemoryRankIndex.h"
+#include "server/store/ReopeningStore.h"
 #include "server/store/SqliteStore.h"
 
 namespace server {
@@ -45,14 +46,22 @@ class AdminFollower {
       : timer_(writer), store_(store), ranks_(ranks), userScores_(userScores), version_(version),
         default_(std::move(defaultVersion)), interval_(interval) {}
 
-  engine::Result<bool> Start() {
-    auto last = store_.LastAdminEvent();
-    if (!last) return engine::Result<bool>::Error(last.error());
+  // Reads where the event log stands and the version, from the store that
+  // has just opened (any thread, before anything else uses the store).
+  bool Prime(Store& opened) {
+    auto last = opened.LastAdminEvent();
+    auto v = opened.CurrentVersion();
+    if (!last || !v) {
+      LogError("storage: " + (!last ? last.error() : v.error()));
+      return false;
+    }
     seq_ = last.value();
-    if (!ReloadVersion()) return engine::Result<bool>::Error("cannot read the version");
-    Schedule();
-    return engine::Result<bool>::Ok(true);
+    version_.Set(v.value().value_or(default_));
+    primed_.store(true, std::memory_order_release);
+    return true;
   }
+  // On the writer thread.
+  void Start() { Schedule(); }
   void Stop() { timer_.cancel(); }
 
  private:
@@ -73,6 +82,11 @@ class AdminFollower {
   }
 
   void Poll() {
+    if (!primed_.load(std::memory_order_acquire)) {
+      // A store that did not open: asking it is what tries again.
+      (void)store_.LastAdminEvent();
+      return;
+    }
     auto events = store_.AdminEventsAfter(seq_);
     if (!events) {
       LogWarning("storage: " + events.error());
@@ -108,6 +122,7 @@ class AdminFollower {
   std::string default_;
   std::chrono::milliseconds interval_;
   std::int64_t seq_ = 0;
+  std::atomic<bool> primed_{false};
 };
 
 }  // namespace
@@ -143,37 +158,39 @@ int RunServer(const ServerConfig& config) {
   if (!config.clockFile.empty()) {
     LogWarning("the clock is read from " + config.clockFile.string() + " (a test setting)");
   }
-  auto store = OpenStore(config);
-  if (!store) {
-    LogError(store.error());
-    return 1;
-  }
-  MemoryRankIndex ranks;
-  {
-    auto snapshot = store.value()->LoadLeaderboard();
-    if (!snapshot) {
-      LogError(snapshot.error());
-      return 1;
-    }
-    (void)ranks.Load(snapshot.value());
-    LogInfo("leaderboard loaded: " + std::to_string(snapshot.value().scores.size()) + " kept scores");
-  }
-
   // One writer thread: SQLite has one writer at a time, and a single thread
   // keeps every change's commit and rank-index update in one order.
   net::io_context writer;
   auto writerGuard = net::make_work_guard(writer);
+  MemoryRankIndex ranks;
   VersionText version;
   UserScoreCache userScores;
-  AdminFollower follower(writer, *store.value(), ranks, userScores, version, config.defaultVersion,
-                         std::chrono::milliseconds(config.adminPollMs));
-  if (auto started = follower.Start(); !started) {
-    LogError("storage: " + started.error());
-    return 1;
+  std::unique_ptr<AdminFollower> follower;
+  // A database that cannot be opened does not stop the server: it answers
+  // "Connection failed" and keeps trying, and the first open loads the rank
+  // index and the version before any request can use the store.
+  ReopeningStore store([&config] { return OpenStore(config); },
+                       [&](Store& opened) {
+                         auto snapshot = opened.LoadLeaderboard();
+                         if (!snapshot) {
+                           LogError("storage: " + snapshot.error());
+                           return false;
+                         }
+                         (void)ranks.Load(snapshot.value());
+                         LogInfo("leaderboard loaded: " + std::to_string(snapshot.value().scores.size()) +
+                                 " kept scores");
+                         return follower->Prime(opened);
+                       },
+                       std::chrono::milliseconds(config.dbRetryMs));
+  follower = std::make_unique<AdminFollower>(writer, store, ranks, userScores, version, config.defaultVersion,
+                                             std::chrono::milliseconds(config.adminPollMs));
+  if (std::string error; !store.TryOpen(&error)) {
+    LogError("database cannot be opened: " + error + "; answering \"Connection failed\" until it can");
   }
+  net::post(writer, [&follower] { follower->Start(); });
   std::thread writerThread([&writer] { writer.run(); });
 
-  EndpointServices services{*store.value(), ranks, *clock.value(), version, userScores,
+  EndpointServices services{store, ranks, *clock.value(), version, userScores,
                             [&writer](std::function<void()> job) { net::post(writer, std::move(job)); }};
   RateLimiter limiter(config.rateLimitPerSecond, config.rateLimitBurst);
   Router router(services, secrets.value(), limiter);
@@ -190,7 +207,7 @@ int RunServer(const ServerConfig& config) {
                                       static_cast<unsigned short>(config.port));
   auto bound = listener->Open(wanted);
   auto stopWriter = [&] {
-    net::post(writer, [&follower] { follower.Stop(); });
+    net::post(writer, [&follower] { follower->Stop(); });
     writerGuard.reset();
     writerThread.join();
   };

@@ -2,6 +2,7 @@
 // built by the game's own query builder.
 #include <sqlite3.h>
 
+#include <filesystem>
 #include <regex>
 #include <sstream>
 
@@ -329,6 +330,26 @@ TEST_F(StorageTroubleTest, ALockedDatabaseAnswersConnectionFailedAndChangesNothi
   EXPECT_EQ(game->Page(0), "0");
   EXPECT_EQ(game->UserName("lockcat2"), "1");
   EXPECT_EQ(game->Upload("lockcat1", 10), "1");
+}
+
+class MissingDatabaseTest : public LiveServer {
+ protected:
+  MissingDatabaseTest() : LiveServer({{"database", "later/scores.db"}, {"db_retry_ms", "20"}}) {}
+};
+
+TEST_F(MissingDatabaseTest, ADatabaseThatCannotOpenAnswersConnectionFailedUntilItCan) {
+  // The config's relative path lives in the server's folder; "later/" does
+  // not exist yet, so SQLite cannot create the file.
+  for (const std::string& answer : {game->UserName("earlycat1"), game->Upload("earlycat1", 5), game->Page(0),
+                                    game->RankOne(5, "earlycat1"), game->Version()}) {
+    EXPECT_NE(answer.find("Connection failed"), std::string::npos) << answer;
+  }
+  std::filesystem::create_directory(server.dir() / "later");
+  EXPECT_TRUE(Eventually([&] { return game->Page(0) == "0"; })) << game->Page(0);
+  EXPECT_EQ(game->UserName("earlycat1"), "1");
+  EXPECT_EQ(game->Upload("earlycat1", 5), "1");
+  EXPECT_EQ(game->Version(), "1.0");
+  EXPECT_NE(server.log().find("database cannot be opened"), std::string::npos);
 }
 
 class RateLimitTest : public LiveServer {
