@@ -253,8 +253,10 @@ int RunServer(const ServerConfig& config) {
   LogInfo(std::string("stopping on ") +
           (signal == SIGTERM ? "SIGTERM" : signal == SIGINT ? "SIGINT" : "the end of the process it served"));
   listener->Stop();
-  signals.cancel();
-  net::post(io, [&parentWatch] { parentWatch.cancel(); });
+  net::post(io, [&] {
+    signals.cancel();
+    parentWatch.cancel();
+  });
   // Requests in flight finish; the rest of the grace time bounds a client
   // that will not read its answer.
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(config.shutdownGraceMs);

@@ -7,8 +7,6 @@
 
 namespace server {
 
-void StopSession(const std::shared_ptr<Session>& session);
-
 namespace net = boost::asio;
 using tcp = net::ip::tcp;
 
