@@ -3,19 +3,13 @@
 #include <algorithm>
 #include <limits>
 
+#include "engine/core/Scene.h"
 #include "engine/core/SceneObject.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/RectTransform.h"
 
 namespace engine {
 namespace {
-
-bool DrivenByParent(const SceneObject& o) {
-  const SceneObject* parent = o.Parent();
-  if (!parent) return false;
-  const LayoutGroup* g = parent->Get<LayoutGroup>();
-  return g && g->enabled();
-}
 
 template <class Fn>
 void ForEachChildGroup(const SceneObject& o, Fn&& fn) {
@@ -27,8 +21,24 @@ void ForEachChildGroup(const SceneObject& o, Fn&& fn) {
 
 }  // namespace
 
-void LayoutGroup::LateUpdate() {
-  if (!DrivenByParent(Object())) LayoutNow();
+void LayoutGroup::Awake() {
+  GetScene().System<LayoutSystem>().Add(*this);
+  LayoutNow();
+}
+
+bool LayoutGroup::DrivenByParent() const {
+  const SceneObject* parent = Object().Parent();
+  if (!parent) return false;
+  const LayoutGroup* g = parent->Get<LayoutGroup>();
+  return g && g->enabled();
+}
+
+void LayoutSystem::Animate(float /*dt*/) {
+  std::erase_if(groups_, [](const Ref<LayoutGroup>& g) { return !g; });
+  for (const Ref<LayoutGroup>& ref : groups_) {
+    LayoutGroup* g = ref.get();
+    if (g->IsActiveAndEnabled() && !g->DrivenByParent()) g->LayoutNow();
+  }
 }
 
 void LayoutGroup::LayoutNow() {
@@ -36,13 +46,24 @@ void LayoutGroup::LayoutNow() {
   PlaceAll();
 }
 
-std::vector<LayoutGroup::Item> LayoutGroup::Items() const {
+std::vector<LayoutGroup::Item> LayoutGroup::Items() {
   std::vector<Item> items;
+  std::vector<Sized> sized;
   for (const auto& child : Object().Children()) {
     if (!child->activeSelf() || child->destroyPending()) continue;
     RectTransform* rt = child->Get<RectTransform>();
     if (!rt) continue;
-    Item item{rt, rt->sizeDelta, 0.0f};
+    // Per axis: what the group gave last stands for the child's own size
+    // from before; anything else is new.
+    Sized record{rt, rt->sizeDelta, rt->sizeDelta};
+    for (const Sized& s : sized_) {
+      if (s.rt != rt) continue;
+      if (s.given.x == rt->sizeDelta.x) record.own.x = s.own.x;
+      if (s.given.y == rt->sizeDelta.y) record.own.y = s.own.y;
+      record.given = s.given;
+    }
+    sized.push_back(record);
+    Item item{rt, record.own, 0.0f};
     if (const LayoutElement* e = child->Get<LayoutElement>()) {
       if (e->ignoreLayout) continue;
       if (e->preferredSize.x >= 0.0f) item.size.x = e->preferredSize.x;
@@ -51,6 +72,7 @@ std::vector<LayoutGroup::Item> LayoutGroup::Items() const {
     }
     items.push_back(item);
   }
+  sized_ = std::move(sized);
   return items;
 }
 
@@ -80,6 +102,9 @@ Vec2 LayoutGroup::OwnSize() const {
 void LayoutGroup::Place(RectTransform& child, Vec2 topLeft, Vec2 size) {
   child.anchorMin = child.anchorMax = {0.0f, 1.0f};
   child.sizeDelta = size;
+  for (Sized& s : sized_) {
+    if (s.rt == &child) s.given = size;
+  }
   child.anchoredPosition = {topLeft.x + child.pivot.x * size.x, -(topLeft.y + (1.0f - child.pivot.y) * size.y)};
 }
 

@@ -12,24 +12,32 @@
 // as they are (the scale is not counted, as in other engines' layouts).
 //
 // A child's size is its LayoutElement's preferredSize on the axes that give
-// one, else its current size (its sizeDelta). A group may stretch children
+// one, else its own size: its sizeDelta as the builder or the game last set
+// it (what the group itself wrote there, stretching or sharing out room,
+// does not count). A group may stretch children
 // across its cross axis (expandChildren…), give them a share of the spare
 // space along its main axis (LayoutElement::flexible), and fit its own size
 // to its content (fitWidth / fitHeight: the group's anchors on that axis
 // must be one point, so its sizeDelta is its size).
 //
-// When: at Awake, at every OnEnable and every LateUpdate (so a child shown,
-// hidden or resized moves its neighbours before the frame is drawn), and on
-// LayoutNow. Nested groups take two passes: sizes inside out (a fitted child
-// group is measured at its fitted size), then places outside in (a child
-// group stretched by its parent lays out its own children in that size). A
-// group whose parent is a group leaves its frame-by-frame pass to the parent.
+// When: at Awake, at every OnEnable, on LayoutNow, and every frame while
+// shown, after the updates and the tasks (the animators' phase, before
+// LateUpdate and drawing), so a child shown, hidden or resized by a button
+// or a task moves its neighbours before the frame is drawn or hit. (A change
+// made in LateUpdate shows a frame later.) The frame pass runs from the
+// scene's LayoutSystem and does not wait for the group's Start. Nested
+// groups take two passes: sizes inside out (a fitted child group is measured
+// at its fitted size), then places outside in (a child group stretched by
+// its parent lays out its own children in that size); a group whose parent
+// is a group is laid out by that parent.
 #pragma once
 
 #include <vector>
 
 #include "engine/core/Component.h"
 #include "engine/core/Math.h"
+#include "engine/core/Ref.h"
+#include "engine/core/SceneSystem.h"
 
 namespace engine {
 
@@ -82,9 +90,8 @@ class LayoutGroup : public Component {
   bool fitWidth = false;
   bool fitHeight = false;
 
-  void Awake() override { LayoutNow(); }
+  void Awake() override;
   void OnEnable() override { LayoutNow(); }
-  void LateUpdate() override;
 
   // Places the children now (nested groups first). Any time on the main
   // thread; a hidden group can be laid out too.
@@ -102,7 +109,7 @@ class LayoutGroup : public Component {
   Vec2 OwnSize() const;
   // Places a laid-out child with its top-left corner at `topLeft` (group
   // units, from the group's top-left, y growing downwards).
-  static void Place(RectTransform& child, Vec2 topLeft, Vec2 size);
+  void Place(RectTransform& child, Vec2 topLeft, Vec2 size);
   // Offset of content of `extent` inside `room` along an axis for alignment
   // fraction `f` (0 start, 0.5 centre, 1 end).
   static float Align(float room, float extent, float f) { return (room - extent) * f; }
@@ -116,9 +123,33 @@ class LayoutGroup : public Component {
   // Places the children inside the group's current size.
   virtual void Arrange(const std::vector<Item>& items) = 0;
 
-  std::vector<Item> Items() const;
+  friend class LayoutSystem;
+  // A child's own size and the size the group last gave it: on an axis
+  // where its sizeDelta differs from the latter, someone else set it, and
+  // that is the child's own size from then on.
+  struct Sized {
+    const RectTransform* rt = nullptr;
+    Vec2 own;
+    Vec2 given;
+  };
+  std::vector<Item> Items();
   void Measure();
   void PlaceAll();
+  // Laid out by the parent's group rather than on its own.
+  bool DrivenByParent() const;
+
+  std::vector<Sized> sized_;
+};
+
+// The frame pass over a scene's groups (see above).
+class LayoutSystem final : public SceneSystem {
+ public:
+  explicit LayoutSystem(Scene& scene) : SceneSystem(scene) {}
+  void Add(LayoutGroup& group) { groups_.emplace_back(&group); }
+  void Animate(float dt) override;
+
+ private:
+  std::vector<Ref<LayoutGroup>> groups_;
 };
 
 // A stack along one axis; children keep their order (first on top or left).

@@ -88,6 +88,16 @@ TEST_F(LayoutGroupTest, AHorizontalRowAlignsStretchesAndSharesSpareRoom) {
   ExpectRect(a.ScreenRect(), {680, 360, 100, 360}, "a, full height");
   ExpectRect(b.ScreenRect(), {1090, 360, 150, 360}, "b, full height");
   EXPECT_NEAR(spacer.ScreenRect().w, 600 - 40 - 100 - 150 - 20, 1e-3);
+
+  // Sizes the group gave are not taken for the children's own: a new
+  // neighbour makes the spacer give up room again, and a size the game sets
+  // is kept.
+  engine::RectTransform& c = Child(box, {100, 40}, "c");
+  a.sizeDelta.x = 120;
+  row.LayoutNow();
+  EXPECT_NEAR(spacer.ScreenRect().w, 290 - 110 - 20, 1e-3);
+  ExpectRect(a.ScreenRect(), {680, 360, 120, 360}, "a, as wide as set");
+  ExpectRect(c.ScreenRect(), {1140, 360, 100, 360}, "c at the end");
 }
 
 TEST_F(LayoutGroupTest, AGridFillsRowsAndCentresTheBlock) {
@@ -145,8 +155,7 @@ TEST_F(LayoutGroupTest, FittedGroupsSizeToTheirContentInsideOut) {
   // The layout follows what is shown without a call, each frame before drawing.
   no.Object().SetActive(false);
   ok.sizeDelta.y = 60;
-  scene.RunStarts();
-  scene.RunLateUpdates();
+  scene.RunAnimate(0.0f);
   ExpectRect(card.ScreenRect(), {560, 890, 800, 190}, "card after the row shrank");
   ExpectRect(ok.ScreenRect(), {860, 910, 200, 60}, "ok alone, centred");
 }
