@@ -23,6 +23,9 @@ enum class MenuLayer {
   kSettings,
   kAbout,
   kRewardWindow,  // over the shop too: the shop has a video button
+  kBackup,        // the export, over the settings it opens from
+  kImport,        // over the backup panel it opens from
+  kCodeEntry,
   kTerms,         // before anything else can be used
 };
 
@@ -39,6 +42,7 @@ struct MenuBuild {
   engine::SceneObject* settings = nullptr;  // "SettingsPanel"
   engine::SceneObject* about = nullptr;     // "AboutPanel"
   kit::ResultWindow reward;                 // "RewardWindow" of the two video buttons
+  engine::SceneObject* importPanel = nullptr;  // "ImportPanel", opened from the backup panel
 };
 
 // In this order: the home panel's buttons open the others, and the shop and
@@ -51,5 +55,10 @@ void BuildSettingsPanel(MenuBuild& m);
 void BuildAboutPanel(MenuBuild& m);
 void BuildTermsPanel(MenuBuild& m);
 void BuildHomePanel(MenuBuild& m);
+// After the home and settings panels: the code button sits in the home
+// panel's treat corner, the way to the backups in the settings window.
+void BuildImportPanel(MenuBuild& m);
+void BuildBackupPanel(MenuBuild& m);
+void BuildCodeEntryPanel(MenuBuild& m);
 
 }  // namespace game::scenes::menu
