@@ -22,6 +22,13 @@
 #include "game/ads/AdsInitialize.h"
 #include "game/cat/CatOutfitAnchors.h"
 #include "game/data/DataController.h"
+#include "game/online/CheckInternetConnection.h"
+#include "game/online/DataBackup_Automatic.h"
+#include "game/online/DataBackup_Manual.h"
+#include "game/online/DataImport.h"
+#include "game/online/DataImport_CollectiblesCode.h"
+#include "game/online/HighScoreDownloader.h"
+#include "game/online/ValidateCode.h"
 #include "game/outfits/CustomizeHatsController.h"
 #include "game/outfits/CustomizeMenusController.h"
 #include "game/outfits/CustomizationSpriteChanger.h"
@@ -162,6 +169,14 @@ void BuildMainMenu(engine::Scene& scene) {
   data.Add<AboutPanelReward>();
   data.Add<TermsAgreeUpdater>();
   data.Add<LoadScene>();
+  data.Add<CheckInternetConnection>();
+  data.Add<HighScoreDownloader>();
+  // Backups (the automatic one runs at every visit), import and treat codes.
+  data.Add<DataBackup_Automatic>();
+  data.Add<DataBackup_Manual>();
+  data.Add<ValidateCode>();
+  data.Add<DataImport>();
+  data.Add<DataImport_CollectiblesCode>();
 
   BuildWorld(m);
   BuildAudio(m);
@@ -179,6 +194,9 @@ void BuildMainMenu(engine::Scene& scene) {
   menu::BuildAboutPanel(panels);
   menu::BuildTermsPanel(panels);
   menu::BuildHomePanel(panels);
+  menu::BuildImportPanel(panels);
+  menu::BuildBackupPanel(panels);
+  menu::BuildCodeEntryPanel(panels);
 }
 
 }  // namespace game::scenes

@@ -12,6 +12,7 @@ void LoadUIElements::Awake() { dataControllerScript = Get<DataController>(); }
 void LoadUIElements::Start() {
   if (collectiblesTextObj) collectiblesText = collectiblesTextObj->GetInChildren<engine::Label>();
   UpdateCollectiblesText();
+  if (enterCodeButton) enterCodeButton->SetActive(true);
 }
 
 void LoadUIElements::UpdateCollectiblesText() {
