@@ -56,11 +56,10 @@ DownloadCodeCard& CodeCard(MenuBuild& m, engine::SceneObject& box) {
             "<color=#B07A10><b>Gold</b></color>: digit",
             30.0f, {1200, 42});
 
-  engine::SceneObject& copyRow = m.ui.Buttons(rt.Object(), "DownloadCodeCopyRow", 30);
+  engine::SceneObject& copyRow = m.ui.Buttons(rt.Object(), "DownloadCodeCopyRow");
   m.ui.Button(copyRow, "DownloadCodeCopy", "Copy", [&card] { card.Copy(); },
               {.kind = kit::ButtonKind::kSecondary, .size = {260, 96}});
-  card.copyStatus = &kit::Text(copyRow, "DownloadCodeCopied", "", 34.0f, {560, 60});
-  card.copyStatus->align = engine::HorizontalAlign::kLeft;
+  card.copyStatus = &m.ui.Body(rt.Object(), "DownloadCodeCopied", "", 34.0f);
   rt.Object().SetActive(false);
   return card;
 }
@@ -86,7 +85,7 @@ void ExportResult(MenuBuild& m, engine::SceneObject& backup, DataBackup_Manual& 
 
 // "Your username: …", or what to do first without one.
 std::string UserNameLine(const DataController& data) {
-  if (data.GetUserName().empty()) return "You have no username yet: create one on the leaderboards first.";
+  if (data.GetUserName().empty()) return "No username yet: create one on the leaderboards.";
   return "Your username: <b>" + data.GetUserName() + "</b>";
 }
 
