@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "engine/core/Log.h"
+#include "tests/support/LogCapture.h"
 #include "tests/support/SceneFixture.h"
 
 namespace {
@@ -58,20 +59,7 @@ void WriteText(const fs::path& p, const std::string& text) {
   out << text;
 }
 
-// Collects warning lines while it lives.
-class LogCapture {
- public:
-  LogCapture() {
-    previous_ = engine::SetLogSink([this](engine::LogLevel level, std::string_view m) {
-      if (level != engine::LogLevel::kInfo) lines.emplace_back(m);
-    });
-  }
-  ~LogCapture() { engine::SetLogSink(previous_); }
-  std::vector<std::string> lines;
-
- private:
-  engine::LogSink previous_;
-};
+using testsupport::LogCapture;
 
 // The real file system, with a budget of steps: once it is used up every step
 // fails without effect, as if the process had died there. A write that is
