@@ -2,6 +2,7 @@
 // report line and the headless screenshot.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <array>
@@ -118,6 +119,17 @@ TEST(ExecutableTest, ADataFolderThatIsNoFolderPlaysOnButCannotPrintARecord) {
     EXPECT_TRUE(print.out.empty()) << "no default record passed off as the player's";
     EXPECT_EQ(print.errLines().size(), 1u) << print.err;
   }
+}
+
+TEST(ExecutableTest, AFifoNamedLikeTheSaveFileIsTakenForADamagedOne) {
+  testsupport::TempDir dir;
+  ASSERT_EQ(::mkfifo((dir.path() / "prefs.json").c_str(), 0600), 0);
+  const Result r = RunGame("--headless --frames 5 --print-record --data-dir " + dir.path().string());
+  EXPECT_EQ(r.exitCode, 0) << "and it did not wait for a writer";
+  EXPECT_NE(r.out.find("\"highScore\": 0"), std::string::npos) << r.out;
+  const auto lines = r.errLines();
+  ASSERT_EQ(lines.size(), 1u) << r.err;
+  EXPECT_NE(lines[0].find("not a regular file"), std::string::npos) << lines[0];
 }
 
 TEST(ExecutableTest, AnUnwritableScreenshotIsOneLineAndExitCodeOne) {
