@@ -4,10 +4,12 @@
 
 #include "engine/core/App.h"
 #include "engine/core/CommandLine.h"
+#include "engine/core/Log.h"
 #include "game/Game.h"
 
 int main(int argc, char** argv) {
   const engine::AppDescription description = game::Description();
+  engine::SetLogPrefix(description.logPrefix);  // the support commands log before any App exists
   engine::AppOptions appOptions;
   game::GameOptions gameOptions;
   engine::CommandLine cli;

@@ -20,6 +20,7 @@
 #include "engine/core/FileReplace.h"
 #include "engine/core/Log.h"
 #include "engine/input/Input.h"
+#include "engine/net/RealNetwork.h"
 #include "engine/render/Assets.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Renderer.h"
@@ -55,6 +56,8 @@ App::App(AppOptions options, AppDescription description)
   ads_ = std::make_unique<ads::HouseAdService>(context_, options_.adsMode);
   context_.ads = ads_.get();
   notice_ = std::make_unique<NoticeBanner>(context_);
+  network_ = std::make_unique<net::RealNetwork>();
+  context_.network = network_.get();
   if (!options_.headless) {
     platform_.SetLinkOpener([](const std::string& url) {
       if (SDL_OpenURL(url.c_str()) == 0) return true;
@@ -67,6 +70,8 @@ App::App(AppOptions options, AppDescription description)
 App::~App() {
   // Scenes first: their components still talk to audio and the store.
   scenes_.reset();
+  network_.reset();  // after the scenes: their tasks let go of their requests first
+  context_.network = nullptr;
   ads_.reset();  // restores the music gain; its textures go before the renderer
   notice_.reset();
   context_.Shared<TextTexturePool>().Clear();  // kept text textures, before the renderer
@@ -185,6 +190,11 @@ bool App::LoadAssets(const std::string& folder) {
   return loaded;
 }
 
+void App::SetNetwork(std::unique_ptr<net::Network> network) {
+  network_ = std::move(network);
+  context_.network = network_.get();
+}
+
 void App::SetInput(std::unique_ptr<Input> input) {
   input_ = std::move(input);
   context_.input = input_.get();
@@ -253,6 +263,8 @@ void App::Frame(float dt) {
 
   scenes_->ForEachScene([](Scene& s) { s.RunStarts(); });
   scenes_->ForEachScene([](Scene& s) { s.RunUpdates(); });
+  // Answers that arrived resume their tasks in this frame's task phase.
+  network_->Pump();
   scenes_->ForEachScene([](Scene& s) { s.RunTasks(); });
   const float sdt = context_.time.deltaTime();
   scenes_->ForEachScene([sdt](Scene& s) { s.RunAnimate(sdt); });
