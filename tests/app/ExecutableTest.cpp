@@ -53,6 +53,12 @@ Result RunGame(const std::string& args, const std::string& shell = "") {
   return r;
 }
 
+// Windowed runs on SDL's offscreen driver go through Mesa's EGL, which an
+// ASan build reports leaking at exit from libraries already unloaded (so
+// they cannot be suppressed by name). Those runs check what the game says,
+// not the system's GL stack.
+constexpr const char* kNoSystemLeakCheck = "ASAN_OPTIONS=\"${ASAN_OPTIONS:-}:detect_leaks=0\"";
+
 constexpr const char* kSceneNames[] = {"Launch", "MainMenu", "TutorialScene", "MainScene", "Sandbox"};
 
 TEST(ExecutableTest, BadFlagsExitWithCodeTwo) {
@@ -88,8 +94,10 @@ TEST(ExecutableTest, WithoutADisplayAWindowedRunSaysSoAndExitsWithOne) {
   EXPECT_EQ(r.exitCode, 1);
   EXPECT_EQ(r.err, "lunadrift: no display: set DISPLAY, or use --headless\n");
   // An explicit offscreen driver is a choice, not a missing display.
-  const Result offscreen = RunGame("--frames 2 --data-dir " + dir.path().string(),
-                                   "unset DISPLAY WAYLAND_DISPLAY; SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy");
+  const Result offscreen =
+      RunGame("--frames 2 --data-dir " + dir.path().string(),
+              std::string("unset DISPLAY WAYLAND_DISPLAY; SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy ") +
+                  kNoSystemLeakCheck);
   EXPECT_EQ(offscreen.exitCode, 0) << offscreen.err;
 }
 
@@ -97,7 +105,8 @@ TEST(ExecutableTest, WithoutASoundCardOneLineSaysSoundsAreOff) {
   testsupport::TempDir dir;
   // ALSA with a device that exists nowhere, as on a machine with no card.
   const Result r = RunGame("--frames 2 --data-dir " + dir.path().string(),
-                           "SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=alsa AUDIODEV=lunadrift_no_such_device");
+                           std::string("SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=alsa AUDIODEV=lunadrift_no_such_device ") +
+                               kNoSystemLeakCheck);
   EXPECT_EQ(r.exitCode, 0);
   EXPECT_EQ(r.err, "lunadrift: warning: no audio device, sounds are off\n");
 }
