@@ -145,6 +145,9 @@ bool App::Init() {
   }
   const Rect vp = renderer_->viewport();
   context_.screen = {static_cast<int>(vp.w), static_cast<int>(vp.h)};
+  // A window without a touch screen is played with the mouse (or keys) until
+  // the player shows otherwise.
+  if (!options_.headless && SDL_GetNumTouchDevices() == 0) input_->SetInitialSource(InputSource::kMouse);
 
   (void)audio_->Init(options_.headless);  // without a device it says so once and stays silent
   const std::string dataDir = options_.dataDir.empty() ? DefaultDataDir(description_) : options_.dataDir;
@@ -258,6 +261,9 @@ void App::Frame(float dt) {
 
   const Rect vp = renderer_->viewport();
   context_.screen = {static_cast<int>(vp.w), static_cast<int>(vp.h)};
+  // A window without a touch screen is played with the mouse (or keys) until
+  // the player shows otherwise.
+  if (!options_.headless && SDL_GetNumTouchDevices() == 0) input_->SetInitialSource(InputSource::kMouse);
   input_->BeginFrame(vp);
   ads_->BeginFrame(*input_);  // a showing video takes the touches (context_.input) from the game
 
