@@ -3,9 +3,12 @@
 #pragma once
 
 #include <optional>
+#include <string>
+#include <vector>
 
 namespace engine {
 class App;
+struct AppDescription;
 struct AppOptions;
 class CommandLine;
 class SceneManager;
@@ -21,10 +24,14 @@ struct GameOptions {
   double checkOnlineTimeout = 5.0;  // --timeout S of --check-online
 };
 
+// The game's names and rich-text defaults, for engine::App.
+engine::AppDescription Description();
 // Registers the game's own flags.
 void AddGameFlags(engine::CommandLine& cli, GameOptions& options);
 // Registers every scene in build order; the launch scene is index 0.
 void RegisterScenes(engine::SceneManager& scenes);
+// The scenes' names in build order (what --scene takes).
+std::vector<std::string> SceneNames();
 // Loads the assets and names the fonts: what every scene of the game needs.
 void PrepareApp(engine::App& app);
 // Prepares the app, registers the scenes and installs the game's report
