@@ -34,6 +34,22 @@ using progresstest::WithMail;
 using testsupport::Answer;
 using testsupport::PingScript;
 
+// The texts the import and the treat codes share.
+std::string DownloadError() {
+  return WithMail("There was an error downloading your data. Please try again. If error persists, please contact ");
+}
+std::string ProcessingError() {
+  return WithMail("There was an error processing the data. Please try again. If error persists, please contact ");
+}
+std::string UnusualActivity() {
+  return WithMail(
+      "Unable to connect to server due to unusual activity. If this issue persists and you believe it is an error, "
+      "please contact us at ");
+}
+std::string DatabaseDown() {
+  return WithMail("Unable to connect to database. If this issue persists, please contact us at ");
+}
+
 TEST(ValidateCodeTest, TwelveAsciiLettersAndDigitsInEitherCase) {
   const game::ValidateCode check;
   struct Case {
@@ -210,8 +226,6 @@ TEST_F(ImportTest, AReplyReplacesTheProgressAndIsOnDiskBeforeSuccessShows) {
 
 TEST_F(ImportTest, AShortOrUnreadableReplyChangesNothing) {
   DeviceProgress();
-  const std::string download = WithMail(
-      "There was an error downloading your data. Please try again. If error persists, please contact ");
   struct Case {
     const char* name;
     std::function<void(Reply&)> edit;
@@ -237,7 +251,7 @@ TEST_F(ImportTest, AShortOrUnreadableReplyChangesNothing) {
     net().On(game::config::kImportUrl, Answer::Body(c.raw.empty() ? reply.Text() : c.raw));
     ImportAs("CatFan99", "Ab3dE5fG7hJ9");
     EXPECT_EQ(Text("ImportResultHeader"), "Unknown Error");
-    EXPECT_EQ(Text("ImportResultBody"), download);
+    EXPECT_EQ(Text("ImportResultBody"), DownloadError());
     EXPECT_TRUE(Shown("ImportResultOk"));
     EXPECT_EQ(Record(), before);
     EXPECT_EQ(Stored("playerHat"), "cap_red");
@@ -246,10 +260,6 @@ TEST_F(ImportTest, AShortOrUnreadableReplyChangesNothing) {
 }
 
 TEST_F(ImportTest, EveryFailingAnswerEndsInItsTexts) {
-  const std::string download = WithMail(
-      "There was an error downloading your data. Please try again. If error persists, please contact ");
-  const std::string processing = WithMail(
-      "There was an error processing the data. Please try again. If error persists, please contact ");
   const std::string invalid =
       "Please ensure the code and username combination you entered match what you received when you exported your "
       "data. A code can only be used once and must be used within 24 hours. Check your entry and try again.";
@@ -261,15 +271,14 @@ TEST_F(ImportTest, EveryFailingAnswerEndsInItsTexts) {
   };
   const std::vector<Case> cases = {
       {"403", Answer::Status("HTTP/1.1 403 Forbidden", "-1"), "Connection failure",
-       WithMail("Unable to connect to server due to unusual activity. If this issue persists and you believe it is "
-                "an error, please contact us at ")},
+       UnusualActivity()},
       {"transport error before the body's -1", Answer::Status("HTTP/1.1 502 Bad Gateway", "-1"), "Unknown Error",
-       download},
-      {"-2", Answer::Body("-2"), "Unknown Error", download},
-      {"-3", Answer::Body("-3"), "Database Error", processing},
+       DownloadError()},
+      {"-2", Answer::Body("-2"), "Unknown Error", DownloadError()},
+      {"-3", Answer::Body("-3"), "Database Error", ProcessingError()},
       {"-1", Answer::Body("-1"), "Invalid Entry", invalid},
       {"storage down", Answer::Body("1\nConnection failed"), "Connection Failure",
-       WithMail("Unable to connect to database. If this issue persists, please contact us at ")},
+       DatabaseDown()},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -356,8 +365,6 @@ TEST_F(TreatCodeTest, AGrantIsAddedAndToldWithTheFishIcon) {
 }
 
 TEST_F(TreatCodeTest, EveryOtherAnswerAddsNothing) {
-  const std::string download = WithMail(
-      "There was an error downloading your data. Please try again. If error persists, please contact ");
   struct Case {
     const char* name;
     Answer answer;
@@ -366,20 +373,19 @@ TEST_F(TreatCodeTest, EveryOtherAnswerAddsNothing) {
   };
   const std::vector<Case> cases = {
       {"403", Answer::Status("HTTP/1.1 403 Forbidden"), "Connection Failure",
-       WithMail("Unable to connect to server due to unusual activity. If this issue persists and you believe it is "
-                "an error, please contact us at ")},
-      {"transport error", Answer::TransportError("Couldn't connect to server"), "Unknown Error", download},
-      {"-2 without a transport error", Answer::Body("-2"), "Unknown Error", download},
+       UnusualActivity()},
+      {"transport error", Answer::TransportError("Couldn't connect to server"), "Unknown Error", DownloadError()},
+      {"-2 without a transport error", Answer::Body("-2"), "Unknown Error", DownloadError()},
       {"-3", Answer::Body("-3"), "Database Error",
-       WithMail("There was an error processing the data. Please try again. If error persists, please contact ")},
+       ProcessingError()},
       {"-1", Answer::Body("-1"), "Invalid Entry", "Please check the code you entered and try again."},
       {"storage down", Answer::Body("Connection failed"), "Connection Failure",
-       WithMail("Unable to connect to database. If this issue persists, please contact us at ")},
-      {"line 0 not 1", Answer::Body("2\n250"), "Unknown Error", download},
-      {"no amount line", Answer::Body("1"), "Unknown Error", download},
-      {"an amount that is no number", Answer::Body("1\nlots"), "Unknown Error", download},
-      {"a negative amount", Answer::Body("1\n-50"), "Unknown Error", download},
-      {"an amount beyond any double", Answer::Body("1\n1e999"), "Unknown Error", download},
+       DatabaseDown()},
+      {"line 0 not 1", Answer::Body("2\n250"), "Unknown Error", DownloadError()},
+      {"no amount line", Answer::Body("1"), "Unknown Error", DownloadError()},
+      {"an amount that is no number", Answer::Body("1\nlots"), "Unknown Error", DownloadError()},
+      {"a negative amount", Answer::Body("1\n-50"), "Unknown Error", DownloadError()},
+      {"an amount beyond any double", Answer::Body("1\n1e999"), "Unknown Error", DownloadError()},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
