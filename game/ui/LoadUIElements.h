@@ -4,7 +4,7 @@
 //
 // The connection status (internetResults) and the version check are started
 // here once the online services exist; until then the status label stays
-// empty and the code-entry button stays hidden.
+// empty. The code-entry button is shown when the menu starts.
 #pragma once
 
 #include "engine/core/Component.h"
