@@ -110,6 +110,9 @@ bool App::Init() {
   }
   const Rect vp = renderer_->viewport();
   context_.screen = {static_cast<int>(vp.w), static_cast<int>(vp.h)};
+  // A window without a touch screen is played with the mouse (or keys) until
+  // the player shows otherwise.
+  if (!options_.headless && SDL_GetNumTouchDevices() == 0) input_->SetInitialSource(InputSource::kMouse);
 
   if (!audio_->Init(options_.headless)) LogWarning("no audio device; the game runs silent");
   const std::string dataDir = ResolveDataDir();
@@ -213,6 +216,9 @@ void App::Frame(float dt) {
 
   const Rect vp = renderer_->viewport();
   context_.screen = {static_cast<int>(vp.w), static_cast<int>(vp.h)};
+  // A window without a touch screen is played with the mouse (or keys) until
+  // the player shows otherwise.
+  if (!options_.headless && SDL_GetNumTouchDevices() == 0) input_->SetInitialSource(InputSource::kMouse);
   input_->BeginFrame(vp);
   ads_->BeginFrame(*input_);  // a showing video takes the touches (context_.input) from the game
 

@@ -161,8 +161,9 @@ void CustomizeMenusController::SetAllCosts(std::span<Customization> customizatio
     Customization& item = customizationItems[i];
     switch (item.GetCostLevel()) {
       case 1: item.SetCostText(culture::FormatInt(dataControllerScript->itemCost1) + " " + kPriceTag); break;
-      case 2: item.SetCostText(culture::FormatInt(dataControllerScript->itemCost2) + kPriceTag); break;
-      case 3: item.SetCostText(culture::FormatInt(dataControllerScript->itemCost3) + kPriceTag); break;
+      // Every price has the blank before its icon ("1000 <icon>" as "500 <icon>").
+      case 2: item.SetCostText(culture::FormatInt(dataControllerScript->itemCost2) + " " + kPriceTag); break;
+      case 3: item.SetCostText(culture::FormatInt(dataControllerScript->itemCost3) + " " + kPriceTag); break;
       default: break;
     }
   }
