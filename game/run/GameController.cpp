@@ -8,6 +8,7 @@
 #include "game/ads/AdsPlacement.h"
 #include "game/data/Culture.h"
 #include "game/data/DataController.h"
+#include "game/online/HighScoreUploader.h"
 #include "game/outfits/CustomizationSpriteChanger.h"
 #include "game/ui/RateGameNotifier.h"
 #include "game/ui/SFXController.h"
@@ -37,6 +38,7 @@ void GameController::Awake() {
     rateGameNotifierScript = dataControllerObj->Get<RateGameNotifier>();
   }
   customizationSpriteChangerScript = Get<CustomizationSpriteChanger>();
+  hsUploader = Get<HighScoreUploader>();
   spawnCollectibleScript = Get<SpawnCollectible>();
   spawnObstacleScript = Get<SpawnObstacle>();
 }
@@ -150,6 +152,7 @@ void GameController::GameEnd() {
   gameActive = false;
   Show(scoreCollectiblesTextObj, false);
   const bool newHighScore = dataControllerScript && dataControllerScript->SubmitNewScore(score);
+  if (hsUploader) StartTask(hsUploader->PostScores(score));
   UpdateEndText(newHighScore);
   if (dataControllerScript) dataControllerScript->AddTotalCollectibles(collectiblesPickedUp);
   // On its way to disk now, off the frame (the store's writer thread).
@@ -165,13 +168,35 @@ void GameController::GameEndChangeScene() {
   gameActive = false;
   if (dataControllerScript) {
     (void)dataControllerScript->SubmitNewScore(score);
-    dataControllerScript->AddTotalCollectibles(collectiblesPickedUp);
   }
+  // Dies with the scene the caller is leaving, unless it ends first.
+  if (hsUploader) StartTask(hsUploader->PostScores(score));
+  if (dataControllerScript) dataControllerScript->AddTotalCollectibles(collectiblesPickedUp);
   // On its way to disk now, off the frame (the store's writer thread).
   if (Engine().store) Engine().store->FlushIfChanged();
 }
 
 void GameController::RestartGame() { Engine().scenes->LoadScene(GetScene().name()); }
+
+void GameController::CallResubmitBothScores() { StartTask(ResubmitBothScores(score)); }
+
+engine::Task GameController::ResubmitBothScores(double newScore) {
+  if (!hsUploader || !dataControllerScript) co_return;
+  const double highScore = dataControllerScript->GetHighScore();
+  if (highScore > 0) co_await hsUploader->PostScores(highScore);
+  // A run that set the high score is uploaded once.
+  if (highScore != newScore) co_await hsUploader->PostScores(newScore);
+}
+
+void GameController::CallResubmitNewScore() { StartTask(ResubmitNewScore(score)); }
+
+void GameController::CallResubmitNewHighScore() {
+  if (dataControllerScript) StartTask(ResubmitNewScore(dataControllerScript->GetHighScore()));
+}
+
+engine::Task GameController::ResubmitNewScore(double newScore) {
+  if (hsUploader) co_await hsUploader->PostScores(newScore);
+}
 
 void GameController::LoadCustomization() {
   if (!customizationSpriteChangerScript) return;
