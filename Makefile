@@ -32,10 +32,12 @@ test:
 	@ctest --preset asan
 
 # The timedemo (one JSON line of frame costs, memory and startup against
-# their goals), then the Google Benchmark micro-benchmarks.
+# their goals), then the Google Benchmark micro-benchmarks, the score
+# server's rank index among them (its load run: scripts/server-load).
 bench: build
 	@$(BUILD)/lunadrift --bench
 	@$(BUILD)/bench/lunadrift-bench
+	@$(BUILD)/server/lunadrift-server-bench
 
 clean:
 	rm -rf build

@@ -3,11 +3,9 @@
 #include <SDL.h>
 
 #include <filesystem>
-#include <nlohmann/json.hpp>
 #include <iostream>
 #include <cstdlib>
 #include <memory>
-
 #include <nlohmann/json.hpp>
 #include <string>
 
@@ -62,6 +60,20 @@ void ReportRun(nlohmann::json& j) {
   if (const DataController* data = gc->dataControllerScript) j["highScore"] = data->GetHighScore();
 }
 
+struct SceneEntry {
+  const char* name;
+  void (*build)(engine::Scene&);
+};
+
+// Build order: the launch scene is index 0; the sandbox comes after the game's own.
+constexpr SceneEntry kScenes[] = {
+    {scenes::kLaunch, scenes::BuildLaunch},
+    {scenes::kMainMenu, scenes::BuildMainMenu},
+    {scenes::kTutorialScene, scenes::BuildTutorialScene},
+    {scenes::kMainScene, scenes::BuildMainScene},
+    {scenes::kSandbox, scenes::BuildSandbox},
+};
+
 }  // namespace
 
 void AddGameFlags(engine::CommandLine& cli, GameOptions& options) {
@@ -97,17 +109,30 @@ void AddGameFlags(engine::CommandLine& cli, GameOptions& options) {
                });
 }
 
+engine::AppDescription Description() {
+  engine::AppDescription d;
+  d.title = "Lunadrift";
+  d.organization = "Lunadrift";
+  d.application = "Lunadrift";
+  d.logPrefix = "lunadrift";
+  // "<sprite=0>" and "<sprite="FishTreat" index=0>" are the fish-treat icon.
+  d.inlineSprites = {{"", 0, "FishTreatIcon"}, {"FishTreat", 0, "FishTreatIcon"}};
+  return d;
+}
+
 void RegisterScenes(engine::SceneManager& scenes) {
-  scenes.Register(scenes::kLaunch, scenes::BuildLaunch);
-  scenes.Register(scenes::kMainMenu, scenes::BuildMainMenu);
-  scenes.Register(scenes::kTutorialScene, scenes::BuildTutorialScene);
-  scenes.Register(scenes::kMainScene, scenes::BuildMainScene);
-  scenes.Register(scenes::kSandbox, scenes::BuildSandbox);
+  for (const SceneEntry& e : kScenes) scenes.Register(e.name, e.build);
+}
+
+std::vector<std::string> SceneNames() {
+  std::vector<std::string> names;
+  for (const SceneEntry& e : kScenes) names.emplace_back(e.name);
+  return names;
 }
 
 void PrepareApp(engine::App& app) {
   if (!app.LoadAssets(AssetFolder())) engine::LogWarning("assets could not be loaded from " + AssetFolder());
-  engine::Fonts::SetPaths(config::kFontRegular, config::kFontBold);
+  app.context().Shared<engine::Fonts>().SetPaths(config::kFontRegular, config::kFontBold);
 }
 
 void Setup(engine::App& app, const GameOptions& options) {

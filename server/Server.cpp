@@ -28,6 +28,7 @@
 #include "server/http/Router.h"
 #include "server/http/Tls.h"
 #include "server/rank/MemoryRankIndex.h"
+#include "server/store/ReopeningStore.h"
 #include "server/store/SqliteStore.h"
 
 namespace server {
@@ -40,19 +41,27 @@ namespace net = boost::asio;
 // replaces the cached one.
 class AdminFollower {
  public:
-  AdminFollower(net::io_context& writer, Store& store, RankIndex& ranks, VersionText& version,
-                std::string defaultVersion, std::chrono::milliseconds interval)
-      : timer_(writer), store_(store), ranks_(ranks), version_(version), default_(std::move(defaultVersion)),
-        interval_(interval) {}
+  AdminFollower(net::io_context& writer, Store& store, RankIndex& ranks, UserScoreCache& userScores,
+                VersionText& version, std::string defaultVersion, std::chrono::milliseconds interval)
+      : timer_(writer), store_(store), ranks_(ranks), userScores_(userScores), version_(version),
+        default_(std::move(defaultVersion)), interval_(interval) {}
 
-  engine::Result<bool> Start() {
-    auto last = store_.LastAdminEvent();
-    if (!last) return engine::Result<bool>::Error(last.error());
+  // Reads where the event log stands and the version, from the store that
+  // has just opened (any thread, before anything else uses the store).
+  bool Prime(Store& opened) {
+    auto last = opened.LastAdminEvent();
+    auto v = opened.CurrentVersion();
+    if (!last || !v) {
+      LogError("storage: " + (!last ? last.error() : v.error()));
+      return false;
+    }
     seq_ = last.value();
-    if (!ReloadVersion()) return engine::Result<bool>::Error("cannot read the version");
-    Schedule();
-    return engine::Result<bool>::Ok(true);
+    version_.Set(v.value().value_or(default_));
+    primed_.store(true, std::memory_order_release);
+    return true;
   }
+  // On the writer thread.
+  void Start() { Schedule(); }
   void Stop() { timer_.cancel(); }
 
  private:
@@ -73,6 +82,11 @@ class AdminFollower {
   }
 
   void Poll() {
+    if (!primed_.load(std::memory_order_acquire)) {
+      // A store that did not open: asking it is what tries again.
+      (void)store_.LastAdminEvent();
+      return;
+    }
     auto events = store_.AdminEventsAfter(seq_);
     if (!events) {
       LogWarning("storage: " + events.error());
@@ -91,8 +105,10 @@ class AdminFollower {
         LeaderboardChange change;
         change.removed = user.value().scores;
         if (!user.value().banned) change.added = user.value().scores;
-        if (user.value().found) change.names.emplace_back(e.user, user.value().name);
-        if (auto applied = ranks_.Apply(change); !applied) LogError("rank index: " + applied.error());
+        // The name entry also drops the user from the score cache when it
+        // has no scores.
+        change.names.emplace_back(e.user, user.value().name);
+        FollowCommit(ranks_, userScores_, change);
       }
       seq_ = e.seq;
     }
@@ -101,10 +117,12 @@ class AdminFollower {
   net::steady_timer timer_;
   Store& store_;
   RankIndex& ranks_;
+  UserScoreCache& userScores_;
   VersionText& version_;
   std::string default_;
   std::chrono::milliseconds interval_;
   std::int64_t seq_ = 0;
+  std::atomic<bool> primed_{false};
 };
 
 }  // namespace
@@ -140,36 +158,39 @@ int RunServer(const ServerConfig& config) {
   if (!config.clockFile.empty()) {
     LogWarning("the clock is read from " + config.clockFile.string() + " (a test setting)");
   }
-  auto store = OpenStore(config);
-  if (!store) {
-    LogError(store.error());
-    return 1;
-  }
-  MemoryRankIndex ranks;
-  {
-    auto snapshot = store.value()->LoadLeaderboard();
-    if (!snapshot) {
-      LogError(snapshot.error());
-      return 1;
-    }
-    (void)ranks.Load(snapshot.value());
-    LogInfo("leaderboard loaded: " + std::to_string(snapshot.value().scores.size()) + " kept scores");
-  }
-
   // One writer thread: SQLite has one writer at a time, and a single thread
   // keeps every change's commit and rank-index update in one order.
   net::io_context writer;
   auto writerGuard = net::make_work_guard(writer);
+  MemoryRankIndex ranks;
   VersionText version;
-  AdminFollower follower(writer, *store.value(), ranks, version, config.defaultVersion,
-                         std::chrono::milliseconds(config.adminPollMs));
-  if (auto started = follower.Start(); !started) {
-    LogError("storage: " + started.error());
-    return 1;
+  UserScoreCache userScores;
+  std::unique_ptr<AdminFollower> follower;
+  // A database that cannot be opened does not stop the server: it answers
+  // "Connection failed" and keeps trying, and the first open loads the rank
+  // index and the version before any request can use the store.
+  ReopeningStore store([&config] { return OpenStore(config); },
+                       [&](Store& opened) {
+                         auto snapshot = opened.LoadLeaderboard();
+                         if (!snapshot) {
+                           LogError("storage: " + snapshot.error());
+                           return false;
+                         }
+                         (void)ranks.Load(snapshot.value());
+                         LogInfo("leaderboard loaded: " + std::to_string(snapshot.value().scores.size()) +
+                                 " kept scores");
+                         return follower->Prime(opened);
+                       },
+                       std::chrono::milliseconds(config.dbRetryMs));
+  follower = std::make_unique<AdminFollower>(writer, store, ranks, userScores, version, config.defaultVersion,
+                                             std::chrono::milliseconds(config.adminPollMs));
+  if (std::string error; !store.TryOpen(&error)) {
+    LogError("database cannot be opened: " + error + "; answering \"Connection failed\" until it can");
   }
+  net::post(writer, [&follower] { follower->Start(); });
   std::thread writerThread([&writer] { writer.run(); });
 
-  EndpointServices services{*store.value(), ranks, *clock.value(), version,
+  EndpointServices services{store, ranks, *clock.value(), version, userScores,
                             [&writer](std::function<void()> job) { net::post(writer, std::move(job)); }};
   RateLimiter limiter(config.rateLimitPerSecond, config.rateLimitBurst);
   Router router(services, secrets.value(), limiter);
@@ -186,7 +207,7 @@ int RunServer(const ServerConfig& config) {
                                       static_cast<unsigned short>(config.port));
   auto bound = listener->Open(wanted);
   auto stopWriter = [&] {
-    net::post(writer, [&follower] { follower.Stop(); });
+    net::post(writer, [&follower] { follower->Stop(); });
     writerGuard.reset();
     writerThread.join();
   };
@@ -232,8 +253,10 @@ int RunServer(const ServerConfig& config) {
   LogInfo(std::string("stopping on ") +
           (signal == SIGTERM ? "SIGTERM" : signal == SIGINT ? "SIGINT" : "the end of the process it served"));
   listener->Stop();
-  signals.cancel();
-  net::post(io, [&parentWatch] { parentWatch.cancel(); });
+  net::post(io, [&] {
+    signals.cancel();
+    parentWatch.cancel();
+  });
   // Requests in flight finish; the rest of the grace time bounds a client
   // that will not read its answer.
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(config.shutdownGraceMs);

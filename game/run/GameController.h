@@ -81,6 +81,10 @@ class GameController : public engine::Component {
   float playTime = 0;  // seconds of active play since creation or the last reset
 
   void Awake() override;
+  // The HUD's, the end panel's and the offer's objects and labels, the
+  // record, the effects, the rate prompt and the spawners; the interstitial
+  // (AdsPlacement) is optional.
+  void RequiredFields(engine::FieldCheck& check) const override;
   void Start() override;
   void Update() override;
   void OnDestroy() override;
@@ -98,6 +102,11 @@ class GameController : public engine::Component {
   bool GetGameActive() const { return gameActive; }
   bool GetMenuOpen() const { return menuOpen; }
   bool GetAdPanelShowing() const { return adPanelShowing; }
+  // Contacts earn points and treats only while the run is in play: not before
+  // the first touch, not while it is paused for the continuation offer or its
+  // video (the sleeping cat's frames keep making new overlaps with whatever it
+  // lies in), and not after the end.
+  bool InPlay() const { return gameActive && !gameOver; }
   void SetAdPanelShowing(bool newVal) { adPanelShowing = newVal; }
   // Pauses the run and fills the continuation offer's labels.
   void GamePausePreAd();

@@ -23,11 +23,12 @@ void FitLabelHeight::Fit() {
   measuredText_ = label->text;
   measuredWidth_ = width;
   float height = minHeight;
-  if (!label->text.empty() && engine::Fonts::HasPaths()) {
+  engine::Fonts& fonts = Engine().Shared<engine::Fonts>();
+  if (!label->text.empty() && fonts.HasPaths()) {
     engine::RichTextStyle style;
     style.size = label->fontSize;
     style.bold = label->bold;
-    const engine::FontTextMeasure measure(nullptr);
+    const engine::FontTextMeasure measure(&fonts, Engine().assets);
     engine::TextLayoutOptions options;
     options.boxWidth = width;
     options.wrap = label->wordWrap;

@@ -15,16 +15,26 @@ void LoadUIElements::Awake() {
   updatedCheck = Get<IsUpdated>();
 }
 
+void LoadUIElements::RequiredFields(engine::FieldCheck& check) const {
+  check.Require(collectiblesTextObj && collectiblesTextObj->GetInChildren<engine::Label>(),
+                "collectiblesTextObj (with a label)");
+  check.Require(dataControllerScript, "dataControllerScript (DataController on the same object)");
+  check.Require(internetResults, "internetResults");
+  check.Require(internetCheck, "internetCheck (CheckInternetConnection on the same object)");
+  check.Require(updatedCheck, "updatedCheck (IsUpdated on the same object)");
+}
+
 void LoadUIElements::Start() {
-  if (collectiblesTextObj) collectiblesText = collectiblesTextObj->GetInChildren<engine::Label>();
+  collectiblesText = collectiblesTextObj->GetInChildren<engine::Label>();
   UpdateCollectiblesText();
-  if (internetCheck) StartTask(internetCheck->PingInternet(internetResults));
-  if (updatedCheck) StartTask(updatedCheck->CheckUpdated());
+  StartTask(internetCheck->PingInternet(internetResults));
+  StartTask(updatedCheck->CheckUpdated());
   if (enterCodeButton) enterCodeButton->SetActive(true);
 }
 
 void LoadUIElements::UpdateCollectiblesText() {
-  if (!collectiblesText || !dataControllerScript) return;
+  // Other components may report a change before the menu's first frame.
+  if (!collectiblesText) return;
   collectiblesText->SetText("<sprite=0> " + culture::FormatDouble(dataControllerScript->GetTotalCollectibles()));
 }
 

@@ -32,6 +32,9 @@ class LoadUIElements : public engine::Component {
 
   // Finds DataController, CheckInternetConnection and IsUpdated on its own object.
   void Awake() override;
+  // The counter's holder, the record, the status label and the two checks'
+  // components; the code button is shown when the scene has one.
+  void RequiredFields(engine::FieldCheck& check) const override;
   // Fills the counter, starts the status and version checks, shows the code button.
   void Start() override;
 

@@ -14,9 +14,6 @@
 #include "server/http/Listener.h"
 
 namespace server {
-
-class Session;
-
 namespace {
 
 namespace beast = boost::beast;
@@ -170,8 +167,6 @@ class Session : public std::enable_shared_from_this<Session> {
   State state_ = State::kHandshake;
   bool keepAlive_ = true;
   bool stopping_ = false;
-
-  friend class Listener;
 };
 
 void StartSession(tcp::socket socket, net::ssl::context& tls, const std::shared_ptr<Listener>& listener) {

@@ -3,21 +3,29 @@
 // result window with header, body and buttons, a text-input row), in the
 // game's look, with the click sounds of the scene that builds them.
 //
-// How a new panel is made (a window of the online side, say):
+// How a new panel is made (a window of the online side that asks for a
+// name, say; `Feature` stands for the component it serves):
 //
-//   // game/scenes/menu/UsernamePanel.cpp: one builder function a panel
-//   void BuildUsernamePanel(MenuBuild& m, Usernames& names) {
-//     const kit::Window w = m.ui.MakeWindow(*m.canvas, "UsernamePanel", MenuLayer::kOnline, 1080);
-//     m.ui.Title(*w.box, "UsernameTitle", "Choose a name");
-//     m.ui.Body(*w.box, "UsernameBody", "Others see it on the leaderboards.");
-//     const kit::InputRow name = m.ui.MakeInputRow(*w.box, "UsernameInput", "Your name", 16);
-//     engine::SceneObject& row = m.ui.Buttons(*w.box, "UsernameButtons");
-//     m.ui.Button(row, "UsernameCancel", "Cancel", [o = w.overlay] { o->SetActive(false); },
+//   // game/scenes/menu/NamePanel.cpp: one builder function a panel,
+//   // declared in MenuBuild.h and called from BuildMainMenu
+//   void BuildNamePanel(MenuBuild& m) {
+//     auto& feature = *m.data->Get<Feature>();
+//     const kit::Window w = m.ui.MakeWindow(*m.canvas, "NamePanel", MenuLayer::kOnline, 1080);
+//     m.ui.Title(*w.box, "NameTitle", "Choose a name");
+//     m.ui.Body(*w.box, "NameBody", "Others see it on the leaderboards.");
+//     const kit::InputRow name = m.ui.MakeInputRow(*w.box, "NameInput", "Your name", 16);
+//     engine::SceneObject& row = m.ui.Buttons(*w.box, "NameButtons");
+//     m.ui.Button(row, "NameCancel", "Cancel", [o = w.overlay] { o->SetActive(false); },
 //                 {.kind = kit::ButtonKind::kWarning});
-//     m.ui.Button(row, "UsernameSave", "Save", [&names] { names.CallSetUsername(); }, {.confirm = true});
-//     names.usernamePanel = w.overlay;
-//     names.usernameInput = name.input;
+//     m.ui.Button(row, "NameSave", "Save", [&feature] { feature.Save(); }, {.confirm = true});
+//     feature.panel = w.overlay;
+//     feature.input = name.input;
 //   }
+//
+// (with kOnline added to MenuLayer where the window belongs among the others).
+// An outcome window is one call: MakeResultWindow(*m.canvas, "NameResult",
+// MenuLayer::kOnline, "Done") gives its header and body labels, the OK that
+// hides it and the success button the feature binds.
 //
 // Pieces stack from the top of the box in the order they are made; the box
 // fits their height and the builder places nothing by hand. A piece that must
