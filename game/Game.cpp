@@ -20,6 +20,7 @@
 #include "game/data/DataController.h"
 #include "game/data/RecordDump.h"
 #include "game/online/OnlineCheck.h"
+#include "game/online/OnlineReport.h"
 #include "game/run/AutoplayBot.h"
 #include "game/run/GameController.h"
 #include "game/scenes/Scenes.h"
@@ -93,6 +94,19 @@ void AddGameFlags(engine::CommandLine& cli, GameOptions& options) {
                  return true;
                });
   cli.AddSwitch("--autoplay", "let a bot play through the touch input (jumps, ducks, plays again)", &options.autoplay);
+  cli.AddValue("--press", "NAME", "press the button NAME once it is shown (repeatable, in order with --type)",
+               [&options](std::string_view v) {
+                 if (v.empty()) return false;
+                 options.press.push_back({std::string(v), false, {}});
+                 return true;
+               });
+  cli.AddValue("--type", "NAME=TEXT", "set the text of the input NAME once it is shown (in order with --press)",
+               [&options](std::string_view v) {
+                 PressButtons::Action action;
+                 if (!PressButtons::ParseType(v, action)) return false;
+                 options.press.push_back(std::move(action));
+                 return true;
+               });
 }
 
 engine::AppDescription Description() {
@@ -128,6 +142,11 @@ void Setup(engine::App& app, const GameOptions& options) {
   app.AddReporter(ReportRun);
   app.AddReporter([&app](nlohmann::json& report) { ReportAds(app, report); });
   app.AddReporter(ReportTutorial);
+  app.AddReporter([&app](nlohmann::json& report) { ReportOnline(app, report); });
+  if (!options.press.empty()) {
+    auto presser = std::make_shared<PressButtons>(app, options.press);
+    app.AddFrameHook([presser] { presser->Frame(); });
+  }
   if (options.autoplay) {
     auto bot = std::make_shared<AutoplayBot>(app);
     app.AddFrameHook([bot] { bot->Frame(); });

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "game/ui/PressButtons.h"
+
 namespace engine {
 class App;
 struct AppDescription;
@@ -22,6 +24,7 @@ struct GameOptions {
   bool bench = false;        // --bench: the timedemo benchmark, one JSON line, then exit
   bool checkOnline = false;  // --check-online: reachability and one pinned request, one JSON line
   double checkOnlineTimeout = 5.0;  // --timeout S of --check-online
+  std::vector<PressButtons::Action> press;  // --press NAME and --type NAME=TEXT, in order
 };
 
 // The game's names and rich-text defaults, for engine::App.

@@ -1,7 +1,6 @@
 #include "game/online/DataBackup_Automatic.h"
 
 #include "engine/core/EngineContext.h"
-#include "engine/net/Network.h"
 #include "game/data/DataController.h"
 #include "game/online/BackupRecord.h"
 #include "game/online/CheckInternetConnection.h"
@@ -42,12 +41,10 @@ engine::Task DataBackup_Automatic::RunBackup() {
   const std::int64_t sinceTicks = Engine().clock().Now().Ticks() - data.GetAutomaticBackupPerformed().Ticks();
   if (sinceTicks / engine::DateTime::kTicksPerDay < kBackupIntervalDays) co_return;
 
-  engine::net::Network* network = Engine().network;
-  if (!network) co_return;
   const std::vector<std::string> values = BackupRecordValues(data, data.GetUserName(), BackupKind::kAutomatic);
   const std::string url = BuildRequestUrl(data.automaticBackupURL, protocol::Endpoint::kAutomaticBackups, values,
                                           secretKey);
-  const ServerAnswer answer(co_await SendRequest(*network, url), ServerAnswer::Trim::kNone);
+  const ServerAnswer answer(co_await SendRequest(*this, url), ServerAnswer::Trim::kNone);
   // Only a plain "1" without a transport error is a stored backup.
   if (!answer.isTransportFailure() && answer.Is("1")) data.SetAutomaticBackupPerformedNow();
 }

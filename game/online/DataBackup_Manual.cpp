@@ -2,12 +2,11 @@
 
 #include "engine/core/EngineContext.h"
 #include "engine/core/SceneObject.h"
-#include "engine/net/Network.h"
-#include "game/Config.h"
 #include "game/data/DataController.h"
 #include "game/online/BackupRecord.h"
 #include "game/online/CheckInternetConnection.h"
 #include "game/online/HighScoreDownloader.h"
+#include "game/online/PanelText.h"
 #include "game/online/ProgressTexts.h"
 #include "game/online/ServerAnswer.h"
 #include "game/online/ServerRequest.h"
@@ -17,8 +16,8 @@ namespace game {
 
 namespace {
 std::string UploadErrorBody() {
-  return std::string("There was an error uploading your data. Please try again. If error persists, please contact ") +
-         config::kSupportEmail + ".";
+  return online::WithSupportAddress(
+      "There was an error uploading your data. Please try again. If error persists, please contact ");
 }
 }  // namespace
 
@@ -42,14 +41,14 @@ void DataBackup_Manual::RequiredFields(engine::FieldCheck& check) const {
 std::string DataBackup_Manual::BoolToString(bool boolToConvert) { return protocol::FlagText(boolToConvert); }
 
 void DataBackup_Manual::RunManualDataBackup() {
-  if (okayButton) okayButton->SetActive(false);
-  if (successOkayButton) successOkayButton->SetActive(false);
+  online::Show(okayButton, false);
+  online::Show(successOkayButton, false);
   StartTask(ManualDataBackup());
 }
 
 void DataBackup_Manual::Finish(const std::string& header, const std::string& body, engine::SceneObject* button) {
   progress::ShowResult(resultHeader, resultText, header, body);
-  if (button) button->SetActive(true);
+  online::Show(button, true);
 }
 
 engine::Task DataBackup_Manual::ManualDataBackup() {
@@ -80,15 +79,10 @@ engine::Task DataBackup_Manual::ManualDataBackup() {
     co_return;
   }
 
-  engine::net::Network* network = Engine().network;
-  if (!network) {
-    Finish(progress::kUnknownErrorHeader, UploadErrorBody(), okayButton);
-    co_return;
-  }
   const std::vector<std::string> values = BackupRecordValues(data, currentUserName, BackupKind::kManual);
   const std::string url =
       BuildRequestUrl(data.manualBackupURL, protocol::Endpoint::kManualBackups, values, secretKey);
-  const ServerAnswer answer(co_await SendRequest(*network, url), ServerAnswer::Trim::kNone);
+  const ServerAnswer answer(co_await SendRequest(*this, url), ServerAnswer::Trim::kNone);
 
   // The body's own codes come before the transport tests: a "-1" is "too
   // soon" even when the exchange also reported an error.
@@ -97,9 +91,8 @@ engine::Task DataBackup_Manual::ManualDataBackup() {
            "You must wait at least 24 hours between exports of your data. Please wait and try again.", okayButton);
   } else if (answer.Is("-2")) {
     Finish("Username Banned",
-           std::string("Export failed: Username banned for violating our Terms and Conditions. If you believe this is "
-                       "an error, please contact us at ") +
-               config::kSupportEmail + ".",
+           online::WithSupportAddress("Export failed: Username banned for violating our Terms and Conditions. If you "
+                                      "believe this is an error, please contact us at "),
            okayButton);
   } else if (answer.isDatabaseFailure()) {
     Finish(progress::kConnectionFailureHeader, progress::DatabaseUnreachableBody(), okayButton);

@@ -1,16 +1,14 @@
 #include "game/online/DataImport.h"
 
-#include <limits>
-
 #include "engine/core/EngineContext.h"
 #include "engine/core/SceneObject.h"
-#include "engine/net/Network.h"
 #include "engine/store/PreferenceStore.h"
 #include "engine/ui/Label.h"
 #include "engine/ui/TextInput.h"
 #include "game/data/DataController.h"
 #include "game/online/CheckInternetConnection.h"
 #include "game/online/HighScoreDownloader.h"
+#include "game/online/PanelText.h"
 #include "game/online/ProgressTexts.h"
 #include "game/online/ServerAnswer.h"
 #include "game/online/ServerRequest.h"
@@ -48,11 +46,9 @@ std::optional<ImportReply> ImportReply::Read(const std::vector<std::string>& lin
   ImportReply reply;
   reply.userName = lines[protocol::kImportUsername];
   if (!IsUserNameText(reply.userName)) return std::nullopt;
-  const auto terms = protocol::ParseServerInteger(lines[protocol::kImportTermsAgree]);
-  if (!terms || *terms < std::numeric_limits<int>::min() || *terms > std::numeric_limits<int>::max()) {
-    return std::nullopt;
-  }
-  reply.termsAgree = static_cast<int>(*terms);
+  const std::optional<int> terms = ServerAnswer::ParseInt32(lines[protocol::kImportTermsAgree]);
+  if (!terms) return std::nullopt;
+  reply.termsAgree = *terms;
   reply.highScore = lines[protocol::kImportHighScore];
   reply.totalCollectibles = lines[protocol::kImportTreats];
   if (!protocol::ParseServerNumber(reply.highScore) || !protocol::ParseServerNumber(reply.totalCollectibles)) {
@@ -106,14 +102,14 @@ void DataImport::CheckImport() {
 }
 
 void DataImport::RunImport() {
-  if (importOkayButton) importOkayButton->SetActive(false);
-  if (importSuccessOkayButton) importSuccessOkayButton->SetActive(false);
+  online::Show(importOkayButton, false);
+  online::Show(importSuccessOkayButton, false);
   StartTask(Import());
 }
 
 void DataImport::Finish(const std::string& header, const std::string& body, engine::SceneObject* button) {
   progress::ShowResult(importResultHeader, importResultText, header, body);
-  if (button) button->SetActive(true);
+  online::Show(button, true);
 }
 
 engine::Task DataImport::Import() {
@@ -142,14 +138,9 @@ engine::Task DataImport::Import() {
     co_return;
   }
 
-  engine::net::Network* network = Engine().network;
-  if (!network) {
-    Finish(progress::kUnknownErrorHeader, progress::DownloadErrorBody(), importOkayButton);
-    co_return;
-  }
   const std::vector<std::string> values = {userName, data.GetUserName(), code};
   const std::string url = BuildRequestUrl(data.importURL, protocol::Endpoint::kImportBackup, values, secretKey);
-  const ServerAnswer answer(co_await SendRequest(*network, url), ServerAnswer::Trim::kNone);
+  const ServerAnswer answer(co_await SendRequest(*this, url), ServerAnswer::Trim::kNone);
 
   if (answer.isForbidden()) {
     Finish("Connection failure", progress::UnusualActivityBody(), importOkayButton);

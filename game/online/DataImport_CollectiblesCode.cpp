@@ -2,12 +2,12 @@
 
 #include "engine/core/EngineContext.h"
 #include "engine/core/SceneObject.h"
-#include "engine/net/Network.h"
 #include "engine/store/PreferenceStore.h"
 #include "engine/ui/TextInput.h"
 #include "game/data/DataController.h"
 #include "game/online/CheckInternetConnection.h"
 #include "game/online/HighScoreDownloader.h"
+#include "game/online/PanelText.h"
 #include "game/online/ProgressTexts.h"
 #include "game/online/ServerAnswer.h"
 #include "game/online/ServerRequest.h"
@@ -40,15 +40,15 @@ void DataImport_CollectiblesCode::RequiredFields(engine::FieldCheck& check) cons
 }
 
 void DataImport_CollectiblesCode::RunDownloadCollectibles() {
-  if (downloadOkayButton) downloadOkayButton->SetActive(false);
-  if (downloadSuccessOkayButton) downloadSuccessOkayButton->SetActive(false);
+  online::Show(downloadOkayButton, false);
+  online::Show(downloadSuccessOkayButton, false);
   StartTask(DownloadCollectibles());
 }
 
 void DataImport_CollectiblesCode::Finish(const std::string& header, const std::string& body,
                                          engine::SceneObject* button) {
   progress::ShowResult(resultHeader, resultText, header, body);
-  if (button) button->SetActive(true);
+  online::Show(button, true);
 }
 
 engine::Task DataImport_CollectiblesCode::DownloadCollectibles() {
@@ -76,17 +76,12 @@ engine::Task DataImport_CollectiblesCode::DownloadCollectibles() {
     co_return;
   }
 
-  engine::net::Network* network = Engine().network;
-  if (!network) {
-    Finish(progress::kUnknownErrorHeader, progress::DownloadErrorBody(), downloadOkayButton);
-    co_return;
-  }
   // Sent even without a username: the server then counts the redemption
   // for the client's address.
   const std::vector<std::string> values = {data.GetUserName(), code};
   const std::string url =
       BuildRequestUrl(data.importCollectiblesURL, protocol::Endpoint::kImportCollectibles, values, secretKey);
-  const ServerAnswer answer(co_await SendRequest(*network, url), ServerAnswer::Trim::kNone);
+  const ServerAnswer answer(co_await SendRequest(*this, url), ServerAnswer::Trim::kNone);
 
   if (answer.isForbidden()) {
     Finish(progress::kConnectionFailureHeader, progress::UnusualActivityBody(), downloadOkayButton);

@@ -123,6 +123,18 @@ class GameController : public engine::Component {
   void ResetPlayTime() { playTime = 0; }
   void LoadCustomization();
 
+  // Re-submission, for the end panel's buttons. Each upload runs its own
+  // reachability check and then its own (not awaited) rank request.
+  // Uploads the stored high score (when above 0), then the run's score
+  // unless it is that same value.
+  void CallResubmitBothScores();
+  engine::Task ResubmitBothScores(double newScore);
+  // Uploads the run's score again.
+  void CallResubmitNewScore();
+  // Uploads the stored high score again.
+  void CallResubmitNewHighScore();
+  engine::Task ResubmitNewScore(double newScore);
+
  private:
   // The end-of-run steps shared by GameEnd and GameEndChangeScene.
   void RecordPlayTime();

@@ -20,7 +20,7 @@ namespace {
 
 using progresstest::kProbe;
 using progresstest::kServer;
-using progresstest::WithMail;
+using progresstest::Mail;
 using testsupport::Answer;
 using testsupport::PingScript;
 
@@ -52,7 +52,8 @@ std::string RecordQuery(bool automatic, std::string& hashInput) {
                           "candycornnecklace", "spiderwebnecklace", "christmaslightsnecklace",
                           "christmaswreathnecklace"};
   for (const char* f : fields) {
-    const std::string flag = std::string(f) == "tophatpurple" || std::string(f) == "christmaswreathnecklace" ? "1" : "0";
+    const std::string name = f;
+    const std::string flag = name == "tophatpurple" || name == "christmaswreathnecklace" ? "1" : "0";
     q += std::string("&") + f + "unlocked=" + flag;
     hashInput += flag;
   }
@@ -192,7 +193,7 @@ TEST_F(AutomaticBackupTest, AnUnreachableServerSendsNothing) {
 class ExportTest : public progresstest::ProgressFixture {
  protected:
   void SetUp() override {
-    LoadMenu();
+    OpenMenu();
     FillRecord(Data());
   }
   game::DataBackup_Manual& Manual() { return *FindComponent<game::DataBackup_Manual>(); }
@@ -208,7 +209,7 @@ class ExportTest : public progresstest::ProgressFixture {
 };
 
 TEST_F(ExportTest, EveryAnswerEndsInItsTextsWithOneButton) {
-  const std::string upload = WithMail(
+  const std::string upload = Mail(
       "There was an error uploading your data. Please try again. If error persists, please contact ");
   struct Case {
     const char* name;
@@ -224,13 +225,13 @@ TEST_F(ExportTest, EveryAnswerEndsInItsTextsWithOneButton) {
        "Last Export Too New",
        "You must wait at least 24 hours between exports of your data. Please wait and try again.", false},
       {"-2", Answer::Body("-2"), "Username Banned",
-       WithMail("Export failed: Username banned for violating our Terms and Conditions. If you believe this is an "
+       Mail("Export failed: Username banned for violating our Terms and Conditions. If you believe this is an "
                 "error, please contact us at "),
        false},
       {"storage down", Answer::Body("<b>Connection failed</b>"), "Connection Failure",
-       WithMail("Unable to connect to database. If this issue persists, please contact us at "), false},
+       Mail("Unable to connect to database. If this issue persists, please contact us at "), false},
       {"403", Answer::Status("HTTP/1.1 403 Forbidden"), "Connection failure",
-       WithMail("Unable to connect to server due to unusual activity. If this issue persists and you believe it is "
+       Mail("Unable to connect to server due to unusual activity. If this issue persists and you believe it is "
                 "an error, please contact us at "),
        false},
       {"another transport error", Answer::TransportError("SSL peer certificate was not OK"), "Unknown Error", upload,
@@ -269,7 +270,7 @@ TEST_F(ExportTest, SendsTheRecordWithoutOperatingSysAndShowsTheCodeToCopy) {
   EXPECT_FALSE(Shown("ExportResultDone"));
   ASSERT_TRUE(WaitForOutcome("ExportResultHeader", "Running..."));
 
-  const std::vector<std::string> sent = RequestsTo(game::config::kManualBackupUrl);
+  const std::vector<std::string> sent = Sent(game::config::kManualBackupUrl);
   ASSERT_EQ(sent.size(), 1u);
   std::string hashInput;
   const std::string query = RecordQuery(false, hashInput);
@@ -285,7 +286,7 @@ TEST_F(ExportTest, SendsTheRecordWithoutOperatingSysAndShowsTheCodeToCopy) {
   ASSERT_TRUE(Click("DownloadCodeCopy"));
   EXPECT_EQ(app().platform().clipboardText(), "Ab3dE5fG7hJ9");
   EXPECT_EQ(Text("DownloadCodeCopied"), game::DownloadCodeCard::kCopiedText);
-  Shot("export-success");
+  Screenshot("export-success");
 
   // Closing the window leaves no copy of the code in the game.
   ASSERT_TRUE(Click("ExportResultDone"));
@@ -320,7 +321,7 @@ TEST_F(ExportTest, NoUsernameAndAnOldVersionStopBeforeAnyPing) {
     EXPECT_TRUE(Manual().okayButton->activeSelf());
     Step(30);
     EXPECT_EQ(net().pings().size(), pings);
-    EXPECT_TRUE(RequestsTo(game::config::kManualBackupUrl).empty());
+    EXPECT_TRUE(Sent(game::config::kManualBackupUrl).empty());
     FillRecord(Data());
     Data().SaveIsUpdated(true);
   }
@@ -332,14 +333,14 @@ TEST_F(ExportTest, AnUnreachableServerOrInternetIsToldApart) {
   ASSERT_TRUE(WaitForOutcome("ExportResultHeader", "Running..."));
   EXPECT_EQ(Text("ExportResultHeader"), "Server Error");
   EXPECT_EQ(Text("ExportResultBody"),
-            WithMail("Can't connect to Velmora Games' server. If problem persists, please contact us at "));
+            Mail("Can't connect to Velmora Games' server. If problem persists, please contact us at "));
 
   Reach(false, true);
   Manual().RunManualDataBackup();
   ASSERT_TRUE(WaitForOutcome("ExportResultHeader", "Running..."));
   EXPECT_EQ(Text("ExportResultHeader"), "No Internet Connection");
   EXPECT_EQ(Text("ExportResultBody"), "Please check your internet connection settings and try again.");
-  EXPECT_TRUE(RequestsTo(game::config::kManualBackupUrl).empty());
+  EXPECT_TRUE(Sent(game::config::kManualBackupUrl).empty());
 }
 
 }  // namespace

@@ -30,24 +30,24 @@ namespace {
 
 using progresstest::kProbe;
 using progresstest::kServer;
-using progresstest::WithMail;
+using progresstest::Mail;
 using testsupport::Answer;
 using testsupport::PingScript;
 
 // The texts the import and the treat codes share.
 std::string DownloadError() {
-  return WithMail("There was an error downloading your data. Please try again. If error persists, please contact ");
+  return Mail("There was an error downloading your data. Please try again. If error persists, please contact ");
 }
 std::string ProcessingError() {
-  return WithMail("There was an error processing the data. Please try again. If error persists, please contact ");
+  return Mail("There was an error processing the data. Please try again. If error persists, please contact ");
 }
 std::string UnusualActivity() {
-  return WithMail(
+  return Mail(
       "Unable to connect to server due to unusual activity. If this issue persists and you believe it is an error, "
       "please contact us at ");
 }
 std::string DatabaseDown() {
-  return WithMail("Unable to connect to database. If this issue persists, please contact us at ");
+  return Mail("Unable to connect to database. If this issue persists, please contact us at ");
 }
 
 TEST(ValidateCodeTest, TwelveAsciiLettersAndDigitsInEitherCase) {
@@ -86,7 +86,7 @@ struct Reply {
 
 class ImportTest : public progresstest::ProgressFixture {
  protected:
-  void SetUp() override { LoadMenu(); }
+  void SetUp() override { OpenMenu(); }
   game::DataImport& Import() { return *FindComponent<game::DataImport>(); }
 
   // The player's way: the backup panel, its import button, the two fields,
@@ -115,7 +115,7 @@ class ImportTest : public progresstest::ProgressFixture {
     d.LockUnlockCollectible("bowtie_red", true);
     d.SaveHat("cap_red");
     d.SaveNeckwear("bowtie_red");
-    LoadMenu();  // as the player finds it
+    OpenMenu();  // as the player finds it
   }
   std::string Stored(const std::string& key) {
     return game::SecurePlayerPrefs::GetString(*ctx().store, key, game::config::kPasswordKey);
@@ -147,11 +147,12 @@ TEST_F(ImportTest, TheRequestStartsWithAmpersandAndCarriesWhatWasConfirmed) {
   import.codeInputField->SetText("edited after the question");
   import.RunImport();
   ASSERT_TRUE(WaitForOutcome("ImportResultHeader", "Running..."));
-  const std::vector<std::string> sent = RequestsTo(game::config::kImportUrl);
+  const std::vector<std::string> sent = Sent(game::config::kImportUrl);
   ASSERT_EQ(sent.size(), 1u);
   EXPECT_EQ(sent[0], std::string(game::config::kImportUrl) +
                          "&username=CatFan99&oldusername=OldName1&code=Ab3dE5fG7hJ9&hash=" +
-                         protocol::Sha256Hex("CatFan99OldName1Ab3dE5fG7hJ9" + std::string(game::config::kSecretImportBackup)));
+                         protocol::Sha256Hex("CatFan99OldName1Ab3dE5fG7hJ9" +
+                                             std::string(game::config::kSecretImportBackup)));
 }
 
 TEST_F(ImportTest, AReplyReplacesTheProgressAndIsOnDiskBeforeSuccessShows) {
@@ -189,7 +190,7 @@ TEST_F(ImportTest, AReplyReplacesTheProgressAndIsOnDiskBeforeSuccessShows) {
   EXPECT_FALSE(Shown("ImportResultOk"));
   ASSERT_TRUE(watch.sawSuccess);
   EXPECT_FALSE(watch.unsavedAtSuccess) << "the imported record is written before the success text";
-  Shot("import-success");
+  Screenshot("import-success");
 
   const game::DataController& d = Data();
   EXPECT_EQ(d.GetUserName(), "CatFan99");
@@ -307,7 +308,7 @@ TEST_F(ImportTest, ABadCodeOrAnOldVersionStopsBeforeAnyPing) {
   EXPECT_EQ(Text("ImportResultBody"),
             "This feature works best with an updated game. Please update your game before performing an import.");
   EXPECT_EQ(net().pings().size(), pings);
-  EXPECT_TRUE(RequestsTo(game::config::kImportUrl).empty());
+  EXPECT_TRUE(Sent(game::config::kImportUrl).empty());
 }
 
 TEST_F(ImportTest, TheConfirmationWindowShowsTheQuestion) {
@@ -319,10 +320,10 @@ TEST_F(ImportTest, TheConfirmationWindowShowsTheQuestion) {
   Import().codeInputField->SetText("Ab3dE5fG7hJ9");
   ASSERT_TRUE(Click("ImportButton"));
   EXPECT_EQ(Text("ImportConfirmText"), game::DataImport::kOtherUserNameQuestion);
-  Shot("import-confirm");
+  Screenshot("import-confirm");
   ASSERT_TRUE(Click("ImportConfirmCancel"));
   EXPECT_FALSE(Shown("ImportConfirm"));
-  EXPECT_TRUE(RequestsTo(game::config::kImportUrl).empty());
+  EXPECT_TRUE(Sent(game::config::kImportUrl).empty());
 }
 
 // ---- Treat codes ----
@@ -330,7 +331,7 @@ TEST_F(ImportTest, TheConfirmationWindowShowsTheQuestion) {
 class TreatCodeTest : public progresstest::ProgressFixture {
  protected:
   void SetUp() override {
-    LoadMenu();
+    OpenMenu();
     ASSERT_TRUE(Data().SetTotalCollectibles("100"));
   }
   void Redeem(const std::string& code) {
@@ -353,10 +354,10 @@ TEST_F(TreatCodeTest, AGrantIsAddedAndToldWithTheFishIcon) {
   EXPECT_EQ(Data().GetTotalCollectibles(), 350);
   EXPECT_EQ(Text("CollectiblesPill"), "<sprite=0> 350");
   EXPECT_FALSE(ctx().store->hasUnsavedChanges()) << "a grant the server will not repeat is on disk";
-  Shot("treat-code-success");
+  Screenshot("treat-code-success");
 
   // Sent as typed, after "?&", with an empty username when there is none.
-  const std::vector<std::string> sent = RequestsTo(game::config::kImportCollectiblesUrl);
+  const std::vector<std::string> sent = Sent(game::config::kImportCollectiblesUrl);
   ASSERT_EQ(sent.size(), 1u);
   EXPECT_EQ(sent[0], std::string(game::config::kImportCollectiblesUrl) + "&username=&code=AbCD1234efGH&hash=" +
                          protocol::Sha256Hex("AbCD1234efGH" + std::string(game::config::kSecretImportCollectibles)));
@@ -405,7 +406,7 @@ TEST_F(TreatCodeTest, AnAmountWithAStrayBlankStillReads) {
   Redeem("ABCD1234EFGH");
   EXPECT_EQ(Text("EnterCodeResultBody"), "Congratulations, you have received 12.5 <sprite=0>!");
   EXPECT_EQ(Data().GetTotalCollectibles(), 112.5);
-  EXPECT_EQ(RequestsTo(game::config::kImportCollectiblesUrl).back().find("&username=CatFan99&code=ABCD1234EFGH&"),
+  EXPECT_EQ(Sent(game::config::kImportCollectiblesUrl).back().find("&username=CatFan99&code=ABCD1234EFGH&"),
             std::string(game::config::kImportCollectiblesUrl).size());
 }
 
@@ -419,7 +420,7 @@ TEST_F(TreatCodeTest, AMalformedCodeIsRefusedBeforeAnyPing) {
     Close();
   }
   EXPECT_EQ(net().pings().size(), pings);
-  EXPECT_TRUE(RequestsTo(game::config::kImportCollectiblesUrl).empty());
+  EXPECT_TRUE(Sent(game::config::kImportCollectiblesUrl).empty());
 }
 
 }  // namespace
@@ -430,28 +431,28 @@ class ProgressPanelsTest : public progresstest::ProgressFixture {};
 
 // The way a player finds each panel, by taps on the screen.
 TEST_F(ProgressPanelsTest, EachPanelOpensByTapsAndClosesToTheTitleScreen) {
-  LoadMenu();
+  OpenMenu();
   Data().SetUserName("CatFan99");
-  Shot("menu-home");
+  Screenshot("menu-home");
   Tap("SettingsButton");
   ASSERT_TRUE(Shown("BackupButton"));
-  Shot("settings-with-backup");
+  Screenshot("settings-with-backup");
   Tap("BackupButton");
   ASSERT_TRUE(Shown("BackupPanel"));
   EXPECT_FALSE(Shown("SettingsPanel"));
-  Shot("backup-panel");
+  Screenshot("backup-panel");
   Tap("OpenImportButton");
   ASSERT_TRUE(Shown("ImportPanel"));
   EXPECT_FALSE(Shown("BackupPanel"));
   Tap("ImportUsernameField");
   EXPECT_TRUE(FindComponent<game::DataImport>()->usernameInputField->focused());
-  Shot("import-panel");
+  Screenshot("import-panel");
   Tap("ImportClose");
   EXPECT_FALSE(Shown("ImportPanel"));
 
   Tap("EnterCodeButton");
   ASSERT_TRUE(Shown("EnterCodePanel"));
-  Shot("code-entry-panel");
+  Screenshot("code-entry-panel");
   Tap("EnterCodeClose");
   EXPECT_FALSE(Shown("EnterCodePanel"));
   EXPECT_TRUE(Shown("MainMenu"));
