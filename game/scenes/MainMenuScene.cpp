@@ -2,8 +2,8 @@
 // Play and Tutorial, the outfit shop, the settings (two volume sliders), the
 // about panel with its one-time gift, the rewarded-video button, the terms
 // window, the leaderboard with the username windows, the update notifier,
-// the connection status, the menu music and the cat in the corner that purrs
-// when tapped.
+// the connection status, the backup, import and treat-code panels, the menu
+// music and the cat in the corner that purrs when tapped.
 //
 // The player-data object ("DataController") carries the record and every
 // menu component that looks its partners up on its own object: the counter,
