@@ -1,7 +1,9 @@
 // "MainMenu": the title screen over the garden, with the fish-treat counter,
 // Play and Tutorial, the outfit shop, the settings (two volume sliders), the
 // about panel with its one-time gift, the rewarded-video button, the terms
-// window, the menu music and the cat in the corner that purrs when tapped.
+// window, the leaderboard with the username windows, the update notifier,
+// the connection status, the backup, import and treat-code panels, the menu
+// music and the cat in the corner that purrs when tapped.
 //
 // The player-data object ("DataController") carries the record and every
 // menu component that looks its partners up on its own object: the counter,
@@ -22,6 +24,16 @@
 #include "game/ads/AdsInitialize.h"
 #include "game/cat/CatOutfitAnchors.h"
 #include "game/data/DataController.h"
+#include "game/online/CheckInternetConnection.h"
+#include "game/online/CreateUserName.h"
+#include "game/online/DataBackup_Automatic.h"
+#include "game/online/DataBackup_Manual.h"
+#include "game/online/DataImport.h"
+#include "game/online/DataImport_CollectiblesCode.h"
+#include "game/online/HighScoreDownloader.h"
+#include "game/online/HighScoreUploaderBasic.h"
+#include "game/online/IsUpdated.h"
+#include "game/online/ValidateCode.h"
 #include "game/outfits/CustomizeHatsController.h"
 #include "game/outfits/CustomizeMenusController.h"
 #include "game/outfits/CustomizationSpriteChanger.h"
@@ -162,6 +174,19 @@ void BuildMainMenu(engine::Scene& scene) {
   data.Add<AboutPanelReward>();
   data.Add<TermsAgreeUpdater>();
   data.Add<LoadScene>();
+  // The online side: reachability, the leaderboard (and the request hash),
+  // its re-upload, usernames and the version check.
+  data.Add<CheckInternetConnection>();
+  data.Add<HighScoreDownloader>();
+  data.Add<HighScoreUploaderBasic>();
+  data.Add<CreateUserName>();
+  data.Add<IsUpdated>();
+  // Backups (the automatic one runs at every visit), import and treat codes.
+  data.Add<DataBackup_Automatic>();
+  data.Add<DataBackup_Manual>();
+  data.Add<ValidateCode>();
+  data.Add<DataImport>();
+  data.Add<DataImport_CollectiblesCode>();
 
   BuildWorld(m);
   BuildAudio(m);
@@ -178,7 +203,13 @@ void BuildMainMenu(engine::Scene& scene) {
   menu::BuildSettingsPanel(panels);
   menu::BuildAboutPanel(panels);
   menu::BuildTermsPanel(panels);
+  menu::BuildUsernamePanel(panels);
+  menu::BuildLeaderboardPanel(panels);
+  menu::BuildUpdateNotifier(panels);
   menu::BuildHomePanel(panels);
+  menu::BuildImportPanel(panels);
+  menu::BuildBackupPanel(panels);
+  menu::BuildCodeEntryPanel(panels);
 }
 
 }  // namespace game::scenes
