@@ -34,6 +34,7 @@ namespace engine {
 
 struct Sprite;
 struct PixelBuffer;
+class SpritePack;
 
 // The whole-pixel rectangle nearest to `r` (copies are drawn unscaled, so at integer sizes).
 inline SDL_Rect WholePixels(const SDL_FRect& r) {
@@ -125,6 +126,8 @@ class ScaledSprites {
   struct Job {
     Key key;
     std::uint32_t format = 0;
+    std::shared_ptr<const SpritePack> pack;  // the sprite's pixels, when not read from key.file
+    std::size_t packEntry = 0;
   };
   struct Done {
     Key key;
