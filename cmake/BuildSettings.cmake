@@ -13,7 +13,9 @@ set(LUNADRIFT_PASSWORD_KEY "02p9P:n?qBZuom4RHot7DNbmi_t6G.OaoydFNOCOTtlqg_7kaM" 
 
 # Addresses. The probe is pinged first (is there an internet connection), the
 # score server second; both are bare host addresses for ICMP echo.
-set(LUNADRIFT_PROBE_ADDRESS "127.0.0.1" CACHE STRING "Internet probe address pinged by the reachability check")
+# They must differ: the check tells the two apart by address. The development
+# probe is a second loopback address, so a local build never pings out.
+set(LUNADRIFT_PROBE_ADDRESS "127.0.0.2" CACHE STRING "Internet probe address pinged by the reachability check")
 set(LUNADRIFT_SERVER_ADDRESS "127.0.0.1" CACHE STRING "Score server host address (pinged, and the host of every endpoint)")
 set(LUNADRIFT_SERVER_URL "https://127.0.0.1:8443" CACHE STRING
   "Score server base URL (scheme, the score server address, optional port), the default prefix of the endpoints")
@@ -70,5 +72,59 @@ string(LENGTH "${LUNADRIFT_PASSWORD_KEY}" _lunadrift_password_length)
 if(NOT _lunadrift_password_length EQUAL 50)
   message(FATAL_ERROR "LUNADRIFT_PASSWORD_KEY must be exactly 50 characters (it has ${_lunadrift_password_length})")
 endif()
+
+if(LUNADRIFT_PROBE_ADDRESS STREQUAL "127.0.0.1" AND LUNADRIFT_SERVER_ADDRESS STREQUAL "127.0.0.1")
+  # A build tree configured when the development probe was still 127.0.0.1.
+  set(LUNADRIFT_PROBE_ADDRESS "127.0.0.2" CACHE STRING "Internet probe address pinged by the reachability check" FORCE)
+endif()
+if(LUNADRIFT_PROBE_ADDRESS STREQUAL LUNADRIFT_SERVER_ADDRESS)
+  message(FATAL_ERROR "LUNADRIFT_PROBE_ADDRESS and LUNADRIFT_SERVER_ADDRESS must differ")
+endif()
+
+# The score server's TLS key and certificate and the nine request secrets.
+# A release passes its own files; a build given none makes development ones
+# once per build tree (scripts/dev-secrets), so a game and a server built
+# from the same tree always match. The game compiles in the secrets and the
+# certificate's public key (the pin); only the server reads the private key.
+set(LUNADRIFT_SECRETS_FILE "" CACHE FILEPATH
+  "Request secrets file (endpoint=secret lines); empty: generate development secrets in the build tree")
+set(LUNADRIFT_TLS_CERT "" CACHE FILEPATH
+  "Score server certificate (PEM) whose RSA key the game pins; empty: generate a development key and certificate")
+set(LUNADRIFT_TLS_KEY "" CACHE FILEPATH
+  "Score server private key (PEM), for the server's development config only; empty with LUNADRIFT_TLS_CERT empty")
+set(LUNADRIFT_DEV_SECRETS_DIR ${PROJECT_BINARY_DIR}/dev-secrets)
+if(NOT LUNADRIFT_SECRETS_FILE OR NOT LUNADRIFT_TLS_CERT)
+  execute_process(
+    COMMAND ${CMAKE_COMMAND} -E env "LUNADRIFT_PASSWORD_KEY=${LUNADRIFT_PASSWORD_KEY}"
+            bash ${PROJECT_SOURCE_DIR}/scripts/dev-secrets generate ${LUNADRIFT_DEV_SECRETS_DIR}
+    RESULT_VARIABLE _lunadrift_dev_secrets_result)
+  if(NOT _lunadrift_dev_secrets_result EQUAL 0)
+    message(FATAL_ERROR "could not make the development key, certificate and secrets")
+  endif()
+endif()
+if(LUNADRIFT_SECRETS_FILE)
+  set(LUNADRIFT_SECRETS_PATH ${LUNADRIFT_SECRETS_FILE})
+else()
+  set(LUNADRIFT_SECRETS_PATH ${LUNADRIFT_DEV_SECRETS_DIR}/secrets.env)
+endif()
+if(LUNADRIFT_TLS_CERT)
+  set(LUNADRIFT_TLS_CERT_PATH ${LUNADRIFT_TLS_CERT})
+  set(LUNADRIFT_TLS_KEY_PATH ${LUNADRIFT_TLS_KEY})
+elseif(LUNADRIFT_TLS_KEY)
+  message(FATAL_ERROR "LUNADRIFT_TLS_KEY needs LUNADRIFT_TLS_CERT, the certificate of that key")
+else()
+  set(LUNADRIFT_TLS_CERT_PATH ${LUNADRIFT_DEV_SECRETS_DIR}/server.crt)
+  set(LUNADRIFT_TLS_KEY_PATH ${LUNADRIFT_DEV_SECRETS_DIR}/server.key)
+endif()
+execute_process(
+  COMMAND ${CMAKE_COMMAND} -E env "LUNADRIFT_PASSWORD_KEY=${LUNADRIFT_PASSWORD_KEY}"
+          bash ${PROJECT_SOURCE_DIR}/scripts/dev-secrets header ${LUNADRIFT_SECRETS_PATH} ${LUNADRIFT_TLS_CERT_PATH}
+          ${PROJECT_BINARY_DIR}/generated/game/OnlineSecrets.h
+  RESULT_VARIABLE _lunadrift_online_header_result)
+if(NOT _lunadrift_online_header_result EQUAL 0)
+  message(FATAL_ERROR "the secrets file or certificate is not usable (see above)")
+endif()
+# A changed secrets file or certificate reconfigures.
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${LUNADRIFT_SECRETS_PATH} ${LUNADRIFT_TLS_CERT_PATH})
 
 configure_file(${PROJECT_SOURCE_DIR}/game/Config.h.in ${PROJECT_BINARY_DIR}/generated/game/Config.h @ONLY)

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <nlohmann/json.hpp>
 #include <iostream>
+#include <cstdlib>
 #include <memory>
 
 #include <nlohmann/json.hpp>
@@ -20,6 +21,7 @@
 #include "game/bench/Timedemo.h"
 #include "game/data/DataController.h"
 #include "game/data/RecordDump.h"
+#include "game/online/OnlineCheck.h"
 #include "game/run/AutoplayBot.h"
 #include "game/run/GameController.h"
 #include "game/scenes/Scenes.h"
@@ -65,6 +67,19 @@ void AddGameFlags(engine::CommandLine& cli, GameOptions& options) {
   cli.AddSwitch("--print-record", "print the decrypted player record as JSON and exit", &options.printRecord);
   cli.AddSwitch("--bench", "timedemo: startup, then 10 minutes of autoplay headless; prints one JSON line",
                 &options.bench);
+  cli.AddSwitch("--check-online",
+                "ping the probe and the score server, send one pinned request to the version endpoint, "
+                "print one JSON line; exit 0 when all answered, 3 otherwise",
+                &options.checkOnline);
+  cli.AddValue("--timeout", "S", "--check-online: seconds each step may take (default 5)",
+               [&options](std::string_view v) {
+                 const std::string text(v);
+                 char* end = nullptr;
+                 const double s = std::strtod(text.c_str(), &end);
+                 if (text.empty() || end != text.c_str() + text.size() || !(s > 0.0) || s > 3600.0) return false;
+                 options.checkOnlineTimeout = s;
+                 return true;
+               });
   cli.AddSwitch("--autoplay", "let a bot play through the touch input (jumps, ducks, plays again)", &options.autoplay);
 }
 
@@ -97,6 +112,7 @@ void Setup(engine::App& app, const GameOptions& options) {
 std::optional<int> RunSupportCommand(const engine::AppOptions& appOptions, const GameOptions& options) {
   if (options.printRecord) return RecordDump::Run(appOptions, std::cout);
   if (options.bench) return Timedemo::Run(appOptions, std::cout);
+  if (options.checkOnline) return RunOnlineCheck(BuildOnlineCheckSettings(options.checkOnlineTimeout), std::cout);
   return std::nullopt;
 }
 

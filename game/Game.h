@@ -17,6 +17,8 @@ struct GameOptions {
   bool printRecord = false;  // --print-record: print the player record as JSON and exit
   bool autoplay = false;     // --autoplay: a bot plays through the touch input
   bool bench = false;        // --bench: the timedemo benchmark, one JSON line, then exit
+  bool checkOnline = false;  // --check-online: reachability and one pinned request, one JSON line
+  double checkOnlineTimeout = 5.0;  // --timeout S of --check-online
 };
 
 // Registers the game's own flags.
@@ -28,7 +30,8 @@ void PrepareApp(engine::App& app);
 // Prepares the app, registers the scenes and installs the game's report
 // fields and hooks.
 void Setup(engine::App& app, const GameOptions& options);
-// Support commands that run instead of the game (--print-record, --bench). Returns
+// Support commands that run instead of the game (--print-record, --bench,
+// --check-online). Returns
 // their exit code, or nothing when none was asked for.
 std::optional<int> RunSupportCommand(const engine::AppOptions& appOptions, const GameOptions& options);
 

@@ -16,6 +16,7 @@
 #include "engine/core/CommandLine.h"
 #include "engine/core/Log.h"
 #include "engine/input/Input.h"
+#include "engine/net/RealNetwork.h"
 #include "engine/render/Assets.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Renderer.h"
@@ -45,6 +46,8 @@ App::App(AppOptions options) : options_(std::move(options)) {
   context_.store = store_.get();
   ads_ = std::make_unique<ads::HouseAdService>(context_, options_.adsMode);
   context_.ads = ads_.get();
+  network_ = std::make_unique<net::RealNetwork>();
+  context_.network = network_.get();
   if (!options_.headless) {
     platform_.SetLinkOpener([](const std::string& url) {
       if (SDL_OpenURL(url.c_str()) == 0) return true;
@@ -57,6 +60,8 @@ App::App(AppOptions options) : options_(std::move(options)) {
 App::~App() {
   // Scenes first: their components still talk to audio and the store.
   scenes_.reset();
+  network_.reset();  // after the scenes: their tasks let go of their requests first
+  context_.network = nullptr;
   ads_.reset();  // restores the music gain; its textures go before the renderer
   context_.Shared<TextTexturePool>().Clear();  // kept text textures, before the renderer
   context_.ads = nullptr;
@@ -105,6 +110,9 @@ bool App::Init() {
   }
   const Rect vp = renderer_->viewport();
   context_.screen = {static_cast<int>(vp.w), static_cast<int>(vp.h)};
+  // A window without a touch screen is played with the mouse (or keys) until
+  // the player shows otherwise.
+  if (!options_.headless && SDL_GetNumTouchDevices() == 0) input_->SetInitialSource(InputSource::kMouse);
 
   if (!audio_->Init(options_.headless)) LogWarning("no audio device; the game runs silent");
   const std::string dataDir = ResolveDataDir();
@@ -144,6 +152,11 @@ bool App::LoadAssets(const std::string& folder) {
     }
   }
   return loaded;
+}
+
+void App::SetNetwork(std::unique_ptr<net::Network> network) {
+  network_ = std::move(network);
+  context_.network = network_.get();
 }
 
 void App::SetInput(std::unique_ptr<Input> input) {
@@ -203,11 +216,16 @@ void App::Frame(float dt) {
 
   const Rect vp = renderer_->viewport();
   context_.screen = {static_cast<int>(vp.w), static_cast<int>(vp.h)};
+  // A window without a touch screen is played with the mouse (or keys) until
+  // the player shows otherwise.
+  if (!options_.headless && SDL_GetNumTouchDevices() == 0) input_->SetInitialSource(InputSource::kMouse);
   input_->BeginFrame(vp);
   ads_->BeginFrame(*input_);  // a showing video takes the touches (context_.input) from the game
 
   scenes_->ForEachScene([](Scene& s) { s.RunStarts(); });
   scenes_->ForEachScene([](Scene& s) { s.RunUpdates(); });
+  // Answers that arrived resume their tasks in this frame's task phase.
+  network_->Pump();
   scenes_->ForEachScene([](Scene& s) { s.RunTasks(); });
   const float sdt = context_.time.deltaTime();
   scenes_->ForEachScene([sdt](Scene& s) { s.RunAnimate(sdt); });

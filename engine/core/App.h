@@ -2,8 +2,8 @@
 //
 // Frame order:
 //   clock → fixed physics steps (0.02 s of game time each) with their contact
-//   callbacks → input snapshot → pending Starts → Update → tasks due this
-//   frame → animators → LateUpdate → render → end-of-frame tasks → deferred
+//   callbacks → input snapshot → pending Starts → Update → network pump →
+//   tasks due this frame → animators → LateUpdate → render → end-of-frame tasks → deferred
 //   destroys → scene load → preference store write (when anything changed).
 #pragma once
 
@@ -32,6 +32,9 @@ class PreferenceStore;
 class Renderer;
 namespace ads {
 class HouseAdService;
+}
+namespace net {
+class Network;
 }
 
 struct AppOptions {
@@ -77,6 +80,10 @@ class App {
 
   // Replaces the input (tests script touches through their own Input).
   void SetInput(std::unique_ptr<Input> input);
+  // HTTP and ping (also EngineContext::network): the real network unless
+  // replaced (tests put in a scripted one). Replace it before any scene uses it.
+  net::Network& network() { return *network_; }
+  void SetNetwork(std::unique_ptr<net::Network> network);
 
   // Loads the first scene and runs frames until quit or the frame limit.
   // Returns the process exit code.
@@ -125,6 +132,7 @@ class App {
   std::unique_ptr<PreferenceStore> store_;
   std::unique_ptr<Assets> assets_;
   std::unique_ptr<ads::HouseAdService> ads_;
+  std::unique_ptr<net::Network> network_;
   std::vector<std::function<void(nlohmann::json&)>> reporters_;
   std::vector<std::function<void()>> frameHooks_;
   std::string error_;

@@ -73,6 +73,7 @@ void SceneManager::ApplyPendingLoad() {
 
 bool SceneManager::DoLoad(int index) {
   const Entry& entry = entries_[static_cast<std::size_t>(index)];
+  if (current_ && current_->name() != entry.name) previous_ = current_->name();
   // The old scene goes first: its tasks are destroyed and its objects freed
   // before any object of the new scene exists.
   current_.reset();

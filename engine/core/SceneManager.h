@@ -43,6 +43,10 @@ class SceneManager {
   Scene* current() const { return current_.get(); }
   // The name of the current scene ("" before the first load).
   std::string currentSceneName() const { return current_ ? current_->name() : std::string(); }
+  // The scene the player came from: the last one loaded before the current
+  // scene under another name ("" before there was one). A reload keeps it,
+  // so a scene that starts over still knows where it was opened from.
+  const std::string& previousSceneName() const { return previous_; }
   // Holds the objects kept across loads.
   Scene& persistent() { return *persistent_; }
 
@@ -77,6 +81,7 @@ class SceneManager {
   std::unique_ptr<Scene> current_;
   std::unique_ptr<Scene> persistent_;
   std::optional<int> pending_;
+  std::string previous_;
   std::function<void(Scene&)> onLoaded_;
 };
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <deque>
 #include <map>
+#include <optional>
 #include <set>
 #include <utility>
 
@@ -88,6 +89,8 @@ struct Input::Impl {
   bool textActive = false;
 
   // Collected since the last BeginFrame.
+  std::optional<InputSource> pressedSource;
+  bool anyPress = false;
   bool menu = false;
   bool submit = false;
   int backspaces = 0;
@@ -294,10 +297,41 @@ Op FingerOp(OpKind kind, const SDL_TouchFingerEvent& t) {
   return {kind, Space::kNormalized, {t.x, t.y}};
 }
 
+// The device an event presses, if it is a press that says which device the
+// player is using: mouse moves, key-ups, repeats and typing do not.
+std::optional<InputSource> PressSource(const SDL_Event& event, bool textActive) {
+  switch (event.type) {
+    case SDL_FINGERDOWN:
+      return InputSource::kTouch;
+    case SDL_MOUSEBUTTONDOWN:
+      if (event.button.which == SDL_TOUCH_MOUSEID) return std::nullopt;
+      return InputSource::kMouse;
+    case SDL_KEYDOWN:
+      if (event.key.repeat != 0 || textActive) return std::nullopt;
+      switch (event.key.keysym.sym) {
+        case SDLK_SPACE:
+        case SDLK_UP:
+        case SDLK_DOWN:
+        case SDLK_ESCAPE:
+          return InputSource::kKeyboard;
+        default:
+          return std::nullopt;
+      }
+    case SDL_CONTROLLERBUTTONDOWN:
+      return InputSource::kKeyboard;
+    case SDL_CONTROLLERAXISMOTION:
+      if (event.caxis.axis == SDL_CONTROLLER_AXIS_LEFTY && event.caxis.value > kStickOn) return InputSource::kKeyboard;
+      return std::nullopt;
+    default:
+      return std::nullopt;
+  }
+}
+
 }  // namespace
 
 void Input::HandleEvent(const SDL_Event& event) {
   Impl& s = *impl_;
+  if (const std::optional<InputSource> source = PressSource(event, s.textActive)) s.pressedSource = source;
   switch (event.type) {
     case SDL_FINGERDOWN: {
       const auto key = std::make_pair(event.tfinger.touchId, event.tfinger.fingerId);
@@ -453,10 +487,18 @@ void Input::BeginFrame(Rect viewport) {
   touches_.clear();
   for (const Finger* f : present) touches_.push_back({f->id, f->pos, f->phase});
 
+  if (s.pressedSource) {
+    lastSource_ = *std::exchange(s.pressedSource, std::nullopt);
+    s.anyPress = true;
+  }
   menuPressed_ = std::exchange(s.menu, false);
   submitPressed_ = std::exchange(s.submit, false);
   backspaces_ = std::exchange(s.backspaces, 0);
   textTyped_ = std::exchange(s.text, std::string());
+}
+
+void Input::SetInitialSource(InputSource source) {
+  if (!impl_->anyPress) lastSource_ = source;
 }
 
 void Input::StartTextInput() {

@@ -23,6 +23,10 @@
 // - Scripted: PressFinger/MoveFinger/ReleaseFinger/CancelFinger with the
 //   caller's ids (use ids 0..999; the other ranges belong to the sources above).
 //
+// Besides the touches, the input layer tells which kind of device the player
+// pressed last (lastSource), so texts can name the input in use ("Click" at
+// a desktop, "Tap" on a phone). It changes nothing about the touches.
+//
 // Losing window focus cancels every device touch (its phase is kCanceled for
 // one frame) because the matching up events may never arrive.
 #pragma once
@@ -47,6 +51,10 @@ struct Touch {
   Vec2 position;
   TouchPhase phase = TouchPhase::kBegan;
 };
+
+// The device behind the latest press. kKeyboard stands for the keyboard and
+// the gamepad alike (both drive the virtual finger).
+enum class InputSource { kTouch, kMouse, kKeyboard };
 
 inline constexpr int kMouseFingerId = -1;
 inline constexpr int kKeyboardFingerId = -2;
@@ -74,6 +82,17 @@ class Input {
   int touchCount() const { return static_cast<int>(touches_.size()); }
   const Touch& GetTouch(int index) const { return touches_[static_cast<std::size_t>(index)]; }
   const std::vector<Touch>& touches() const { return touches_; }
+
+  // The source of the latest press, as of this frame's BeginFrame: a finger
+  // down on a touch screen, a mouse button (not one SDL made up from a
+  // touch), or a key or gamepad control that drives the virtual finger or
+  // opens the menu (not while text input is active). Scripted touches leave
+  // it alone. Before the first press it is the initial source.
+  InputSource lastSource() const { return lastSource_; }
+  // The source to assume until the first press (the app sets it from the
+  // devices it finds; touch until then). Changes lastSource only while
+  // nothing has been pressed yet.
+  void SetInitialSource(InputSource source);
 
   // Escape / Android back / gamepad Start went down since the last frame.
   bool menuPressed() const { return menuPressed_; }
@@ -121,6 +140,7 @@ class Input {
   std::vector<Touch> touches_;
   bool menuPressed_ = false;
   bool submitPressed_ = false;
+  InputSource lastSource_ = InputSource::kTouch;
   int backspaces_ = 0;
   std::string textTyped_;
 

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "engine/core/NumberText.h"
+
 namespace game::culture {
 namespace {
 
@@ -51,7 +53,7 @@ std::optional<int> Digits(std::string_view text, std::size_t pos, std::size_t co
 
 }  // namespace
 
-std::string FormatDouble(double value) { return ShortestText(value); }
+std::string FormatDouble(double value) { return engine::FormatShortest(value); }
 
 std::optional<double> ParseDouble(std::string_view text) {
   auto v = ParseWhole<double>(text);
@@ -59,7 +61,7 @@ std::optional<double> ParseDouble(std::string_view text) {
   return v;
 }
 
-std::string FormatFloat(float value) { return ShortestText(value); }
+std::string FormatFloat(float value) { return engine::FormatShortest(value); }
 
 std::optional<float> ParseFloat(std::string_view text) {
   auto v = ParseWhole<float>(text);

@@ -14,10 +14,10 @@
 
 namespace game::culture {
 
-std::string FormatDouble(double value);  // 1500 → "1500", 182.5 → "182.5"
+std::string FormatDouble(double value);  // 1500 → "1500", 100000 → "100000", 182.5 → "182.5"
 std::optional<double> ParseDouble(std::string_view text);
 
-std::string FormatFloat(float value);  // shortest text that reads back as the same float
+std::string FormatFloat(float value);  // the same forms, as the shortest text that reads back as the same float
 std::optional<float> ParseFloat(std::string_view text);
 
 std::string FormatInt(int value);

@@ -81,6 +81,10 @@ class GameController : public engine::Component {
   float playTime = 0;  // seconds of active play since creation or the last reset
 
   void Awake() override;
+  // The HUD's, the end panel's and the offer's objects and labels, the
+  // record, the effects, the rate prompt and the spawners; the interstitial
+  // (AdsPlacement) is optional.
+  void RequiredFields(engine::FieldCheck& check) const override;
   void Start() override;
   void Update() override;
   void OnDestroy() override;

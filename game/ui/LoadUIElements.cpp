@@ -9,13 +9,20 @@ namespace game {
 
 void LoadUIElements::Awake() { dataControllerScript = Get<DataController>(); }
 
+void LoadUIElements::RequiredFields(engine::FieldCheck& check) const {
+  check.Require(collectiblesTextObj && collectiblesTextObj->GetInChildren<engine::Label>(),
+                "collectiblesTextObj (with a label)");
+  check.Require(dataControllerScript, "dataControllerScript (DataController on the same object)");
+}
+
 void LoadUIElements::Start() {
-  if (collectiblesTextObj) collectiblesText = collectiblesTextObj->GetInChildren<engine::Label>();
+  collectiblesText = collectiblesTextObj->GetInChildren<engine::Label>();
   UpdateCollectiblesText();
 }
 
 void LoadUIElements::UpdateCollectiblesText() {
-  if (!collectiblesText || !dataControllerScript) return;
+  // Other components may report a change before the menu's first frame.
+  if (!collectiblesText) return;
   collectiblesText->SetText("<sprite=0> " + culture::FormatDouble(dataControllerScript->GetTotalCollectibles()));
 }
 

@@ -32,6 +32,9 @@ class LoadUIElements : public engine::Component {
 
   // Finds DataController on its own object.
   void Awake() override;
+  // The counter's holder and the record; the status label, the code button
+  // and the two checks wait for the online side.
+  void RequiredFields(engine::FieldCheck& check) const override;
   // Takes the counter label and fills it.
   void Start() override;
 

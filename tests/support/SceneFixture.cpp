@@ -28,6 +28,9 @@ SceneFixture::SceneFixture() {
   options.seed = 1;
   app_ = std::make_unique<engine::App>(options);
   if (!app_->Init()) ADD_FAILURE() << "headless app did not start: " << app_->error();
+  auto net = std::make_unique<ScriptedNetwork>(ctx().time);
+  net_ = net.get();
+  app_->SetNetwork(std::move(net));
 }
 
 SceneFixture::~SceneFixture() { app_.reset(); }

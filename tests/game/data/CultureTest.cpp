@@ -16,6 +16,12 @@ TEST(CultureTest, DoublesUseTheShortestRoundTripText) {
   EXPECT_EQ(FormatDouble(-250), "-250");
   EXPECT_EQ(FormatDouble(182.5), "182.5");
   EXPECT_EQ(FormatDouble(1234567), "1234567");  // no group separators
+  // Whole values that end in many zeros stay plain digits, never "1e+05".
+  EXPECT_EQ(FormatDouble(100000), "100000");
+  EXPECT_EQ(FormatDouble(12000000), "12000000");
+  EXPECT_EQ(FormatDouble(-3000000), "-3000000");
+  EXPECT_EQ(FormatDouble(1e15), "1000000000000000");
+  EXPECT_EQ(FormatDouble(0.000125), "0.000125");
   for (double v : {0.1, 1.0 / 3.0, 1e300, -7.25e-8, 9007199254740993.0}) {
     EXPECT_EQ(ParseDouble(FormatDouble(v)), v) << FormatDouble(v);
   }
@@ -25,6 +31,8 @@ TEST(CultureTest, FloatsUseTheShortestFloatText) {
   EXPECT_EQ(FormatFloat(0.0f), "0");
   EXPECT_EQ(FormatFloat(182.5f), "182.5");
   EXPECT_EQ(FormatFloat(0.1f), "0.1");
+  EXPECT_EQ(FormatFloat(100000.0f), "100000");
+  EXPECT_EQ(FormatFloat(12000000.0f), "12000000");
   for (float v : {0.1f, 1.0f / 3.0f, 3.4e38f, 60.016666f}) EXPECT_EQ(ParseFloat(FormatFloat(v)), v);
 }
 

@@ -1,0 +1,124 @@
+#include "server/ServerConfig.h"
+
+#include <boost/asio/ip/address.hpp>
+
+#include <fstream>
+#include <functional>
+#include <map>
+#include <sstream>
+
+#include "protocol/TextForms.h"
+#include "server/ServerLog.h"
+
+namespace server {
+namespace {
+
+std::string_view Trim(std::string_view text) {
+  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r')) text.remove_suffix(1);
+  return text;
+}
+
+}  // namespace
+
+engine::Result<ServerConfig> ParseConfig(std::string_view text, const std::filesystem::path& baseDir) {
+  using R = engine::Result<ServerConfig>;
+  ServerConfig config;
+  config.defaultVersion = LUNADRIFT_SERVER_APP_VERSION;
+  std::string error;
+
+  auto path = [&](std::filesystem::path& out) {
+    return [&out, &baseDir](std::string_view v) {
+      if (v.empty()) return false;
+      const std::filesystem::path p(v);
+      out = p.is_absolute() ? p : baseDir / p;
+      return true;
+    };
+  };
+  auto integer = [](auto& out, long long min, long long max) {
+    return [&out, min, max](std::string_view v) {
+      const auto n = protocol::ParseServerInteger(v);
+      if (!n || *n < min || *n > max) return false;
+      out = static_cast<std::remove_reference_t<decltype(out)>>(*n);
+      return true;
+    };
+  };
+  auto number = [](double& out) {
+    return [&out](std::string_view v) {
+      const auto n = protocol::ParseServerNumber(v);
+      if (!n || *n < 0) return false;
+      out = *n;
+      return true;
+    };
+  };
+  const std::map<std::string_view, std::function<bool(std::string_view)>> keys = {
+      {"listen_address",
+       [&](std::string_view v) {
+         boost::system::error_code ec;
+         boost::asio::ip::make_address(std::string(v), ec);
+         config.listenAddress = v;
+         return !ec;
+       }},
+      {"port", integer(config.port, 0, 65535)},
+      {"threads", integer(config.threads, 0, 256)},
+      {"store", [&](std::string_view v) { config.store = v; return v == "sqlite"; }},
+      {"database", path(config.database)},
+      {"tls_key", path(config.tlsKey)},
+      {"tls_cert", path(config.tlsCert)},
+      {"secrets_file", path(config.secretsFile)},
+      {"max_connections", integer(config.maxConnections, 1, 1'000'000)},
+      {"request_timeout_ms", integer(config.requestTimeoutMs, 1, 3'600'000)},
+      {"idle_timeout_ms", integer(config.idleTimeoutMs, 1, 3'600'000)},
+      {"max_header_bytes", integer(config.maxHeaderBytes, 256, 1 << 20)},
+      {"rate_limit_per_second", number(config.rateLimitPerSecond)},
+      {"rate_limit_burst", number(config.rateLimitBurst)},
+      {"log_level",
+       [&](std::string_view v) {
+         LogLevel level;
+         config.logLevel = v;
+         return ParseLogLevel(v, level);
+       }},
+      {"default_version",
+       [&](std::string_view v) {
+         config.defaultVersion = v;
+         return !v.empty() && v.size() <= 32;
+       }},
+      {"clock_file", path(config.clockFile)},
+      {"db_busy_timeout_ms", integer(config.busyTimeoutMs, 0, 600'000)},
+      {"db_retry_ms", integer(config.dbRetryMs, 1, 600'000)},
+      {"admin_poll_ms", integer(config.adminPollMs, 10, 600'000)},
+      {"shutdown_grace_ms", integer(config.shutdownGraceMs, 0, 600'000)},
+  };
+
+  std::size_t lineNumber = 0;
+  while (!text.empty()) {
+    const std::size_t nl = text.find('\n');
+    std::string_view line = text.substr(0, nl);
+    text = nl == std::string_view::npos ? std::string_view() : text.substr(nl + 1);
+    ++lineNumber;
+    line = Trim(line);
+    if (line.empty() || line.front() == '#') continue;
+    const std::string where = "config line " + std::to_string(lineNumber);
+    const std::size_t eq = line.find('=');
+    if (eq == std::string_view::npos) return R::Error(where + ": expected key = value");
+    const std::string_view key = Trim(line.substr(0, eq));
+    const std::string_view value = Trim(line.substr(eq + 1));
+    const auto it = keys.find(key);
+    if (it == keys.end()) return R::Error(where + ": unknown key \"" + std::string(key) + "\"");
+    if (!it->second(value)) return R::Error(where + ": bad value for " + std::string(key));
+  }
+  if (config.rateLimitPerSecond > 0 && config.rateLimitBurst < 1) {
+    return R::Error("rate_limit_burst must be at least 1 when the rate limit is on");
+  }
+  return R::Ok(std::move(config));
+}
+
+engine::Result<ServerConfig> LoadConfig(const std::filesystem::path& path) {
+  std::ifstream in(path);
+  if (!in) return engine::Result<ServerConfig>::Error("cannot read config file " + path.string());
+  std::stringstream text;
+  text << in.rdbuf();
+  return ParseConfig(text.str(), std::filesystem::absolute(path).parent_path());
+}
+
+}  // namespace server

@@ -1,0 +1,48 @@
+// The server's configuration file: one "key = value" a line, "#" starts a
+// comment. Relative paths are taken from the file's folder. Every key has a
+// default; a deployment sets at least the database, TLS key, certificate and
+// secrets file (README: "Deploying the score server").
+#pragma once
+
+#include <cstddef>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "engine/core/Result.h"
+
+namespace server {
+
+struct ServerConfig {
+  std::string listenAddress = "127.0.0.1";
+  int port = 8443;  // 0: any free port (printed at start)
+  int threads = 0;  // 0: one per core
+  std::string store = "sqlite";
+  std::filesystem::path database = "lunadrift-scores.db";
+  std::filesystem::path tlsKey;
+  std::filesystem::path tlsCert;
+  std::filesystem::path secretsFile;
+  std::size_t maxConnections = 1024;
+  int requestTimeoutMs = 10'000;  // a whole request, from the first byte (slowloris)
+  int idleTimeoutMs = 30'000;     // keep-alive connection without a request
+  std::size_t maxHeaderBytes = 8 * 1024;
+  double rateLimitPerSecond = 20;  // per client address; 0 turns the limit off
+  double rateLimitBurst = 40;
+  std::string logLevel = "info";
+  std::string defaultVersion;  // getVersion until an admin sets one
+  std::filesystem::path clockFile;  // tests only: Unix milliseconds in a file
+  int busyTimeoutMs = 5'000;
+  int dbRetryMs = 1'000;  // how often a database that would not open is tried again
+  int adminPollMs = 500;  // how often admin commands' changes are picked up
+  int shutdownGraceMs = 10'000;
+  // Command line only: stop when this process ends (0: never), so a server
+  // started for one game session is not left behind.
+  int stopWithPid = 0;
+};
+
+// `baseDir` resolves relative paths. Unknown keys and bad values are errors
+// naming the line.
+engine::Result<ServerConfig> ParseConfig(std::string_view text, const std::filesystem::path& baseDir);
+engine::Result<ServerConfig> LoadConfig(const std::filesystem::path& path);
+
+}  // namespace server

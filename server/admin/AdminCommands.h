@@ -1,0 +1,29 @@
+// The admin commands, run on the same database as a running server (SQLite
+// lets the two share it; the server picks the changes up within its admin
+// poll interval):
+//
+//   lunadrift-server admin ban NAME | unban NAME | rename OLD NEW
+//   lunadrift-server admin treat-code create --amount N [--uses N] [--days N]
+//   lunadrift-server admin treat-code list
+//   lunadrift-server admin version set 1.1
+//   lunadrift-server admin stats | top N
+#pragma once
+
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+#include "server/ServerClock.h"
+#include "server/store/Store.h"
+
+namespace server {
+
+// Runs one command (the words after "admin"). Output goes to `out`, errors to
+// `err`; returns the exit code (0 done, 1 refused or failed, 2 usage).
+int RunAdminCommand(const std::vector<std::string>& args, Store& store, const ServerClock& clock, std::ostream& out,
+                    std::ostream& err);
+
+// The usage text of the admin commands.
+const char* AdminUsage();
+
+}  // namespace server

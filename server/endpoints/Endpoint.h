@@ -1,0 +1,113 @@
+// What every endpoint handler works with: the checked request (every field of
+// the endpoint present once, the hash verified), the services, and the reply
+// callback. A handler answers each request exactly once, on any thread:
+// reads answer at once on the I/O thread, changes on the writer thread after
+// their commit (and after the rank index has taken the change).
+#pragma once
+
+#include <functional>
+#include <mutex>
+#include <shared_mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "protocol/Endpoints.h"
+#include "server/ServerClock.h"
+#include "server/ServerLog.h"
+#include "server/rank/RankIndex.h"
+#include "server/store/Store.h"
+#include "server/store/UserScoreCache.h"
+
+namespace server {
+
+struct Answer {
+  int status = 200;
+  std::string body;
+};
+using Reply = std::function<void(Answer)>;
+
+inline Answer Text(std::string body) { return Answer{200, std::move(body)}; }
+inline Answer Forbidden() { return Answer{403, "Forbidden"}; }
+// The body the game reads as "the server cannot reach its storage".
+inline Answer ConnectionFailed() { return Answer{200, "Connection failed"}; }
+
+struct EndpointRequest {
+  const protocol::EndpointInfo* info = nullptr;
+  std::vector<std::string> values;  // unescaped, in the endpoint's field order
+  std::string clientAddress;
+  const std::string& Value(std::string_view field) const {
+    return values[static_cast<std::size_t>(protocol::FieldIndex(*info, field))];
+  }
+};
+
+// The version text getVersion answers; the writer thread replaces it when an
+// admin sets a new one.
+class VersionText {
+ public:
+  std::string Get() const {
+    std::shared_lock lock(mutex_);
+    return text_;
+  }
+  void Set(std::string text) {
+    std::unique_lock lock(mutex_);
+    text_ = std::move(text);
+  }
+
+ private:
+  mutable std::shared_mutex mutex_;
+  std::string text_;
+};
+
+struct EndpointServices {
+  Store& store;
+  RankIndex& ranks;
+  const ServerClock& clock;
+  VersionText& version;
+  UserScoreCache& userScores;
+  // Runs a job on the single writer thread.
+  std::function<void(std::function<void()>)> postWrite;
+};
+
+// Runs `fn` (returning the Answer) on the writer thread and replies with it.
+template <class Fn>
+void OnWriter(EndpointServices& services, Reply reply, Fn fn) {
+  services.postWrite([reply = std::move(reply), fn = std::move(fn)]() mutable { reply(fn()); });
+}
+
+// Logs a storage failure (the store's error names the operation, never a
+// value) and gives the answer for it.
+inline Answer StorageTrouble(std::string_view error) {
+  LogWarning(std::string("storage: ") + std::string(error));
+  return ConnectionFailed();
+}
+
+// Brings the rank index up to date after a commit. The store holds the
+// truth; an index that could not follow is reported, and a later rebuild
+// puts it right.
+inline void FollowCommit(RankIndex& ranks, UserScoreCache& userScores, const LeaderboardChange& change) {
+  if (change.Empty()) return;
+  userScores.Invalidate(change);
+  if (auto applied = ranks.Apply(change); !applied) {
+    LogError("rank index: " + applied.error());
+  }
+}
+inline void FollowCommit(EndpointServices& services, const LeaderboardChange& change) {
+  FollowCommit(services.ranks, services.userScores, change);
+}
+
+void HandleEndpoint(EndpointServices& services, const EndpointRequest& request, Reply reply);
+
+// One function an endpoint, in the endpoints' files.
+void HandleUpdateScore(EndpointServices&, const EndpointRequest&, Reply);
+void HandleGetLeaderboardRanks(EndpointServices&, const EndpointRequest&, Reply);
+void HandleGetLeaderboardScoresByPage(EndpointServices&, const EndpointRequest&, Reply);
+void HandleGetLeaderboardRankOneScore(EndpointServices&, const EndpointRequest&, Reply);
+void HandleUsersList(EndpointServices&, const EndpointRequest&, Reply);
+void HandleManualBackups(EndpointServices&, const EndpointRequest&, Reply);
+void HandleAutomaticBackups(EndpointServices&, const EndpointRequest&, Reply);
+void HandleImportBackup(EndpointServices&, const EndpointRequest&, Reply);
+void HandleImportCollectibles(EndpointServices&, const EndpointRequest&, Reply);
+void HandleGetVersion(EndpointServices&, const EndpointRequest&, Reply);
+
+}  // namespace server

@@ -1,0 +1,94 @@
+#include "server/http/Listener.h"
+
+#include <boost/asio/strand.hpp>
+
+#include "server/ServerLog.h"
+#include "server/http/Session.h"
+
+namespace server {
+
+namespace net = boost::asio;
+using tcp = net::ip::tcp;
+
+Listener::Listener(net::io_context& io, net::ssl::context& tls, TransportLimits limits, Router& router)
+    : io_(io), tls_(tls), limits_(limits), router_(router), acceptor_(net::make_strand(io)),
+      retry_(acceptor_.get_executor()) {}
+
+engine::Result<tcp::endpoint> Listener::Open(const tcp::endpoint& endpoint) {
+  using R = engine::Result<tcp::endpoint>;
+  boost::system::error_code ec;
+  acceptor_.open(endpoint.protocol(), ec);
+  if (!ec) acceptor_.set_option(net::socket_base::reuse_address(true), ec);
+  if (!ec) acceptor_.bind(endpoint, ec);
+  if (!ec) acceptor_.listen(net::socket_base::max_listen_connections, ec);
+  if (ec) {
+    return R::Error("cannot listen on " + endpoint.address().to_string() + ":" + std::to_string(endpoint.port()) +
+                    ": " + ec.message());
+  }
+  const tcp::endpoint bound = acceptor_.local_endpoint(ec);
+  if (ec) return R::Error("listening socket: " + ec.message());
+  return R::Ok(bound);
+}
+
+void Listener::Start() { Accept(); }
+
+void Listener::Accept() {
+  acceptor_.async_accept(net::make_strand(io_), [self = shared_from_this()](boost::system::error_code ec,
+                                                                            tcp::socket socket) {
+    if (ec == net::error::operation_aborted || !self->acceptor_.is_open()) return;
+    if (!ec) {
+      if (self->active_.load() >= self->limits_.maxConnections) {
+        LogDebug("connection limit reached: closing a new connection");
+        boost::system::error_code ignored;
+        socket.close(ignored);
+      } else {
+        StartSession(std::move(socket), self->tls_, self);
+      }
+    } else {
+      // Out of file descriptors, most likely: pause instead of spinning, so
+      // the connections that end can free some.
+      LogWarning("accept: " + ec.message());
+      self->retry_.expires_after(std::chrono::milliseconds(50));
+      self->retry_.async_wait([self](boost::system::error_code) {
+        if (self->acceptor_.is_open()) self->Accept();
+      });
+      return;
+    }
+    self->Accept();
+  });
+}
+
+void Listener::Stop() {
+  stopping_ = true;
+  net::post(acceptor_.get_executor(), [self = shared_from_this()] {
+    boost::system::error_code ec;
+    self->acceptor_.close(ec);
+    self->retry_.cancel();
+  });
+  std::vector<std::shared_ptr<Session>> live;
+  {
+    std::lock_guard lock(sessionsMutex_);
+    for (auto& [id, weak] : sessions_) {
+      if (auto s = weak.lock()) live.push_back(std::move(s));
+    }
+  }
+  for (const auto& s : live) StopSession(s);
+}
+
+std::uint64_t Listener::Register(const std::shared_ptr<Session>& session) {
+  ++active_;
+  std::lock_guard lock(sessionsMutex_);
+  const std::uint64_t id = nextId_++;
+  sessions_.emplace(id, session);
+  return id;
+}
+
+void Listener::Unregister(std::uint64_t id) {
+  {
+    std::lock_guard lock(sessionsMutex_);
+    sessions_.erase(id);
+  }
+  --active_;
+}
+
+}  // namespace server

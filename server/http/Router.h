@@ -1,0 +1,39 @@
+// The router: from a request's method, target and client address to an
+// endpoint handler's answer. Only GET on the ten endpoint paths is served
+// (anything else is 404). Before a handler runs, the client must be within
+// its rate limit, and on signed endpoints the query must hold every field of
+// the endpoint exactly once and the hash over their unescaped values with
+// the endpoint's secret; otherwise the answer is 403, which the game shows
+// as "unusual activity".
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "protocol/Secrets.h"
+#include "server/endpoints/Endpoint.h"
+#include "server/http/RateLimiter.h"
+
+namespace server {
+
+// The checked request of a signed endpoint, or nullopt when the query is
+// malformed, lacks or repeats a field of the endpoint or the hash, or the
+// hash does not match. Fields the endpoint does not have are ignored.
+std::optional<EndpointRequest> CheckQuery(const protocol::EndpointInfo& info, std::string_view query,
+                                          const protocol::Secrets& secrets);
+
+class Router {
+ public:
+  Router(EndpointServices& services, const protocol::Secrets& secrets, RateLimiter& limiter);
+
+  // `isGet` false for any other method. Replies exactly once.
+  void Handle(bool isGet, std::string_view target, const std::string& clientAddress, Reply reply);
+
+ private:
+  EndpointServices& services_;
+  const protocol::Secrets& secrets_;
+  RateLimiter& limiter_;
+};
+
+}  // namespace server

@@ -1,0 +1,24 @@
+// One client connection: TLS handshake, then HTTP/1.1 requests one after the
+// other (keep-alive), each answered by the router. Runs on its own strand.
+#pragma once
+
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/ssl/context.hpp>
+
+#include <memory>
+
+namespace server {
+
+class Listener;
+
+// Starts a session on an accepted socket; it keeps itself alive until the
+// connection ends.
+void StartSession(boost::asio::ip::tcp::socket socket, boost::asio::ssl::context& tls,
+                  const std::shared_ptr<Listener>& listener);
+
+class Session;
+// Asks a session to end: at once when it waits for a request, after its
+// answer otherwise. Any thread.
+void StopSession(const std::shared_ptr<Session>& session);
+
+}  // namespace server

@@ -1,0 +1,114 @@
+#include "server/store/Migrations.h"
+
+#include <array>
+#include <string>
+
+namespace server::sqlite {
+namespace {
+
+// Append only: a shipped migration never changes, a new one goes last.
+constexpr std::array<const char*, 2> kMigrations = {
+    // 1: users, kept scores, exports with their codes, automatic backups,
+    // treat codes, settings, and the admin event log.
+    R"sql(
+CREATE TABLE users (
+  id          INTEGER PRIMARY KEY,
+  name        TEXT NOT NULL UNIQUE COLLATE NOCASE,
+  created_ms  INTEGER NOT NULL,
+  renamed_ms  INTEGER,
+  banned      INTEGER NOT NULL DEFAULT 0,
+  last_export_ms INTEGER
+);
+CREATE TABLE scores (
+  id          INTEGER PRIMARY KEY,
+  user_id     INTEGER NOT NULL REFERENCES users(id),
+  score       REAL NOT NULL,
+  reached_ms  INTEGER NOT NULL
+);
+CREATE INDEX scores_by_user ON scores(user_id, score);
+CREATE INDEX scores_by_rank ON scores(score DESC, reached_ms, id);
+CREATE TABLE exports (
+  id          INTEGER PRIMARY KEY,
+  user_id     INTEGER NOT NULL REFERENCES users(id),
+  code        TEXT NOT NULL UNIQUE,
+  created_ms  INTEGER NOT NULL,
+  used_ms     INTEGER,
+  version     TEXT NOT NULL,
+  terms_agree INTEGER NOT NULL,
+  high_score  REAL NOT NULL,
+  treats      REAL NOT NULL,
+  about_reward INTEGER NOT NULL,
+  unlocks     TEXT NOT NULL
+);
+CREATE INDEX exports_by_user ON exports(user_id);
+CREATE TABLE automatic_backups (
+  user_id     INTEGER PRIMARY KEY REFERENCES users(id),
+  created_ms  INTEGER NOT NULL,
+  version     TEXT NOT NULL,
+  terms_agree INTEGER NOT NULL,
+  high_score  REAL NOT NULL,
+  treats      REAL NOT NULL,
+  about_reward INTEGER NOT NULL,
+  unlocks     TEXT NOT NULL
+);
+CREATE TABLE treat_codes (
+  code        TEXT PRIMARY KEY COLLATE NOCASE,
+  amount      REAL NOT NULL,
+  max_uses    INTEGER NOT NULL,
+  uses        INTEGER NOT NULL DEFAULT 0,
+  created_ms  INTEGER NOT NULL,
+  expires_ms  INTEGER NOT NULL
+);
+CREATE TABLE treat_redemptions (
+  code        TEXT NOT NULL COLLATE NOCASE REFERENCES treat_codes(code),
+  redeemer    TEXT NOT NULL,
+  redeemed_ms INTEGER NOT NULL,
+  PRIMARY KEY (code, redeemer)
+);
+CREATE TABLE settings (
+  key         TEXT PRIMARY KEY,
+  value       TEXT NOT NULL
+);
+CREATE TABLE admin_events (
+  seq         INTEGER PRIMARY KEY AUTOINCREMENT,
+  kind        INTEGER NOT NULL,
+  user_id     INTEGER
+);
+)sql",
+    // 2: redeemable export codes are looked up by code and user.
+    R"sql(
+CREATE INDEX exports_open ON exports(code, user_id) WHERE used_ms IS NULL;
+)sql",
+};
+
+}  // namespace
+
+int LatestSchemaVersion() { return static_cast<int>(kMigrations.size()); }
+
+int SchemaVersion(Connection& db) {
+  Statement& s = db.Prepare("PRAGMA user_version");
+  const int version = s.Step() ? static_cast<int>(s.Int(0)) : 0;
+  s.Reset();
+  return version;
+}
+
+void Migrate(Connection& db) {
+  const int current = SchemaVersion(db);
+  if (current > LatestSchemaVersion()) {
+    throw SqliteError("database schema " + std::to_string(current) + " is newer than this server's (" +
+                          std::to_string(LatestSchemaVersion()) + ")",
+                      SQLITE_MISMATCH);
+  }
+  for (int version = current; version < LatestSchemaVersion(); ++version) {
+    Transaction tx(db, Transaction::Kind::kWrite);
+    // Another process may have migrated between our read and the lock.
+    if (SchemaVersion(db) > version) continue;
+    db.Exec(kMigrations[static_cast<std::size_t>(version)]);
+    // PRAGMA takes no bound parameters; the number is ours, not input.
+    const std::string pragma = "PRAGMA user_version = " + std::to_string(version + 1);
+    db.Exec(pragma.c_str());
+    tx.Commit();
+  }
+}
+
+}  // namespace server::sqlite

@@ -1,0 +1,613 @@
+#include "server/store/SqliteStore.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "server/store/Migrations.h"
+
+namespace server {
+namespace {
+
+using sqlite::Connection;
+using sqlite::SqliteError;
+using sqlite::Statement;
+using sqlite::Transaction;
+
+enum AdminEventKind : std::int64_t { kEventUser = 0, kEventVersion = 1 };
+constexpr int kExportCodeAttempts = 8;
+
+struct UserRow {
+  UserId id = 0;
+  std::string name;
+  bool banned = false;
+  std::optional<Millis> renamedMs;
+  std::optional<Millis> lastExportMs;
+};
+
+std::optional<UserRow> FindUser(Connection& db, std::string_view name) {
+  Statement& s = db.Prepare("SELECT id, name, banned, renamed_ms, last_export_ms FROM users WHERE name = ?1");
+  s.Bind(1, name);
+  std::optional<UserRow> row;
+  if (s.Step()) {
+    row = UserRow{s.Int(0), s.Text(1), s.Int(2) != 0, std::nullopt, std::nullopt};
+    if (!s.IsNull(3)) row->renamedMs = s.Int(3);
+    if (!s.IsNull(4)) row->lastExportMs = s.Int(4);
+  }
+  s.Reset();
+  return row;
+}
+
+std::optional<UserRow> FindUserById(Connection& db, UserId id) {
+  Statement& s = db.Prepare("SELECT name, banned FROM users WHERE id = ?1");
+  s.Bind(1, id);
+  std::optional<UserRow> row;
+  if (s.Step()) row = UserRow{id, s.Text(0), s.Int(1) != 0, std::nullopt, std::nullopt};
+  s.Reset();
+  return row;
+}
+
+// A user's kept scores in leaderboard order (best first, earlier first).
+std::vector<KeptScore> KeptScoresOf(Connection& db, UserId user) {
+  Statement& s = db.Prepare(
+      "SELECT id, score, reached_ms FROM scores WHERE user_id = ?1 ORDER BY score DESC, reached_ms, id");
+  s.Bind(1, user);
+  std::vector<KeptScore> kept;
+  while (s.Step()) kept.push_back(KeptScore{s.Int(0), user, s.Real(1), s.Int(2)});
+  s.Reset();
+  return kept;
+}
+
+KeptScore InsertScore(Connection& db, UserId user, double score, Millis reached) {
+  db.Prepare("INSERT INTO scores(user_id, score, reached_ms) VALUES (?1, ?2, ?3)")
+      .Bind(1, user)
+      .Bind(2, score)
+      .Bind(3, reached)
+      .Run();
+  return KeptScore{db.LastInsertId(), user, score, reached};
+}
+
+void DeleteScore(Connection& db, EntryId id) { db.Prepare("DELETE FROM scores WHERE id = ?1").Bind(1, id).Run(); }
+
+// Drops the user's scores beyond the best `keep`, recording them as removed.
+void TrimKept(Connection& db, UserId user, int keep, LeaderboardChange& change) {
+  const std::vector<KeptScore> kept = KeptScoresOf(db, user);
+  for (std::size_t i = static_cast<std::size_t>(keep); i < kept.size(); ++i) {
+    DeleteScore(db, kept[i].id);
+    change.removed.push_back(kept[i]);
+  }
+}
+
+void RecordEvent(Connection& db, std::int64_t kind, std::optional<UserId> user) {
+  Statement& s = db.Prepare("INSERT INTO admin_events(kind, user_id) VALUES (?1, ?2)");
+  s.Bind(1, kind);
+  if (user) {
+    s.Bind(2, *user);
+  } else {
+    s.BindNull(2);
+  }
+  s.Run();
+}
+
+std::string UnlockText(const BackupRecord& record) {
+  std::string text(record.unlocks.size(), '0');
+  for (std::size_t i = 0; i < record.unlocks.size(); ++i) text[i] = record.unlocks[i] ? '1' : '0';
+  return text;
+}
+
+void ReadUnlocks(const std::string& text, BackupRecord& record) {
+  for (std::size_t i = 0; i < record.unlocks.size(); ++i) record.unlocks[i] = i < text.size() && text[i] == '1';
+}
+
+}  // namespace
+
+bool UserScores::Holds(double score) const { return std::find(kept.begin(), kept.end(), score) != kept.end(); }
+
+class SqliteStore::ReadLease {
+ public:
+  ReadLease(SqliteStore& store, std::unique_ptr<Connection> db) : store_(store), db_(std::move(db)) {}
+  ReadLease(ReadLease&&) = default;
+  ~ReadLease() {
+    if (!db_) return;
+    std::lock_guard lock(store_.readMutex_);
+    store_.idleReaders_.push_back(std::move(db_));
+  }
+  Connection& operator*() { return *db_; }
+
+ private:
+  SqliteStore& store_;
+  std::unique_ptr<Connection> db_;
+};
+
+SqliteStore::SqliteStore(SqliteStoreOptions options) : options_(std::move(options)) {}
+
+SqliteStore::~SqliteStore() {
+  std::lock_guard lock(readMutex_);
+  idleReaders_.clear();
+  writer_.reset();
+}
+
+engine::Result<std::unique_ptr<SqliteStore>> SqliteStore::Open(const SqliteStoreOptions& options) {
+  using R = engine::Result<std::unique_ptr<SqliteStore>>;
+  std::unique_ptr<SqliteStore> store(new SqliteStore(options));
+  try {
+    store->writer_ = std::make_unique<Connection>(options.path, sqlite::OpenOptions{false, true, options.busyTimeoutMs});
+    Connection& db = *store->writer_;
+    // WAL lets readers run beside the writer; FULL syncs the log on every
+    // commit, so an acknowledged change survives a power cut.
+    db.Exec("PRAGMA journal_mode = WAL");
+    db.Exec("PRAGMA synchronous = FULL");
+    db.Exec("PRAGMA foreign_keys = ON");
+    sqlite::Migrate(db);
+  } catch (const SqliteError& e) {
+    return R::Error(options.path.string() + ": " + e.what());
+  }
+  return R::Ok(std::move(store));
+}
+
+SqliteStore::ReadLease SqliteStore::Read() {
+  {
+    std::lock_guard lock(readMutex_);
+    if (!idleReaders_.empty()) {
+      auto db = std::move(idleReaders_.back());
+      idleReaders_.pop_back();
+      return ReadLease(*this, std::move(db));
+    }
+  }
+  auto db = std::make_unique<Connection>(options_.path, sqlite::OpenOptions{false, false, options_.busyTimeoutMs});
+  db->Exec("PRAGMA query_only = 1");
+  return ReadLease(*this, std::move(db));
+}
+
+template <class T, class Fn>
+StoreResult<T> SqliteStore::Write(const char* what, Fn&& fn) {
+  std::lock_guard lock(writeMutex_);
+  try {
+    Transaction tx(*writer_, Transaction::Kind::kWrite);
+    T result = fn(*writer_);
+    tx.Commit();
+    return StoreResult<T>::Ok(std::move(result));
+  } catch (const SqliteError& e) {
+    return StoreResult<T>::Error(std::string(what) + ": " + e.what());
+  }
+}
+
+template <class T, class Fn>
+StoreResult<T> SqliteStore::ReadOnly(const char* what, Fn&& fn) {
+  try {
+    ReadLease lease = Read();
+    Transaction tx(*lease, Transaction::Kind::kRead);
+    T result = fn(*lease);
+    tx.Commit();
+    return StoreResult<T>::Ok(std::move(result));
+  } catch (const SqliteError& e) {
+    return StoreResult<T>::Error(std::string(what) + ": " + e.what());
+  }
+}
+
+StoreResult<NameResult> SqliteStore::SetUserName(std::string_view name, std::string_view oldName, Millis now) {
+  return Write<NameResult>("set username", [&](Connection& db) {
+    NameResult result;
+    const std::optional<UserRow> old = oldName.empty() ? std::nullopt : FindUser(db, oldName);
+    const std::optional<UserRow> holder = FindUser(db, name);
+    if (!old) {
+      if (holder) {
+        result.outcome = NameOutcome::kTaken;
+        return result;
+      }
+      db.Prepare("INSERT INTO users(name, created_ms) VALUES (?1, ?2)").Bind(1, name).Bind(2, now).Run();
+      result.outcome = NameOutcome::kCreated;
+      result.change.names.emplace_back(db.LastInsertId(), std::string(name));
+      return result;
+    }
+    if (old->banned) {
+      result.outcome = NameOutcome::kBanned;
+    } else if (old->name == name) {
+      result.outcome = NameOutcome::kUnchanged;
+    } else if (holder && holder->id != old->id) {
+      result.outcome = NameOutcome::kTaken;
+    } else if (old->renamedMs && now - *old->renamedMs < options_.rules.renameInterval) {
+      result.outcome = NameOutcome::kTooSoon;
+    } else {
+      // The scores belong to the user, not the name: they follow the rename.
+      db.Prepare("UPDATE users SET name = ?1, renamed_ms = ?2 WHERE id = ?3")
+          .Bind(1, name)
+          .Bind(2, now)
+          .Bind(3, old->id)
+          .Run();
+      result.outcome = NameOutcome::kRenamed;
+      result.change.names.emplace_back(old->id, std::string(name));
+    }
+    return result;
+  });
+}
+
+StoreResult<ScoreResult> SqliteStore::SubmitScore(std::string_view name, double score, Millis now) {
+  return Write<ScoreResult>("submit score", [&](Connection& db) {
+    ScoreResult result;
+    const std::optional<UserRow> user = FindUser(db, name);
+    if (!user) {
+      result.outcome = ScoreOutcome::kUnknownUser;
+      return result;
+    }
+    if (user->banned) {
+      result.outcome = ScoreOutcome::kBanned;
+      return result;
+    }
+    const std::vector<KeptScore> kept = KeptScoresOf(db, user->id);
+    const auto limit = static_cast<std::size_t>(options_.rules.keptPerUser);
+    // A new score equal to the lowest kept one ranks below it (it came
+    // later), so only a strictly higher score displaces it.
+    if (kept.size() >= limit && !(score > kept[limit - 1].score)) {
+      result.outcome = ScoreOutcome::kNotKept;
+      return result;
+    }
+    result.change.added.push_back(InsertScore(db, user->id, score, now));
+    TrimKept(db, user->id, options_.rules.keptPerUser, result.change);
+    result.outcome = ScoreOutcome::kKept;
+    return result;
+  });
+}
+
+StoreResult<UserScores> SqliteStore::FindUserScores(std::string_view name) {
+  // One statement, so one consistent read without an explicit transaction:
+  // the rank endpoints call this on every request.
+  try {
+    ReadLease lease = Read();
+    Statement& s = (*lease).Prepare(
+        "SELECT u.id, u.banned, s.score FROM users u LEFT JOIN scores s ON s.user_id = u.id WHERE u.name = ?1");
+    s.Bind(1, name);
+    UserScores result;
+    while (s.Step()) {
+      result.found = true;
+      result.id = s.Int(0);
+      result.banned = s.Int(1) != 0;
+      if (!s.IsNull(2)) result.kept.push_back(s.Real(2));
+    }
+    s.Reset();
+    return StoreResult<UserScores>::Ok(std::move(result));
+  } catch (const SqliteError& e) {
+    return StoreResult<UserScores>::Error(std::string("find user: ") + e.what());
+  }
+}
+
+StoreResult<ExportOutcome> SqliteStore::StoreExport(std::string_view name, const BackupRecord& record,
+                                                    const std::function<std::string()>& newCode, Millis now) {
+  return Write<ExportOutcome>("store export", [&](Connection& db) {
+    const std::optional<UserRow> user = FindUser(db, name);
+    if (!user) return ExportOutcome::kUnknownUser;
+    if (user->banned) return ExportOutcome::kBanned;
+    if (user->lastExportMs && now - *user->lastExportMs < options_.rules.exportInterval) {
+      return ExportOutcome::kTooSoon;
+    }
+    const std::string unlocks = UnlockText(record);
+    for (int attempt = 0; attempt < kExportCodeAttempts; ++attempt) {
+      const std::string code = newCode();
+      Statement& taken = db.Prepare("SELECT 1 FROM exports WHERE code = ?1");
+      taken.Bind(1, code);
+      const bool exists = taken.Step();
+      taken.Reset();
+      if (exists) continue;
+      db.Prepare(
+            "INSERT INTO exports(user_id, code, created_ms, version, terms_agree, high_score, treats, about_reward, "
+            "unlocks) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)")
+          .Bind(1, user->id)
+          .Bind(2, code)
+          .Bind(3, now)
+          .Bind(4, record.version)
+          .Bind(5, static_cast<std::int64_t>(record.termsAgree))
+          .Bind(6, record.highScore)
+          .Bind(7, record.totalCollectibles)
+          .Bind(8, static_cast<std::int64_t>(record.aboutReward))
+          .Bind(9, unlocks)
+          .Run();
+      db.Prepare("UPDATE users SET last_export_ms = ?1 WHERE id = ?2").Bind(1, now).Bind(2, user->id).Run();
+      return ExportOutcome::kStored;
+    }
+    throw SqliteError("no free export code", SQLITE_CONSTRAINT);
+  });
+}
+
+StoreResult<BackupOutcome> SqliteStore::StoreAutomaticBackup(std::string_view name, const BackupRecord& record,
+                                                             Millis now) {
+  return Write<BackupOutcome>("store backup", [&](Connection& db) {
+    const std::optional<UserRow> user = FindUser(db, name);
+    if (!user) return BackupOutcome::kUnknownUser;
+    if (user->banned) return BackupOutcome::kBanned;
+    db.Prepare(
+          "INSERT INTO automatic_backups(user_id, created_ms, version, terms_agree, high_score, treats, "
+          "about_reward, unlocks) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8) "
+          "ON CONFLICT(user_id) DO UPDATE SET created_ms = excluded.created_ms, version = excluded.version, "
+          "terms_agree = excluded.terms_agree, high_score = excluded.high_score, treats = excluded.treats, "
+          "about_reward = excluded.about_reward, unlocks = excluded.unlocks")
+        .Bind(1, user->id)
+        .Bind(2, now)
+        .Bind(3, record.version)
+        .Bind(4, static_cast<std::int64_t>(record.termsAgree))
+        .Bind(5, record.highScore)
+        .Bind(6, record.totalCollectibles)
+        .Bind(7, static_cast<std::int64_t>(record.aboutReward))
+        .Bind(8, UnlockText(record))
+        .Run();
+    return BackupOutcome::kStored;
+  });
+}
+
+StoreResult<ImportResult> SqliteStore::ImportBackup(std::string_view name, std::string_view oldName,
+                                                    std::string_view code, Millis now) {
+  return Write<ImportResult>("import backup", [&](Connection& db) {
+    ImportResult result;
+    const std::optional<UserRow> user = FindUser(db, name);
+    if (!user) return result;  // an unknown name has no valid code
+    if (user->banned) {
+      result.outcome = ImportOutcome::kBanned;
+      return result;
+    }
+    // Export codes are case-sensitive: compare them as bytes.
+    Statement& find = db.Prepare(
+        "SELECT id, version, terms_agree, high_score, treats, about_reward, unlocks FROM exports "
+        "WHERE code = ?1 AND user_id = ?2 AND used_ms IS NULL AND created_ms > ?3");
+    find.Bind(1, code).Bind(2, user->id).Bind(3, now - options_.rules.exportCodeLifetime);
+    if (!find.Step()) {
+      find.Reset();
+      return result;
+    }
+    const std::int64_t exportId = find.Int(0);
+    result.record.version = find.Text(1);
+    result.record.termsAgree = find.Int(2);
+    result.record.highScore = find.Real(3);
+    result.record.totalCollectibles = find.Real(4);
+    result.record.aboutReward = find.Int(5) != 0;
+    ReadUnlocks(find.Text(6), result.record);
+    find.Reset();
+    db.Prepare("UPDATE exports SET used_ms = ?1 WHERE id = ?2").Bind(1, now).Bind(2, exportId).Run();
+
+    const std::optional<UserRow> old = oldName.empty() ? std::nullopt : FindUser(db, oldName);
+    if (old && old->id != user->id && !old->banned) {
+      // The device's old account joins the imported one: its kept scores
+      // move over and the best of both stay; the high score reported back
+      // is the better of the two accounts'.
+      const std::vector<KeptScore> moved = KeptScoresOf(db, old->id);
+      db.Prepare("UPDATE scores SET user_id = ?1 WHERE user_id = ?2").Bind(1, user->id).Bind(2, old->id).Run();
+      for (KeptScore s : moved) {
+        result.change.removed.push_back(s);
+        s.user = user->id;
+        result.change.added.push_back(s);
+      }
+      double oldBest = moved.empty() ? 0 : moved.front().score;
+      Statement& backup = db.Prepare("SELECT high_score FROM automatic_backups WHERE user_id = ?1");
+      backup.Bind(1, old->id);
+      if (backup.Step()) oldBest = std::max(oldBest, backup.Real(0));
+      backup.Reset();
+      result.record.highScore = std::max(result.record.highScore, oldBest);
+      LeaderboardChange trimmed;
+      TrimKept(db, user->id, options_.rules.keptPerUser, trimmed);
+      // A trimmed score is gone: drop it from what was added instead of
+      // reporting it as added and removed.
+      for (const KeptScore& gone : trimmed.removed) {
+        auto it = std::find_if(result.change.added.begin(), result.change.added.end(),
+                               [&](const KeptScore& s) { return s.id == gone.id; });
+        if (it != result.change.added.end()) {
+          result.change.added.erase(it);
+        } else {
+          result.change.removed.push_back(gone);
+        }
+      }
+    }
+    result.outcome = ImportOutcome::kImported;
+    result.username = user->name;
+    return result;
+  });
+}
+
+StoreResult<TreatResult> SqliteStore::RedeemTreatCode(std::string_view code, std::string_view name,
+                                                      std::string_view clientAddress, Millis now) {
+  return Write<TreatResult>("redeem treat code", [&](Connection& db) {
+    TreatResult result;
+    std::string redeemer = "address:" + std::string(clientAddress);
+    if (!name.empty()) {
+      if (const std::optional<UserRow> user = FindUser(db, name)) {
+        if (user->banned) {
+          result.outcome = TreatOutcome::kBanned;
+          return result;
+        }
+        redeemer = "user:" + std::to_string(user->id);
+      }
+    }
+    Statement& find = db.Prepare("SELECT code, amount, max_uses, uses, expires_ms FROM treat_codes WHERE code = ?1");
+    find.Bind(1, code);
+    if (!find.Step()) {
+      find.Reset();
+      return result;
+    }
+    const std::string canonical = find.Text(0);
+    const double amount = find.Real(1);
+    const bool usable = find.Int(3) < find.Int(2) && now < find.Int(4);
+    find.Reset();
+    if (!usable) return result;
+    db.Prepare("INSERT OR IGNORE INTO treat_redemptions(code, redeemer, redeemed_ms) VALUES (?1, ?2, ?3)")
+        .Bind(1, canonical)
+        .Bind(2, redeemer)
+        .Bind(3, now)
+        .Run();
+    if (db.Changes() == 0) return result;  // this redeemer had it already
+    db.Prepare("UPDATE treat_codes SET uses = uses + 1 WHERE code = ?1").Bind(1, canonical).Run();
+    result.outcome = TreatOutcome::kGranted;
+    result.amount = amount;
+    return result;
+  });
+}
+
+StoreResult<std::optional<std::string>> SqliteStore::CurrentVersion() {
+  return ReadOnly<std::optional<std::string>>("read version", [&](Connection& db) {
+    Statement& s = db.Prepare("SELECT value FROM settings WHERE key = 'version'");
+    std::optional<std::string> version;
+    if (s.Step()) version = s.Text(0);
+    s.Reset();
+    return version;
+  });
+}
+
+StoreResult<LeaderboardSnapshot> SqliteStore::LoadLeaderboard() {
+  return ReadOnly<LeaderboardSnapshot>("load leaderboard", [&](Connection& db) {
+    LeaderboardSnapshot snapshot;
+    Statement& scores = db.Prepare(
+        "SELECT s.id, s.user_id, s.score, s.reached_ms FROM scores s JOIN users u ON u.id = s.user_id "
+        "WHERE u.banned = 0 ORDER BY s.score DESC, s.reached_ms, s.id");
+    while (scores.Step()) {
+      snapshot.scores.push_back(KeptScore{scores.Int(0), scores.Int(1), scores.Real(2), scores.Int(3)});
+    }
+    scores.Reset();
+    Statement& names = db.Prepare(
+        "SELECT id, name FROM users WHERE banned = 0 AND EXISTS (SELECT 1 FROM scores WHERE user_id = users.id)");
+    while (names.Step()) snapshot.names.emplace_back(names.Int(0), names.Text(1));
+    names.Reset();
+    return snapshot;
+  });
+}
+
+StoreResult<UserLeaderboard> SqliteStore::LoadUserLeaderboard(UserId user) {
+  return ReadOnly<UserLeaderboard>("load user", [&](Connection& db) {
+    UserLeaderboard result;
+    const std::optional<UserRow> row = FindUserById(db, user);
+    if (!row) return result;
+    result.found = true;
+    result.banned = row->banned;
+    result.name = row->name;
+    result.scores = KeptScoresOf(db, user);
+    return result;
+  });
+}
+
+StoreResult<std::int64_t> SqliteStore::LastAdminEvent() {
+  return ReadOnly<std::int64_t>("read events", [&](Connection& db) {
+    Statement& s = db.Prepare("SELECT COALESCE(MAX(seq), 0) FROM admin_events");
+    const std::int64_t seq = s.Step() ? s.Int(0) : 0;
+    s.Reset();
+    return seq;
+  });
+}
+
+StoreResult<std::vector<AdminEvent>> SqliteStore::AdminEventsAfter(std::int64_t seq) {
+  return ReadOnly<std::vector<AdminEvent>>("read events", [&](Connection& db) {
+    std::vector<AdminEvent> events;
+    Statement& s = db.Prepare("SELECT seq, kind, COALESCE(user_id, 0) FROM admin_events WHERE seq > ?1 ORDER BY seq");
+    s.Bind(1, seq);
+    while (s.Step()) {
+      events.push_back(AdminEvent{s.Int(0), s.Int(1) == kEventVersion ? AdminEvent::Kind::kVersion
+                                                                       : AdminEvent::Kind::kUser,
+                                  s.Int(2)});
+    }
+    s.Reset();
+    return events;
+  });
+}
+
+StoreResult<AdminOutcome> SqliteStore::SetBanned(std::string_view name, bool banned) {
+  return Write<AdminOutcome>("set ban", [&](Connection& db) {
+    const std::optional<UserRow> user = FindUser(db, name);
+    if (!user) return AdminOutcome::kUnknownUser;
+    if (user->banned == banned) return AdminOutcome::kUnchanged;
+    // The scores stay in the table, off the leaderboard while banned, so an
+    // unban puts them back.
+    db.Prepare("UPDATE users SET banned = ?1 WHERE id = ?2")
+        .Bind(1, static_cast<std::int64_t>(banned))
+        .Bind(2, user->id)
+        .Run();
+    RecordEvent(db, kEventUser, user->id);
+    return AdminOutcome::kDone;
+  });
+}
+
+StoreResult<AdminOutcome> SqliteStore::AdminRename(std::string_view oldName, std::string_view newName, Millis now) {
+  return Write<AdminOutcome>("rename", [&](Connection& db) {
+    const std::optional<UserRow> user = FindUser(db, oldName);
+    if (!user) return AdminOutcome::kUnknownUser;
+    if (user->name == newName) return AdminOutcome::kUnchanged;
+    const std::optional<UserRow> holder = FindUser(db, newName);
+    if (holder && holder->id != user->id) return AdminOutcome::kTaken;
+    db.Prepare("UPDATE users SET name = ?1, renamed_ms = ?2 WHERE id = ?3")
+        .Bind(1, newName)
+        .Bind(2, now)
+        .Bind(3, user->id)
+        .Run();
+    RecordEvent(db, kEventUser, user->id);
+    return AdminOutcome::kDone;
+  });
+}
+
+StoreResult<bool> SqliteStore::CreateTreatCode(const TreatCode& code) {
+  return Write<bool>("create treat code", [&](Connection& db) {
+    db.Prepare(
+          "INSERT OR IGNORE INTO treat_codes(code, amount, max_uses, uses, created_ms, expires_ms) "
+          "VALUES (?1, ?2, ?3, 0, ?4, ?5)")
+        .Bind(1, code.code)
+        .Bind(2, code.amount)
+        .Bind(3, static_cast<std::int64_t>(code.maxUses))
+        .Bind(4, code.createdMs)
+        .Bind(5, code.expiresMs)
+        .Run();
+    return db.Changes() == 1;
+  });
+}
+
+StoreResult<std::vector<TreatCode>> SqliteStore::ListTreatCodes() {
+  return ReadOnly<std::vector<TreatCode>>("list treat codes", [&](Connection& db) {
+    std::vector<TreatCode> codes;
+    Statement& s = db.Prepare(
+        "SELECT code, amount, max_uses, uses, created_ms, expires_ms FROM treat_codes ORDER BY created_ms, code");
+    while (s.Step()) {
+      codes.push_back(TreatCode{s.Text(0), s.Real(1), static_cast<int>(s.Int(2)), static_cast<int>(s.Int(3)),
+                                s.Int(4), s.Int(5)});
+    }
+    s.Reset();
+    return codes;
+  });
+}
+
+StoreResult<bool> SqliteStore::SetVersion(std::string_view version) {
+  return Write<bool>("set version", [&](Connection& db) {
+    db.Prepare(
+          "INSERT INTO settings(key, value) VALUES ('version', ?1) ON CONFLICT(key) DO UPDATE SET value = "
+          "excluded.value")
+        .Bind(1, version)
+        .Run();
+    RecordEvent(db, kEventVersion, std::nullopt);
+    return true;
+  });
+}
+
+StoreResult<StoreStats> SqliteStore::Stats(Millis now) {
+  return ReadOnly<StoreStats>("stats", [&](Connection& db) {
+    auto count = [&](const char* sql, std::optional<Millis> bound = std::nullopt) {
+      Statement& s = db.Prepare(sql);
+      if (bound) s.Bind(1, *bound);
+      const long long n = s.Step() ? s.Int(0) : 0;
+      s.Reset();
+      return n;
+    };
+    StoreStats stats;
+    stats.users = count("SELECT COUNT(*) FROM users");
+    stats.bannedUsers = count("SELECT COUNT(*) FROM users WHERE banned = 1");
+    stats.keptScores = count("SELECT COUNT(*) FROM scores");
+    stats.backups = count("SELECT (SELECT COUNT(*) FROM exports) + (SELECT COUNT(*) FROM automatic_backups)");
+    stats.exportCodes = count("SELECT COUNT(*) FROM exports WHERE used_ms IS NULL AND created_ms > ?1",
+                              now - options_.rules.exportCodeLifetime);
+    stats.treatCodes = count("SELECT COUNT(*) FROM treat_codes");
+    return stats;
+  });
+}
+
+StoreResult<std::vector<std::pair<std::string, double>>> SqliteStore::Top(int count) {
+  return ReadOnly<std::vector<std::pair<std::string, double>>>("top", [&](Connection& db) {
+    std::vector<std::pair<std::string, double>> rows;
+    Statement& s = db.Prepare(
+        "SELECT u.name, s.score FROM scores s JOIN users u ON u.id = s.user_id WHERE u.banned = 0 "
+        "ORDER BY s.score DESC, s.reached_ms, s.id LIMIT ?1");
+    s.Bind(1, static_cast<std::int64_t>(count));
+    while (s.Step()) rows.emplace_back(s.Text(0), s.Real(1));
+    s.Reset();
+    return rows;
+  });
+}
+
+}  // namespace server

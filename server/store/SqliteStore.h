@@ -1,0 +1,75 @@
+// The default store: one SQLite file in WAL mode with synchronous=FULL, so a
+// change that was answered survives a crash or power cut. One connection
+// writes (SQLite has one writer at a time; the server calls the writing
+// operations from its single writer thread), a small pool of connections
+// reads, concurrently with the writer.
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "server/store/SqliteDb.h"
+#include "server/store/Store.h"
+
+namespace server {
+
+struct SqliteStoreOptions {
+  std::filesystem::path path;
+  int busyTimeoutMs = 5000;
+  StoreRules rules;
+};
+
+class SqliteStore final : public Store {
+ public:
+  // Opens (creating when missing) and migrates the database. The error says
+  // why it cannot be used.
+  static engine::Result<std::unique_ptr<SqliteStore>> Open(const SqliteStoreOptions& options);
+  ~SqliteStore() override;
+
+  StoreResult<NameResult> SetUserName(std::string_view name, std::string_view oldName, Millis now) override;
+  StoreResult<ScoreResult> SubmitScore(std::string_view name, double score, Millis now) override;
+  StoreResult<UserScores> FindUserScores(std::string_view name) override;
+  StoreResult<ExportOutcome> StoreExport(std::string_view name, const BackupRecord& record,
+                                         const std::function<std::string()>& newCode, Millis now) override;
+  StoreResult<BackupOutcome> StoreAutomaticBackup(std::string_view name, const BackupRecord& record,
+                                                  Millis now) override;
+  StoreResult<ImportResult> ImportBackup(std::string_view name, std::string_view oldName, std::string_view code,
+                                         Millis now) override;
+  StoreResult<TreatResult> RedeemTreatCode(std::string_view code, std::string_view name,
+                                           std::string_view clientAddress, Millis now) override;
+  StoreResult<std::optional<std::string>> CurrentVersion() override;
+
+  StoreResult<LeaderboardSnapshot> LoadLeaderboard() override;
+  StoreResult<UserLeaderboard> LoadUserLeaderboard(UserId user) override;
+  StoreResult<std::int64_t> LastAdminEvent() override;
+  StoreResult<std::vector<AdminEvent>> AdminEventsAfter(std::int64_t seq) override;
+
+  StoreResult<AdminOutcome> SetBanned(std::string_view name, bool banned) override;
+  StoreResult<AdminOutcome> AdminRename(std::string_view oldName, std::string_view newName, Millis now) override;
+  StoreResult<bool> CreateTreatCode(const TreatCode& code) override;
+  StoreResult<std::vector<TreatCode>> ListTreatCodes() override;
+  StoreResult<bool> SetVersion(std::string_view version) override;
+  StoreResult<StoreStats> Stats(Millis now) override;
+  StoreResult<std::vector<std::pair<std::string, double>>> Top(int count) override;
+
+ private:
+  explicit SqliteStore(SqliteStoreOptions options);
+
+  // A read connection from the pool, returned when the lease ends.
+  class ReadLease;
+  ReadLease Read();
+  template <class T, class Fn>
+  StoreResult<T> Write(const char* what, Fn&& fn);
+  template <class T, class Fn>
+  StoreResult<T> ReadOnly(const char* what, Fn&& fn);
+
+  SqliteStoreOptions options_;
+  std::mutex writeMutex_;
+  std::unique_ptr<sqlite::Connection> writer_;
+  std::mutex readMutex_;
+  std::vector<std::unique_ptr<sqlite::Connection>> idleReaders_;
+};
+
+}  // namespace server

@@ -1,0 +1,205 @@
+// Store: everything the score server keeps, behind one interface so that a
+// second back end (a database server shared by several instances) can take
+// SQLite's place. Each game-facing operation applies one whole rule in one
+// transaction: it either commits completely or changes nothing and returns an
+// error, which the endpoints answer as "Connection failed".
+//
+// Operations that change the leaderboard return what they changed
+// (LeaderboardChange) so that the caller can bring its rank index up to date
+// after the commit. Names are compared ignoring ASCII letter case; usernames
+// hold only letters and digits, so that is all the case folding they need.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "engine/core/Result.h"
+
+namespace server {
+
+using UserId = std::int64_t;
+using EntryId = std::int64_t;
+// Unix time in milliseconds (the server's clock, UTC).
+using Millis = std::int64_t;
+
+inline constexpr Millis kMillisPerHour = 3'600'000;
+inline constexpr Millis kMillisPerDay = 24 * kMillisPerHour;
+
+template <class T>
+using StoreResult = engine::Result<T>;
+
+// One kept score: a user's score among that user's best, on the leaderboard.
+struct KeptScore {
+  EntryId id = 0;
+  UserId user = 0;
+  double score = 0;
+  Millis reachedMs = 0;  // when it was uploaded: earlier ranks first among equals
+  bool operator==(const KeptScore&) const = default;
+};
+
+// What one commit changed on the leaderboard. A moved score (an import
+// merge) is removed under its old user and added under its new one.
+struct LeaderboardChange {
+  std::vector<KeptScore> removed;
+  std::vector<KeptScore> added;
+  std::vector<std::pair<UserId, std::string>> names;  // users whose shown name is new
+  bool Empty() const { return removed.empty() && added.empty() && names.empty(); }
+};
+
+// The player's progress as a backup carries it.
+struct BackupRecord {
+  std::string version;
+  long long termsAgree = -1;
+  double highScore = 0;
+  double totalCollectibles = 0;
+  bool aboutReward = false;
+  std::array<bool, 20> unlocks{};
+  bool operator==(const BackupRecord&) const = default;
+};
+
+// The fixed rules of the game's online side.
+struct StoreRules {
+  int keptPerUser = 10;
+  Millis renameInterval = 7 * kMillisPerDay;
+  Millis exportInterval = kMillisPerDay;
+  Millis exportCodeLifetime = kMillisPerDay;
+};
+
+enum class NameOutcome { kCreated, kRenamed, kUnchanged, kTaken, kTooSoon, kBanned };
+struct NameResult {
+  NameOutcome outcome = NameOutcome::kTaken;
+  LeaderboardChange change;
+};
+
+enum class ScoreOutcome { kKept, kNotKept, kBanned, kUnknownUser };
+struct ScoreResult {
+  ScoreOutcome outcome = ScoreOutcome::kUnknownUser;
+  LeaderboardChange change;
+};
+
+// A user's kept scores, for the rank answers.
+struct UserScores {
+  bool found = false;
+  bool banned = false;
+  UserId id = 0;
+  std::vector<double> kept;
+  bool Holds(double score) const;
+};
+
+enum class ExportOutcome { kStored, kTooSoon, kBanned, kUnknownUser };
+enum class BackupOutcome { kStored, kBanned, kUnknownUser };
+
+enum class ImportOutcome { kImported, kInvalidCode, kBanned };
+struct ImportResult {
+  ImportOutcome outcome = ImportOutcome::kInvalidCode;
+  std::string username;  // as registered
+  BackupRecord record;   // high score already merged
+  LeaderboardChange change;
+};
+
+enum class TreatOutcome { kGranted, kInvalid, kBanned };
+struct TreatResult {
+  TreatOutcome outcome = TreatOutcome::kInvalid;
+  double amount = 0;
+};
+
+struct TreatCode {
+  std::string code;
+  double amount = 0;
+  int maxUses = 1;
+  int uses = 0;
+  Millis createdMs = 0;
+  Millis expiresMs = 0;
+};
+
+struct StoreStats {
+  long long users = 0;
+  long long bannedUsers = 0;
+  long long keptScores = 0;
+  long long backups = 0;      // manual exports plus automatic backups
+  long long exportCodes = 0;  // still redeemable
+  long long treatCodes = 0;
+};
+
+// Everything the rank index is built from at start: the kept scores of users
+// who are not banned, and those users' names.
+struct LeaderboardSnapshot {
+  std::vector<KeptScore> scores;  // ordered by score (high first), time, id
+  std::vector<std::pair<UserId, std::string>> names;
+};
+
+// One user's leaderboard state, read when an admin command changed the user.
+struct UserLeaderboard {
+  bool found = false;
+  bool banned = false;
+  std::string name;
+  std::vector<KeptScore> scores;
+};
+
+// Changes made outside the server process (admin commands) that the running
+// server must pick up: a user's name or ban, or the version text.
+struct AdminEvent {
+  enum class Kind { kUser, kVersion };
+  std::int64_t seq = 0;
+  Kind kind = Kind::kUser;
+  UserId user = 0;
+};
+
+enum class AdminOutcome { kDone, kUnknownUser, kTaken, kUnchanged };
+
+class Store {
+ public:
+  virtual ~Store() = default;
+
+  // --- the game's requests ---------------------------------------------
+
+  // Creates `name`, or renames `oldName` to it when `oldName` is registered.
+  virtual StoreResult<NameResult> SetUserName(std::string_view name, std::string_view oldName, Millis now) = 0;
+  // Offers a score to the user's kept scores (the ten best).
+  virtual StoreResult<ScoreResult> SubmitScore(std::string_view name, double score, Millis now) = 0;
+  virtual StoreResult<UserScores> FindUserScores(std::string_view name) = 0;
+  // Stores an export under the fresh code `newCode()` gives (called again if
+  // a code is already in use).
+  virtual StoreResult<ExportOutcome> StoreExport(std::string_view name, const BackupRecord& record,
+                                                 const std::function<std::string()>& newCode, Millis now) = 0;
+  virtual StoreResult<BackupOutcome> StoreAutomaticBackup(std::string_view name, const BackupRecord& record,
+                                                          Millis now) = 0;
+  // Redeems an export code of `name`; when `oldName` is another registered
+  // user, that user's kept scores move to `name` (the best are kept).
+  virtual StoreResult<ImportResult> ImportBackup(std::string_view name, std::string_view oldName,
+                                                 std::string_view code, Millis now) = 0;
+  // Redeems a treat code for the registered user `name`, or for the client
+  // address when `name` is empty or unknown.
+  virtual StoreResult<TreatResult> RedeemTreatCode(std::string_view code, std::string_view name,
+                                                   std::string_view clientAddress, Millis now) = 0;
+  // The version text set by the admin command; nullopt when none was set.
+  virtual StoreResult<std::optional<std::string>> CurrentVersion() = 0;
+
+  // --- the rank index and admin changes --------------------------------
+
+  virtual StoreResult<LeaderboardSnapshot> LoadLeaderboard() = 0;
+  virtual StoreResult<UserLeaderboard> LoadUserLeaderboard(UserId user) = 0;
+  // The newest event's sequence number (0 when none).
+  virtual StoreResult<std::int64_t> LastAdminEvent() = 0;
+  virtual StoreResult<std::vector<AdminEvent>> AdminEventsAfter(std::int64_t seq) = 0;
+
+  // --- admin commands (each also records an AdminEvent) ----------------
+
+  virtual StoreResult<AdminOutcome> SetBanned(std::string_view name, bool banned) = 0;
+  // A rename without the waiting time.
+  virtual StoreResult<AdminOutcome> AdminRename(std::string_view oldName, std::string_view newName, Millis now) = 0;
+  // False when the code exists already.
+  virtual StoreResult<bool> CreateTreatCode(const TreatCode& code) = 0;
+  virtual StoreResult<std::vector<TreatCode>> ListTreatCodes() = 0;
+  virtual StoreResult<bool> SetVersion(std::string_view version) = 0;
+  virtual StoreResult<StoreStats> Stats(Millis now) = 0;
+  virtual StoreResult<std::vector<std::pair<std::string, double>>> Top(int count) = 0;
+};
+
+}  // namespace server

@@ -1,0 +1,64 @@
+// The config file and the rate limiter, both read without a running server.
+#include <gtest/gtest.h>
+
+#include "server/ServerConfig.h"
+#include "server/http/RateLimiter.h"
+
+namespace server {
+namespace {
+
+TEST(ServerConfigTest, ReadsKeysResolvesPathsAndNamesBadLines) {
+  auto config = ParseConfig(
+      "# comment\n  port = 0\nthreads=3\ndatabase = data/scores.db\ntls_cert = /etc/x.crt\n"
+      "rate_limit_per_second = 2.5\nlog_level = warning\n",
+      "/srv/lunadrift");
+  ASSERT_TRUE(config) << config.error();
+  EXPECT_EQ(config.value().port, 0);
+  EXPECT_EQ(config.value().threads, 3);
+  EXPECT_EQ(config.value().database, "/srv/lunadrift/data/scores.db");
+  EXPECT_EQ(config.value().tlsCert, "/etc/x.crt");
+  EXPECT_EQ(config.value().rateLimitPerSecond, 2.5);
+  EXPECT_EQ(config.value().listenAddress, "127.0.0.1") << "loopback unless a deployment says otherwise";
+
+  const struct {
+    const char* text;
+    const char* error;
+  } bad[] = {
+      {"port = 70000\n", "line 1"},
+      {"\nnonsense = 1\n", "unknown key"},
+      {"listen_address = not-an-ip\n", "listen_address"},
+      {"store = mongodb\n", "store"},
+      {"justtext\n", "key = value"},
+  };
+  for (const auto& b : bad) {
+    auto r = ParseConfig(b.text, "/");
+    ASSERT_FALSE(r) << b.text;
+    EXPECT_NE(r.error().find(b.error), std::string::npos) << r.error();
+  }
+}
+
+TEST(RateLimiterTest, BucketPerAddressRefillsWithTheClock) {
+  RateLimiter limiter(2, 3);  // 2 a second, 3 at once
+  const Millis t = 1'000'000;
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(limiter.Take("10.0.0.1", t), RateLimiter::Verdict::kAllowed);
+  EXPECT_EQ(limiter.Take("10.0.0.1", t), RateLimiter::Verdict::kLimitedFirst);
+  EXPECT_EQ(limiter.Take("10.0.0.1", t), RateLimiter::Verdict::kLimited);
+  EXPECT_EQ(limiter.Take("10.0.0.2", t), RateLimiter::Verdict::kAllowed) << "another client has its own bucket";
+  EXPECT_EQ(limiter.Take("10.0.0.1", t + 500), RateLimiter::Verdict::kAllowed) << "one token after half a second";
+  EXPECT_EQ(limiter.Take("10.0.0.1", t + 500), RateLimiter::Verdict::kLimitedFirst);
+  EXPECT_EQ(limiter.Take("10.0.0.1", t - 60'000), RateLimiter::Verdict::kLimited) << "a clock going back";
+
+  RateLimiter off(0, 0);
+  for (int i = 0; i < 100; ++i) EXPECT_EQ(off.Take("10.0.0.1", t), RateLimiter::Verdict::kAllowed);
+}
+
+TEST(RateLimiterTest, ManyAddressesStayBounded) {
+  RateLimiter limiter(1, 1, 64);
+  for (int i = 0; i < 10'000; ++i) limiter.Take("addr" + std::to_string(i), i);
+  // Still answers correctly for a fresh address after the sweeps.
+  EXPECT_EQ(limiter.Take("fresh", 10'000), RateLimiter::Verdict::kAllowed);
+  EXPECT_EQ(limiter.Take("fresh", 10'000), RateLimiter::Verdict::kLimitedFirst);
+}
+
+}  // namespace
+}  // namespace server

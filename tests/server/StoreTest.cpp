@@ -1,0 +1,148 @@
+// The SQLite store: migrations, storage trouble as an error with nothing
+// changed, and the rank index kept in step by the changes each commit
+// reports (checked against a fresh load from the store).
+#include <gtest/gtest.h>
+
+#include <sqlite3.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <random>
+
+#include "server/rank/MemoryRankIndex.h"
+#include "server/store/Migrations.h"
+#include "server/store/SqliteStore.h"
+
+namespace server {
+namespace {
+
+class StoreTest : public ::testing::Test {
+ protected:
+  StoreTest() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "lunadrift-store-test-XXXXXX").string();
+    dir_ = mkdtemp(pattern.data());
+  }
+  ~StoreTest() override { std::filesystem::remove_all(dir_); }
+
+  std::unique_ptr<SqliteStore> Open(int busyTimeoutMs = 2000) {
+    auto store = SqliteStore::Open({dir_ / "scores.db", busyTimeoutMs, StoreRules{}});
+    EXPECT_TRUE(store) << store.error();
+    return store ? std::move(store).value() : nullptr;
+  }
+
+  std::filesystem::path dir_;
+};
+
+std::vector<std::pair<std::string, double>> Board(RankIndex& index) {
+  std::vector<std::pair<std::string, double>> rows;
+  for (std::int64_t offset = 0;; offset += 10) {
+    auto page = index.Page(offset, 10).value();
+    for (auto& r : page.rows) rows.emplace_back(r.username, r.score);
+    if (page.rows.size() < 10) break;
+  }
+  return rows;
+}
+
+TEST_F(StoreTest, FreshDatabaseIsMigratedAndANewerOneRefused) {
+  {
+    auto store = Open();
+    ASSERT_TRUE(store);
+    ASSERT_TRUE(store->SetUserName("tabbycat", "", 1000));
+  }
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open((dir_ / "scores.db").c_str(), &db), SQLITE_OK);
+  sqlite3_stmt* stmt = nullptr;
+  sqlite3_prepare_v2(db, "PRAGMA user_version", -1, &stmt, nullptr);
+  ASSERT_EQ(sqlite3_step(stmt), SQLITE_ROW);
+  EXPECT_EQ(sqlite3_column_int(stmt, 0), sqlite::LatestSchemaVersion());
+  sqlite3_finalize(stmt);
+  sqlite3_stmt* mode = nullptr;
+  sqlite3_prepare_v2(db, "PRAGMA journal_mode", -1, &mode, nullptr);
+  ASSERT_EQ(sqlite3_step(mode), SQLITE_ROW);
+  EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(mode, 0)), "wal");
+  sqlite3_finalize(mode);
+
+  // Reopening keeps the data and applies nothing twice.
+  {
+    auto store = Open();
+    ASSERT_TRUE(store);
+    EXPECT_TRUE(store->FindUserScores("TABBYCAT").value().found);
+  }
+  // A database from a newer server is refused, not damaged.
+  sqlite3_exec(db, "PRAGMA user_version = 99", nullptr, nullptr, nullptr);
+  sqlite3_close(db);
+  auto newer = SqliteStore::Open({dir_ / "scores.db", 100, StoreRules{}});
+  ASSERT_FALSE(newer);
+  EXPECT_NE(newer.error().find("newer"), std::string::npos) << newer.error();
+}
+
+TEST_F(StoreTest, LockedDatabaseFailsTheChangeAndKeepsNothingHalfDone) {
+  auto store = Open(50);
+  ASSERT_TRUE(store);
+  ASSERT_TRUE(store->SetUserName("tabbycat", "", 1000));
+  sqlite3* other = nullptr;
+  ASSERT_EQ(sqlite3_open((dir_ / "scores.db").c_str(), &other), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+  auto locked = store->SubmitScore("tabbycat", 1500, 2000);
+  EXPECT_FALSE(locked);
+  sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+  sqlite3_close(other);
+  EXPECT_TRUE(store->FindUserScores("tabbycat").value().kept.empty());
+  auto after = store->SubmitScore("tabbycat", 1500, 3000);
+  ASSERT_TRUE(after);
+  EXPECT_EQ(after.value().outcome, ScoreOutcome::kKept);
+}
+
+TEST_F(StoreTest, UnopenableDatabaseIsAnError) {
+  auto store = SqliteStore::Open({dir_ / "no-such-folder" / "scores.db", 100, StoreRules{}});
+  EXPECT_FALSE(store);
+}
+
+// Random scores, renames, exports and merging imports: after each, the index
+// that followed the reported changes shows what a fresh load shows.
+TEST_F(StoreTest, ReportedChangesKeepTheRankIndexInStep) {
+  auto store = Open();
+  ASSERT_TRUE(store);
+  MemoryRankIndex followed;
+  ASSERT_TRUE(followed.Load({}));
+  std::mt19937 rng(7);
+  const std::vector<std::string> names = {"tabbycat", "calico77", "gingerpaws", "mainecoon", "siamese01"};
+  for (const auto& n : names) ASSERT_TRUE(followed.Apply(store->SetUserName(n, "", 0).value().change));
+  std::vector<std::string> current = names;
+  Millis now = 1000;
+  for (int step = 0; step < 400; ++step) {
+    now += 3'600'000;
+    const std::string& who = current[rng() % current.size()];
+    switch (rng() % 8) {
+      case 0: {  // rename (allowed every 7 days)
+        const std::string fresh = "renamed" + std::to_string(step);
+        auto r = store->SetUserName(fresh, who, now).value();
+        ASSERT_TRUE(followed.Apply(r.change));
+        if (r.outcome == NameOutcome::kRenamed) *std::find(current.begin(), current.end(), who) = fresh;
+        break;
+      }
+      case 1: {  // export, then import it from another account (a merge)
+        const std::string& other = current[rng() % current.size()];
+        std::string code;
+        auto e = store->StoreExport(who, BackupRecord{"1.0"}, [&] { return code = "C" + std::to_string(100000 + step) + "xxxxx"; },
+                                    now);
+        if (e.value() != ExportOutcome::kStored) break;
+        auto imported = store->ImportBackup(who, other, code, now).value();
+        EXPECT_EQ(imported.outcome, ImportOutcome::kImported);
+        ASSERT_TRUE(followed.Apply(imported.change));
+        break;
+      }
+      default:
+        ASSERT_TRUE(followed.Apply(store->SubmitScore(who, static_cast<double>(rng() % 50) * 10, now).value().change));
+    }
+    if (step % 25 == 0 || step == 399) {
+      MemoryRankIndex loaded;
+      ASSERT_TRUE(loaded.Load(store->LoadLeaderboard().value()));
+      ASSERT_EQ(Board(followed), Board(loaded)) << "step " << step;
+    }
+  }
+  for (const auto& n : current) EXPECT_LE(store->FindUserScores(n).value().kept.size(), 10u);
+}
+
+}  // namespace
+}  // namespace server

@@ -1,0 +1,163 @@
+// The HTTPS transport's limits, spoken to with a raw TLS socket: header size,
+// request bodies and methods, the slowloris and idle timeouts, the
+// connection limit, TLS versions and the graceful stop.
+#include <boost/asio/connect.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/ssl.hpp>
+
+#include <thread>
+
+#include "tests/server/LiveServer.h"
+
+namespace servertest {
+namespace {
+
+namespace net = boost::asio;
+using tcp = net::ip::tcp;
+
+// A blocking TLS connection with a socket timeout, so a test that expects
+// the server to close a connection cannot hang.
+class RawTls {
+ public:
+  explicit RawTls(int port, int maxTls = 0) : tls_(net::ssl::context::tls_client), stream_(io_, tls_) {
+    // The stream's SSL object exists already: set its versions, not the
+    // context's.
+    if (maxTls) SSL_set_min_proto_version(stream_.native_handle(), maxTls);
+    if (maxTls) SSL_set_max_proto_version(stream_.native_handle(), maxTls);
+    stream_.set_verify_mode(net::ssl::verify_none);
+    boost::system::error_code ec;
+    stream_.lowest_layer().connect(tcp::endpoint(net::ip::make_address("127.0.0.1"), static_cast<unsigned short>(port)),
+                                   ec);
+    timeval tv{30, 0};
+    setsockopt(stream_.lowest_layer().native_handle(), SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+    if (!ec) stream_.handshake(net::ssl::stream_base::client, ec);
+    ok_ = !ec;
+  }
+  bool ok() const { return ok_; }
+  bool Send(const std::string& bytes) {
+    boost::system::error_code ec;
+    net::write(stream_, net::buffer(bytes), ec);
+    return !ec;
+  }
+  // Everything until the server closes (or one response when `one`).
+  std::string Receive(bool one = false) {
+    std::string text;
+    char buf[4096];
+    for (;;) {
+      boost::system::error_code ec;
+      const std::size_t n = stream_.read_some(net::buffer(buf), ec);
+      text.append(buf, n);
+      if (ec) break;
+      if (one && text.find("\r\n\r\n") != std::string::npos) {
+        const auto at = text.find("Content-Length: ");
+        if (at != std::string::npos) {
+          const std::size_t length = std::stoul(text.substr(at + 16));
+          if (text.size() >= text.find("\r\n\r\n") + 4 + length) break;
+        }
+      }
+    }
+    return text;
+  }
+  // True when the server has closed the connection.
+  bool Closed() {
+    char c;
+    boost::system::error_code ec;
+    stream_.read_some(net::buffer(&c, 1), ec);
+    return ec && ec != net::error::would_block && ec != net::error::try_again;
+  }
+
+ private:
+  net::io_context io_;
+  net::ssl::context tls_;
+  net::ssl::stream<tcp::socket> stream_;
+  bool ok_ = false;
+};
+
+const std::string kVersionRequest = "GET /Lunadrift/getVersion.php? HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+
+class TransportTest : public LiveServer {
+ protected:
+  TransportTest()
+      : LiveServer({{"request_timeout_ms", "1500"}, {"idle_timeout_ms", "1500"}, {"max_connections", "3"}}) {}
+};
+
+TEST_F(TransportTest, HeadersOver8KiBBodiesAndOtherMethodsAreRefused) {
+  {
+    RawTls c(server.port());
+    ASSERT_TRUE(c.ok());
+    c.Send("GET /Lunadrift/getVersion.php? HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Pad: " + std::string(8200, 'a') +
+           "\r\n\r\n");
+    EXPECT_EQ(c.Receive().rfind("HTTP/1.1 431", 0), 0u);
+  }
+  {
+    RawTls c(server.port());
+    c.Send("GET /Lunadrift/getVersion.php? HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 5\r\n\r\nhello");
+    EXPECT_EQ(c.Receive().rfind("HTTP/1.1 400", 0), 0u);
+  }
+  {
+    RawTls c(server.port());
+    c.Send("POST /Lunadrift/getVersion.php? HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 0\r\n\r\n");
+    EXPECT_EQ(c.Receive(true).rfind("HTTP/1.1 404", 0), 0u);
+    c.Send("HEAD /Lunadrift/getVersion.php? HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+    EXPECT_EQ(c.Receive(true).rfind("HTTP/1.1 404", 0), 0u);
+    // Paths are taken as sent: no dot segments are resolved.
+    c.Send("GET /Lunadrift/../Lunadrift/getVersion.php? HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+    EXPECT_EQ(c.Receive(true).rfind("HTTP/1.1 404", 0), 0u);
+    // Keep-alive: the same connection still serves.
+    c.Send(kVersionRequest);
+    const std::string answer = c.Receive(true);
+    EXPECT_EQ(answer.rfind("HTTP/1.1 200", 0), 0u);
+    EXPECT_EQ(answer.substr(answer.size() - 3), "1.0");
+  }
+  EXPECT_EQ(game->Version(), "1.0") << "the server is still fine";
+}
+
+TEST_F(TransportTest, SlowAndIdleConnectionsAreClosed) {
+  RawTls slow(server.port());
+  ASSERT_TRUE(slow.ok());
+  ASSERT_TRUE(slow.Send("GET /Lunadrift/getVersion.php? HTTP/1.1\r\nHost: 1"));
+  EXPECT_TRUE(slow.Closed()) << "half a request, then nothing: closed after the request timeout";
+
+  RawTls idle(server.port());
+  ASSERT_TRUE(idle.Send(kVersionRequest));
+  EXPECT_EQ(idle.Receive(true).rfind("HTTP/1.1 200", 0), 0u);
+  EXPECT_TRUE(idle.Closed()) << "keep-alive without a next request: closed after the idle timeout";
+
+  RawTls silent(server.port());
+  ASSERT_TRUE(silent.ok());
+  EXPECT_TRUE(silent.Closed()) << "a handshake and then nothing";
+}
+
+TEST_F(TransportTest, ConnectionsBeyondTheLimitAreClosedAtOnce) {
+  std::vector<std::unique_ptr<RawTls>> open;
+  for (int i = 0; i < 3; ++i) {
+    open.push_back(std::make_unique<RawTls>(server.port()));
+    ASSERT_TRUE(open.back()->ok());
+    // One request each, so the server has certainly counted them.
+    ASSERT_TRUE(open.back()->Send(kVersionRequest));
+    ASSERT_EQ(open.back()->Receive(true).rfind("HTTP/1.1 200", 0), 0u);
+  }
+  RawTls extra(server.port());
+  EXPECT_FALSE(extra.ok() && extra.Send(kVersionRequest) && !extra.Receive(true).empty());
+}
+
+TEST_F(TransportTest, SpeaksTls12And13Only) {
+  EXPECT_TRUE(RawTls(server.port(), TLS1_3_VERSION).ok());
+  EXPECT_TRUE(RawTls(server.port(), TLS1_2_VERSION).ok());
+  EXPECT_FALSE(RawTls(server.port(), TLS1_1_VERSION).ok());
+}
+
+class ShutdownTest : public LiveServer {};
+
+TEST_F(ShutdownTest, SigtermClosesIdleConnectionsAndExitsCleanly) {
+  ASSERT_EQ(game->UserName("stopcat1"), "1");
+  RawTls idle(server.port());
+  ASSERT_TRUE(idle.Send(kVersionRequest));
+  ASSERT_EQ(idle.Receive(true).rfind("HTTP/1.1 200", 0), 0u);
+  EXPECT_EQ(server.Stop(), 0);
+  EXPECT_TRUE(idle.Closed());
+  EXPECT_NE(server.log().find("stopped"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace servertest
