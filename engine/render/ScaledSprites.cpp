@@ -209,7 +209,7 @@ void ScaledSprites::WorkerLoop() {
     Job job;
     {
       std::unique_lock<std::mutex> lock(mutex_);
-      wake_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
+      wake_.wait(lock, [this] { return stopping_ || (!held_ && !jobs_.empty()); });
       if (stopping_) break;
       job = std::move(jobs_.front());
       jobs_.pop_front();
@@ -231,7 +231,27 @@ void ScaledSprites::WorkerLoop() {
   SDL_TLSCleanup();  // SDL's per-thread error text, for a thread it did not start
 }
 
+void ScaledSprites::Hold() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  held_ = true;
+}
+
+void ScaledSprites::Resume() {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!held_) return;
+    held_ = false;
+  }
+  wake_.notify_all();
+}
+
+bool ScaledSprites::held() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return held_;
+}
+
 void ScaledSprites::WaitForWorker() {
+  Resume();
   std::unique_lock<std::mutex> lock(mutex_);
   idle_.wait(lock, [this] { return jobs_.empty() && !working_; });
 }
@@ -244,6 +264,11 @@ void ScaledSprites::FinishPending() {
     finished.swap(done_);
   }
   for (Done& d : finished) Upload(d);
+}
+
+std::size_t ScaledSprites::queuedCount() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return jobs_.size();
 }
 
 std::size_t ScaledSprites::readyCount() const {

@@ -19,9 +19,12 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/core/App.h"
 #include "engine/core/Log.h"
+#include "engine/core/SceneManager.h"
 #include "engine/render/Assets.h"
 #include "engine/render/LoadPicture.h"
+#include "engine/render/Renderer.h"
 #include "engine/render/ScaledSprites.h"
 #include "game/Config.h"
 #include "tests/support/LogCapture.h"
@@ -394,6 +397,28 @@ TEST(AssetsPackTest, ResizedCopiesAreMadeFromThePack) {
   const engine::ScaledSprites::Copy copy = scaled.Find(*green, 20, 10);
   ASSERT_TRUE(copy);
   EXPECT_EQ(target.DrawnPixel(copy.texture, 10, 5), (std::array<std::uint8_t, 4>{0, 200, 0, 255}));
+}
+
+// The app queues resized copies of every sprite at start and holds them
+// until its first frame is on screen, so they do not slow that frame down.
+TEST(AssetsPackTest, StartupCopiesWaitForTheFirstFrameOnScreen) {
+  engine::AppOptions options;
+  options.headless = true;
+  options.renderEveryFrame = true;
+  testsupport::TempDir data;
+  options.dataDir = data.path().string();
+  engine::App app(options);
+  ASSERT_TRUE(app.Init()) << app.error();
+  ASSERT_TRUE(app.LoadAssets(game::config::kBuildAssetDir));
+  engine::ScaledSprites* scaled = app.renderer().scaledSprites();
+  ASSERT_NE(scaled, nullptr);
+  EXPECT_TRUE(scaled->held());
+  EXPECT_EQ(scaled->queuedCount(), app.context().assets->spriteCount());
+  app.scenes().Register("Empty", [](engine::Scene&) {});
+  ASSERT_TRUE(app.scenes().LoadSceneNow("Empty"));
+  app.Frame(engine::App::kHeadlessFrameTime);
+  app.Present();
+  EXPECT_FALSE(scaled->held());
 }
 
 }  // namespace
