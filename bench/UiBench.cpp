@@ -22,6 +22,7 @@
 #include "engine/ui/TextInput.h"
 #include "engine/ui/UiRenderer.h"
 #include "game/Config.h"
+#include "game/Game.h"
 
 namespace {
 
@@ -73,9 +74,9 @@ struct MenuApp {
     engine::AppOptions o;
     o.headless = true;
     o.dataDir = "/tmp";
-    app = std::make_unique<engine::App>(o);
+    app = std::make_unique<engine::App>(o, game::Description());
     if (!app->Init()) return;
-    engine::Fonts::SetPaths(game::config::kFontRegular, game::config::kFontBold);
+    app->context().Shared<engine::Fonts>().SetPaths(game::config::kFontRegular, game::config::kFontBold);
     app->scenes().Register("UiBenchMenu", BuildMenu);
     ok = app->scenes().LoadSceneNow("UiBenchMenu");
     if (ok) app->Frame(engine::App::kHeadlessFrameTime);  // first draw rasterizes the text

@@ -29,6 +29,13 @@ std::optional<int> SceneManager::IndexOf(std::string_view name) const {
   return std::nullopt;
 }
 
+std::vector<std::string> SceneManager::SceneNames() const {
+  std::vector<std::string> names;
+  names.reserve(entries_.size());
+  for (const auto& e : entries_) names.push_back(e.name);
+  return names;
+}
+
 bool SceneManager::HasScene(std::string_view name) const { return IndexOf(name).has_value(); }
 
 bool SceneManager::LoadScene(std::string_view name) {

@@ -29,6 +29,8 @@ class SceneManager {
   bool HasScene(std::string_view name) const;
   std::optional<int> IndexOf(std::string_view name) const;
   std::size_t sceneCount() const { return entries_.size(); }
+  // The registered names in build order.
+  std::vector<std::string> SceneNames() const;
 
   // Asks for a load at the end of this frame (the last request of a frame wins).
   // Returns false, with a logged message, for an unknown name or index.

@@ -12,11 +12,14 @@
 // - SDL fingers (touch screens): ids from kFirstDeviceFingerId upwards.
 // - The mouse (left button): kMouseFingerId. Mouse events that SDL synthesizes
 //   from touches (which == SDL_TOUCH_MOUSEID) are ignored, so nothing doubles.
-// - Keyboard: kKeyboardFingerId. Space or Up held = a finger held at the
-//   virtual finger point; Down = a finger that begins at the point, moves down
-//   by kVirtualSwipeFraction of the view height on the next frame, stays there
-//   while Down is held and lifts on key-up. Escape (and the Android back key)
-//   = menuPressed(). Key repeats never drive the finger.
+// - Keyboard: kKeyboardFingerId. Space or Up pressed = a whole tap at the
+//   virtual finger point at once (the finger begins on the next frame and
+//   ends on the one after, whenever the key comes up), so a game that acts
+//   on a tap's release acts a frame after key-down; Down = a finger that
+//   begins at the point, moves down by kVirtualSwipeFraction of the view
+//   height on the next frame, stays there while Down is held and lifts on
+//   key-up. Escape (and the Android back key) = menuPressed(). Key repeats
+//   never drive the finger.
 // - Gamepad (SDL_GameController): kGamepadFingerId. A = like Space; D-pad down
 //   or the left stick pushed down past a dead zone = like Down; Start =
 //   menuPressed().
@@ -105,7 +108,7 @@ class Input {
   bool submitPressed() const { return submitPressed_; }
   // Wrap SDL_StartTextInput / SDL_StopTextInput (the on-screen keyboard on
   // phones). While text input is active, Space, Up and Down type instead of
-  // driving the virtual finger; starting it lifts a held keyboard finger.
+  // driving the virtual finger; starting it lifts a keyboard swipe.
   void StartTextInput();
   void StopTextInput();
   bool textInputActive() const;

@@ -1,6 +1,9 @@
 #include "game/online/ServerAnswer.h"
 
 #include <array>
+#include <limits>
+
+#include "protocol/TextForms.h"
 
 namespace game {
 
@@ -33,6 +36,14 @@ std::string_view ServerAnswer::TrimWhiteSpace(std::string_view text) {
   while (!text.empty() && IsWhiteSpace(text.front())) text.remove_prefix(1);
   while (!text.empty() && IsWhiteSpace(text.back())) text.remove_suffix(1);
   return text;
+}
+
+std::optional<int> ServerAnswer::ParseInt32(std::string_view text) {
+  const std::optional<long long> value = protocol::ParseServerInteger(text);
+  if (!value || *value < std::numeric_limits<int>::min() || *value > std::numeric_limits<int>::max()) {
+    return std::nullopt;
+  }
+  return static_cast<int>(*value);
 }
 
 std::vector<std::string> ServerAnswer::Split(std::string_view text, char separator) {

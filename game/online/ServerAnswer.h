@@ -48,6 +48,9 @@ class ServerAnswer {
   std::vector<std::string> Lines() const { return Split(response_.body, '\n'); }
   static std::vector<std::string> Split(std::string_view text, char separator);
   static std::string_view TrimWhiteSpace(std::string_view text);
+  // A decimal 32-bit signed integer as answers carry ranks and totals:
+  // surrounding white space and one sign allowed, nothing else.
+  static std::optional<int> ParseInt32(std::string_view text);
 
  private:
   engine::net::HttpResponse response_;

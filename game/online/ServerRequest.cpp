@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "engine/core/EngineContext.h"
 #include "game/Config.h"
 #include "game/data/DataController.h"
 #include "game/online/AcceptCertsWithKey.h"
@@ -50,6 +51,13 @@ std::string BuildRequestUrl(std::string_view urlField, Endpoint endpoint, std::s
 
 engine::Pending<engine::net::HttpResponse> SendRequest(engine::net::Network& network, std::string url) {
   return network.Get(std::move(url), std::make_unique<AcceptCertsWithKey>());
+}
+
+engine::Pending<engine::net::HttpResponse> SendRequest(const engine::Component& owner, std::string url) {
+  if (engine::net::Network* network = owner.Engine().network) return SendRequest(*network, std::move(url));
+  engine::PendingSource<engine::net::HttpResponse> none;
+  none.Resolve({std::string("no network"), {}, 0});
+  return none.pending();
 }
 
 }  // namespace game

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "engine/core/Component.h"
 #include "engine/core/Task.h"
 #include "engine/net/Network.h"
 #include "protocol/Endpoints.h"
@@ -30,5 +31,8 @@ std::string BuildRequestUrl(std::string_view urlField, protocol::Endpoint endpoi
 
 // A GET of `url` with a fresh AcceptCertsWithKey attached.
 engine::Pending<engine::net::HttpResponse> SendRequest(engine::net::Network& network, std::string url);
+// The same on the network of `owner`'s engine; without one (a bare engine
+// context) the request ends at once as a transport error.
+engine::Pending<engine::net::HttpResponse> SendRequest(const engine::Component& owner, std::string url);
 
 }  // namespace game

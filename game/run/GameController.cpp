@@ -8,6 +8,7 @@
 #include "game/ads/AdsPlacement.h"
 #include "game/data/Culture.h"
 #include "game/data/DataController.h"
+#include "game/online/HighScoreUploader.h"
 #include "game/outfits/CustomizationSpriteChanger.h"
 #include "game/ui/RateGameNotifier.h"
 #include "game/ui/SFXController.h"
@@ -34,6 +35,7 @@ void GameController::Awake() {
     rateGameNotifierScript = dataControllerObj->Get<RateGameNotifier>();
   }
   customizationSpriteChangerScript = Get<CustomizationSpriteChanger>();
+  hsUploader = Get<HighScoreUploader>();
   spawnCollectibleScript = Get<SpawnCollectible>();
   spawnObstacleScript = Get<SpawnObstacle>();
 }
@@ -46,6 +48,7 @@ void GameController::RequiredFields(engine::FieldCheck& check) const {
   check.Require(customizationSpriteChangerScript, "a CustomizationSpriteChanger on the same object");
   check.Require(spawnCollectibleScript, "a SpawnCollectible on the same object");
   check.Require(spawnObstacleScript, "a SpawnObstacle on the same object");
+  check.Require(hsUploader, "a HighScoreUploader on the same object");
   check.Require(startText, "startText");
   check.Require(endPanel, "endPanel");
   check.Require(menuButton, "menuButton");
@@ -160,6 +163,7 @@ void GameController::GameEnd() {
   gameActive = false;
   scoreCollectiblesTextObj->SetActive(false);
   const bool newHighScore = dataControllerScript->SubmitNewScore(score);
+  StartTask(hsUploader->PostScores(score));
   UpdateEndText(newHighScore);
   dataControllerScript->AddTotalCollectibles(collectiblesPickedUp);
   // On its way to disk now, off the frame (the store's writer thread).
@@ -174,12 +178,29 @@ void GameController::GameEndChangeScene() {
   gameOver = true;
   gameActive = false;
   (void)dataControllerScript->SubmitNewScore(score);
+  // Dies with the scene the caller is leaving, unless it ends first.
+  StartTask(hsUploader->PostScores(score));
   dataControllerScript->AddTotalCollectibles(collectiblesPickedUp);
   // On its way to disk now, off the frame (the store's writer thread).
   if (Engine().store) Engine().store->FlushIfChanged();
 }
 
 void GameController::RestartGame() { Engine().scenes->LoadScene(GetScene().name()); }
+
+void GameController::CallResubmitBothScores() { StartTask(ResubmitBothScores(score)); }
+
+engine::Task GameController::ResubmitBothScores(double newScore) {
+  const double highScore = dataControllerScript->GetHighScore();
+  if (highScore > 0) co_await hsUploader->PostScores(highScore);
+  // A run that set the high score is uploaded once.
+  if (highScore != newScore) co_await hsUploader->PostScores(newScore);
+}
+
+void GameController::CallResubmitNewScore() { StartTask(ResubmitNewScore(score)); }
+
+void GameController::CallResubmitNewHighScore() { StartTask(ResubmitNewScore(dataControllerScript->GetHighScore())); }
+
+engine::Task GameController::ResubmitNewScore(double newScore) { co_await hsUploader->PostScores(newScore); }
 
 void GameController::LoadCustomization() {
   customizationSpriteChangerScript->ChangeHat();

@@ -1,7 +1,9 @@
 // "MainMenu": the title screen over the garden, with the fish-treat counter,
 // Play and Tutorial, the outfit shop, the settings (two volume sliders), the
 // about panel with its one-time gift, the rewarded-video button, the terms
-// window, the menu music and the cat in the corner that purrs when tapped.
+// window, the leaderboard with the username windows, the update notifier,
+// the connection status, the menu music and the cat in the corner that purrs
+// when tapped.
 //
 // The player-data object ("DataController") carries the record and every
 // menu component that looks its partners up on its own object: the counter,
@@ -26,6 +28,11 @@
 #include "game/outfits/CustomizeMenusController.h"
 #include "game/outfits/CustomizationSpriteChanger.h"
 #include "game/outfits/CustomizeNeckwearController.h"
+#include "game/online/CheckInternetConnection.h"
+#include "game/online/CreateUserName.h"
+#include "game/online/HighScoreDownloader.h"
+#include "game/online/HighScoreUploaderBasic.h"
+#include "game/online/IsUpdated.h"
 #include "game/outfits/MenuCatOutfit.h"
 #include "game/scenes/SceneKit.h"
 #include "game/scenes/Scenes.h"
@@ -162,6 +169,13 @@ void BuildMainMenu(engine::Scene& scene) {
   data.Add<AboutPanelReward>();
   data.Add<TermsAgreeUpdater>();
   data.Add<LoadScene>();
+  // The online side: reachability, the leaderboard (and the request hash),
+  // its re-upload, usernames and the version check.
+  data.Add<CheckInternetConnection>();
+  data.Add<HighScoreDownloader>();
+  data.Add<HighScoreUploaderBasic>();
+  data.Add<CreateUserName>();
+  data.Add<IsUpdated>();
 
   BuildWorld(m);
   BuildAudio(m);
@@ -178,6 +192,9 @@ void BuildMainMenu(engine::Scene& scene) {
   menu::BuildSettingsPanel(panels);
   menu::BuildAboutPanel(panels);
   menu::BuildTermsPanel(panels);
+  menu::BuildUsernamePanel(panels);
+  menu::BuildLeaderboardPanel(panels);
+  menu::BuildUpdateNotifier(panels);
   menu::BuildHomePanel(panels);
 }
 

@@ -2,9 +2,10 @@
 //
 // Objects: the camera and backdrop; three ground tiles that scroll and wrap;
 // the cat with its ear, hat and neckwear; the run controller's object with the
-// spawners and their templates; the player-data object with the effects; the
-// play-area boundary; and the heads-up canvas with the start hint, the in-run
-// menu, the continuation offer and the end panel.
+// score uploader, the spawners and their templates; the player-data object
+// with the effects and the online checks; the play-area boundary; and the
+// heads-up canvas with the start hint, the in-run menu, the continuation
+// offer, the end panel with its ranks, and the username windows.
 #include <memory>
 #include <string>
 
@@ -24,6 +25,10 @@
 #include "game/cat/CatRunLine.h"
 #include "game/cat/GenerateCollider.h"
 #include "game/data/DataController.h"
+#include "game/online/CheckInternetConnection.h"
+#include "game/online/CreateUserName.h"
+#include "game/online/HighScoreDownloader.h"
+#include "game/online/HighScoreUploader.h"
 #include "game/outfits/CustomizationSpriteChanger.h"
 #include "game/run/Collectible.h"
 #include "game/run/CollectibleRare.h"
@@ -161,6 +166,11 @@ void BuildMainScene(engine::Scene& scene) {
   auto& dataController = data.Add<DataController>();
   auto& sfx = data.Add<SFXController>();
   kit::AddEffects(scene, sfx, data);
+  // The online side of the end panel: reachability, the request hash, and
+  // the username windows opened from it.
+  data.Add<CheckInternetConnection>();
+  data.Add<HighScoreDownloader>();
+  data.Add<CreateUserName>();
 
   const kit::CatParts cat = kit::AddCat(scene, engine::Constraints2D::FreezeRotation);
   BuildGround(scene, *cat.object);
@@ -174,6 +184,8 @@ void BuildMainScene(engine::Scene& scene) {
   // Run controller and spawners.
   auto& control = scene.CreateObject("GameController");
   auto& gc = control.Add<GameController>();
+  gc.dataControllerObj = &data;
+  control.Add<HighScoreUploader>();
   auto& outfits = control.Add<CustomizationSpriteChanger>();
   WireOutfits(scene, outfits, cat, data);
   auto& treats = control.Add<SpawnCollectible>();
@@ -215,8 +227,8 @@ void BuildMainScene(engine::Scene& scene) {
   run::BuildPausePanel(panels);
   run::BuildOfferPanel(panels);
   run::BuildEndPanel(panels);
+  run::BuildEndPanelOnline(panels);
 
-  gc.dataControllerObj = &data;
   AddMainSceneAudio(scene);
   BuildMainSceneAds(scene);
 }

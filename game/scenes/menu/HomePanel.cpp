@@ -1,7 +1,7 @@
 // The title screen: the title, the fish-treat counter with the rewarded-video
 // button under it (top left, clear of the title and the sun), Play and "How
-// to play" in the middle, shop, settings and about at the bottom right, and
-// the connection status at the bottom.
+// to play" in the middle, shop, settings, leaderboard and about at the bottom
+// right, and the connection status at the bottom.
 #include <functional>
 #include <string>
 
@@ -16,6 +16,7 @@
 #include "engine/ui/RectTransform.h"
 #include "game/ads/AboutPanelReward.h"
 #include "game/ads/AdsButton.h"
+#include "game/online/HighScoreDownloader.h"
 #include "game/outfits/CustomizeMenusController.h"
 #include "game/scenes/Scenes.h"
 #include "game/scenes/menu/MenuBuild.h"
@@ -30,11 +31,12 @@ using engine::Vec2;
 
 // A round icon button with its caption under it, in a column of the row.
 engine::Button& CaptionedIcon(MenuBuild& m, engine::SceneObject& row, const std::string& name,
-                              const std::string& icon, const std::string& caption, std::function<void()> onClick) {
+                              const std::string& icon, const std::string& caption, std::function<void()> onClick,
+                              float captionWidth = 170.0f) {
   auto& column = kit::Cluster<engine::VerticalLayoutGroup>(row, name + "Column", {0.5f, 0.5f}, {}, 0.0f);
   column.childAlignment = engine::ChildAlignment::kUpperCenter;
   auto& button = kit::IconButton(column.Object(), name, icon, 150.0f, {}, std::move(onClick), {0.5f, 0.5f});
-  auto& label = kit::Text(column.Object(), name + "Caption", caption, 36.0f, {170, 52});
+  auto& label = kit::Text(column.Object(), name + "Caption", caption, 36.0f, {captionWidth, 52});
   label.bold = true;
   label.color = kit::kCream;
   return m.ui.WithSound(button);
@@ -121,14 +123,26 @@ void BuildHomePanel(MenuBuild& m) {
   });
   CaptionedIcon(m, corner.Object(), "SettingsButton", "IconSettings", "Settings",
                 [settings] { settings->SetActive(true); });
+  engine::SceneObject* leaderboard = m.leaderboard;
+  auto& board = *m.data->Get<HighScoreDownloader>();
+  CaptionedIcon(
+      m, corner.Object(), "LeaderboardButton", "IconTrophy", "Leaderboard",
+      [leaderboard, &board] {
+        leaderboard->SetActive(true);
+        board.CallGetScores();
+      },
+      260.0f);
   CaptionedIcon(m, corner.Object(), "AboutButton", "IconInfo", "About", [about, &gift] {
     about->SetActive(true);
     gift.ShowHideRewardPanel();
   });
 
-  // Connection status, filled by the online checks.
-  auto& status = kit::Text(menu, "InternetResults", "", 34.0f, {900, 60}, {0, 30}, {0.5f, 0.0f});
+  // Connection status, filled by the online checks: bottom left, under the
+  // cat and clear of the corner buttons, two lines for the long messages.
+  auto& status = kit::Text(menu, "InternetResults", "", 34.0f, {1040, 100}, {40, 24}, {0.0f, 0.0f});
   status.color = kit::kCream;
+  status.align = engine::HorizontalAlign::kLeft;
+  status.verticalAlign = engine::VerticalAlign::kBottom;
   m.data->Get<LoadUIElements>()->internetResults = &status;
 }
 

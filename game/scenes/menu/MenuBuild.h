@@ -4,9 +4,12 @@
 // one panel opens in another.
 #pragma once
 
+#include <functional>
+
 #include "game/scenes/menu/PanelKit.h"
 
 namespace engine {
+class Button;
 class Scene;
 class SceneObject;
 }  // namespace engine
@@ -23,6 +26,10 @@ enum class MenuLayer {
   kSettings,
   kAbout,
   kRewardWindow,  // over the shop too: the shop has a video button
+  kLeaderboard,
+  kUsername,         // opened from the leaderboard
+  kUsernameResults,  // over the username panel
+  kUpdateNotifier,
   kTerms,         // before anything else can be used
 };
 
@@ -39,6 +46,12 @@ struct MenuBuild {
   engine::SceneObject* settings = nullptr;  // "SettingsPanel"
   engine::SceneObject* about = nullptr;     // "AboutPanel"
   kit::ResultWindow reward;                 // "RewardWindow" of the two video buttons
+  engine::SceneObject* leaderboard = nullptr;  // "LeaderboardPanel"
+  // The username windows: opens the panel to create (false) or change (true)
+  // the name; the buttons that close the results after a success.
+  std::function<void(bool change)> openUsername;
+  engine::Button* usernameCreated = nullptr;
+  engine::Button* usernameChanged = nullptr;
 };
 
 // In this order: the home panel's buttons open the others, and the shop and
@@ -50,6 +63,10 @@ void BuildUnsavedChangesAlert(MenuBuild& m);
 void BuildSettingsPanel(MenuBuild& m);
 void BuildAboutPanel(MenuBuild& m);
 void BuildTermsPanel(MenuBuild& m);
+// The online side: the username windows before the leaderboard that opens them.
+void BuildUsernamePanel(MenuBuild& m);
+void BuildLeaderboardPanel(MenuBuild& m);
+void BuildUpdateNotifier(MenuBuild& m);
 void BuildHomePanel(MenuBuild& m);
 
 }  // namespace game::scenes::menu

@@ -23,6 +23,8 @@ enum class RunLayer {
   kHud,
   kOffer,
   kEnd,
+  kUsername,         // opened from the end panel
+  kUsernameResults,  // over the username panel
   kPause,
 };
 
@@ -44,5 +46,9 @@ void BuildOfferPanel(RunBuild& r);
 // The end panel: results, why the run ended after a missed video, and the
 // way on (again, or the menu).
 void BuildEndPanel(RunBuild& r);
+// The end panel's online lines (after BuildEndPanel, with the run
+// controller's player-data object set): the two ranks, the upload error box,
+// the upload-high-score and no-username buttons, and the username windows.
+void BuildEndPanelOnline(RunBuild& r);
 
 }  // namespace game::scenes::run

@@ -25,7 +25,7 @@ class MenuFixture : public testsupport::SceneFixture {
  protected:
   MenuFixture() {
     EXPECT_TRUE(app().LoadAssets(game::config::kBuildAssetDir));
-    engine::Fonts::SetPaths(game::config::kFontRegular, game::config::kFontBold);
+    ctx().Shared<engine::Fonts>().SetPaths(game::config::kFontRegular, game::config::kFontBold);
     RegisterGameScenes();
   }
 
