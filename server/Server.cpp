@@ -62,7 +62,14 @@ class AdminFollower {
   }
   // On the writer thread.
   void Start() { Schedule(); }
-  void Stop() { timer_.cancel(); }
+  // Cancelling alone is not enough: a wait that has already expired has its
+  // handler queued with success, and that handler would arm the timer again,
+  // so the writer would never run out of work and the server would never
+  // finish stopping.
+  void Stop() {
+    stopped_ = true;
+    timer_.cancel();
+  }
 
  private:
   bool ReloadVersion() {
@@ -75,7 +82,7 @@ class AdminFollower {
   void Schedule() {
     timer_.expires_after(interval_);
     timer_.async_wait([this](boost::system::error_code ec) {
-      if (ec) return;
+      if (ec || stopped_) return;
       Poll();
       Schedule();
     });
@@ -123,6 +130,7 @@ class AdminFollower {
   std::chrono::milliseconds interval_;
   std::int64_t seq_ = 0;
   std::atomic<bool> primed_{false};
+  bool stopped_ = false;  // on the writer thread only
 };
 
 }  // namespace

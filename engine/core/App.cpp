@@ -64,6 +64,11 @@ App::App(AppOptions options, AppDescription description)
       LogWarning(std::string("could not open a link: ") + SDL_GetError());
       return false;
     });
+    platform_.SetClipboardWriter([](const std::string& text) {
+      if (SDL_SetClipboardText(text.c_str()) == 0) return true;
+      LogWarning(std::string("could not put text on the clipboard: ") + SDL_GetError());
+      return false;
+    });
   }
 }
 
