@@ -206,6 +206,9 @@ bool App::LoadAssets(const std::string& folder) {
     // under a default camera, made in the background while the first scene
     // runs, largest (the slowest to draw scaled) first. (Headless runs that
     // draw only a screenshot would never use them.)
+    // Held until the first frame is on screen (Present): on two busy cores
+    // the copies would otherwise slow that frame down.
+    scaled->Hold();
     const float pixelsPerWorldUnit = renderer_->viewport().h / Camera::kDefaultHeight;
     std::vector<const Sprite*> sprites;
     assets_->ForEachSprite([&sprites](const Sprite& s) { sprites.push_back(&s); });
@@ -349,7 +352,9 @@ void App::Frame(float dt) {
 }
 
 void App::Present() {
-  if (drewLastFrame_) renderer_->Present();
+  if (!drewLastFrame_) return;
+  renderer_->Present();
+  if (ScaledSprites* scaled = renderer_->scaledSprites()) scaled->Resume();
 }
 
 std::optional<int> App::LoadFirstScene() {
