@@ -6,10 +6,12 @@
 #include <boost/asio/post.hpp>
 #include <boost/asio/signal_set.hpp>
 #include <boost/asio/steady_timer.hpp>
+#include <boost/asio/strand.hpp>
 
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <fstream>
 #include <future>
 #include <thread>
 #include <vector>
@@ -22,7 +24,11 @@
 #include "server/http/RateLimiter.h"
 #include "server/http/Router.h"
 #include "server/http/Tls.h"
+#include "server/http/SharedRateLimiter.h"
 #include "server/rank/MemoryRankIndex.h"
+#include "server/rank/RankSync.h"
+#include "server/rank/RedisRankIndex.h"
+#include "server/store/PostgresStore.h"
 #include "server/store/SqliteStore.h"
 
 namespace server {
@@ -37,7 +43,7 @@ class AdminFollower {
  public:
   AdminFollower(net::io_context& writer, Store& store, RankIndex& ranks, VersionText& version,
                 std::string defaultVersion, std::chrono::milliseconds interval)
-      : timer_(writer), store_(store), ranks_(ranks), version_(version), default_(std::move(defaultVersion)),
+      : timer_(net::make_strand(writer)), store_(store), ranks_(ranks), version_(version), default_(std::move(defaultVersion)),
         interval_(interval) {}
 
   engine::Result<bool> Start() {
@@ -48,7 +54,15 @@ class AdminFollower {
     Schedule();
     return engine::Result<bool>::Ok(true);
   }
-  void Stop() { timer_.cancel(); }
+  // Any thread. The timer's strand orders it after a poll in progress, so
+  // that poll cannot wait again afterwards (the writer may have several
+  // threads).
+  void Stop() {
+    net::post(timer_.get_executor(), [this] {
+      stopped_ = true;
+      timer_.cancel();
+    });
+  }
 
  private:
   bool ReloadVersion() {
@@ -59,6 +73,7 @@ class AdminFollower {
   }
 
   void Schedule() {
+    if (stopped_) return;
     timer_.expires_after(interval_);
     timer_.async_wait([this](boost::system::error_code ec) {
       if (ec) return;
@@ -87,6 +102,10 @@ class AdminFollower {
         change.removed = user.value().scores;
         if (!user.value().banned) change.added = user.value().scores;
         if (user.value().found) change.names.emplace_back(e.user, user.value().name);
+        if (user.value().found && user.value().version > 0) {
+          change.standings.push_back(UserStanding{e.user, user.value().version, user.value().name,
+                                                  user.value().banned, user.value().scores});
+        }
         if (auto applied = ranks_.Apply(change); !applied) LogError("rank index: " + applied.error());
       }
       seq_ = e.seq;
@@ -100,12 +119,69 @@ class AdminFollower {
   std::string default_;
   std::chrono::milliseconds interval_;
   std::int64_t seq_ = 0;
+  bool stopped_ = false;
 };
+
+// A password kept in a file of its own: its first line.
+engine::Result<std::string> ReadPasswordFile(const std::filesystem::path& path) {
+  using R = engine::Result<std::string>;
+  if (path.empty()) return R::Ok(std::string());
+  std::ifstream in(path);
+  std::string line;
+  if (!in || !std::getline(in, line)) return R::Error("cannot read the password file " + path.string());
+  while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.pop_back();
+  return R::Ok(std::move(line));
+}
+
+// The shared side of the postgresql back end: Redis for the rank set and
+// the rate limits.
+struct SharedServices {
+  std::unique_ptr<redis::Pool> redis;
+  std::unique_ptr<RedisRankIndex> ranks;
+  std::unique_ptr<RankSync> sync;
+};
+
+engine::Result<SharedServices> OpenShared(const ServerConfig& config, Store& store) {
+  using R = engine::Result<SharedServices>;
+  auto* journal = dynamic_cast<StandingJournal*>(&store);
+  if (journal == nullptr) return R::Error("the store keeps no standings for a shared rank set");
+  auto password = ReadPasswordFile(config.redisPasswordFile);
+  if (!password) return R::Error(password.error());
+  SharedServices shared;
+  redis::Options options;
+  options.address = config.redisAddress;
+  options.password = password.value();
+  options.timeoutMs = config.redisTimeoutMs;
+  options.poolSize = config.redisPoolSize;
+  shared.redis = std::make_unique<redis::Pool>(options);
+  shared.ranks = std::make_unique<RedisRankIndex>(*shared.redis, config.redisPrefix);
+  RankSyncOptions sync;
+  sync.checkMs = config.rankCheckMs;
+  sync.repairAfterMs = config.rankRepairAfterMs;
+  shared.sync = std::make_unique<RankSync>(*journal, *shared.ranks, sync);
+  return R::Ok(std::move(shared));
+}
 
 }  // namespace
 
 engine::Result<std::unique_ptr<Store>> OpenStore(const ServerConfig& config) {
   using R = engine::Result<std::unique_ptr<Store>>;
+  if (config.store == "postgresql") {
+    auto password = ReadPasswordFile(config.postgresPasswordFile);
+    if (!password) return R::Error(password.error());
+    PostgresStoreOptions options;
+    options.pool.conninfo = config.postgresConninfo;
+    options.pool.password = password.value();
+    // One connection per writer thread and one per I/O thread for reads.
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    const int ioThreads = config.threads > 0 ? config.threads : static_cast<int>(cores);
+    options.pool.size = config.postgresPoolSize + ioThreads;
+    options.pool.timeoutMs = config.postgresTimeoutMs;
+    options.pool.acquireTimeoutMs = config.postgresTimeoutMs;
+    auto store = PostgresStore::Open(options);
+    if (!store) return R::Error(store.error());
+    return R::Ok(std::move(store).value());
+  }
   if (config.store != "sqlite") return R::Error("unknown store \"" + config.store + "\"");
   auto store = SqliteStore::Open(SqliteStoreOptions{config.database, config.busyTimeoutMs, StoreRules{}});
   if (!store) return R::Error(store.error());
@@ -140,34 +216,58 @@ int RunServer(const ServerConfig& config) {
     LogError(store.error());
     return 1;
   }
-  MemoryRankIndex ranks;
-  {
+  const bool shared = config.store == "postgresql";
+  MemoryRankIndex memoryRanks;
+  SharedServices sharedServices;
+  RankIndex* ranks = &memoryRanks;
+  std::unique_ptr<RateLimiter> limiter;
+  if (shared) {
+    auto opened = OpenShared(config, *store.value());
+    if (!opened) {
+      LogError(opened.error());
+      return 1;
+    }
+    sharedServices = std::move(opened).value();
+    ranks = sharedServices.ranks.get();
+    // Before serving, so the first rank answers come from a complete set;
+    // without Redis the instance serves everything else meanwhile.
+    if (!sharedServices.sync->CheckNow()) LogWarning("the shared rank set cannot be checked yet: ranks wait for Redis");
+    RankSync& sync = *sharedServices.sync;
+    sharedServices.ranks->SetOnNotReady([&sync] { sync.Wake(); });
+    sync.Start();
+    limiter = std::make_unique<SharedRateLimiter>(*sharedServices.redis, config.redisPrefix,
+                                                  config.rateLimitPerSecond, config.rateLimitBurst);
+  } else {
     auto snapshot = store.value()->LoadLeaderboard();
     if (!snapshot) {
       LogError(snapshot.error());
       return 1;
     }
-    (void)ranks.Load(snapshot.value());
+    (void)memoryRanks.Load(snapshot.value());
     LogInfo("leaderboard loaded: " + std::to_string(snapshot.value().scores.size()) + " kept scores");
+    limiter = std::make_unique<RateLimiter>(config.rateLimitPerSecond, config.rateLimitBurst);
   }
 
-  // One writer thread: SQLite has one writer at a time, and a single thread
-  // keeps every change's commit and rank-index update in one order.
+  // SQLite: one writer thread, since SQLite has one writer at a time and a
+  // single thread keeps every change's commit and rank-index update in one
+  // order. PostgreSQL: a writer per pooled connection; the shared rank set
+  // takes versioned standings in any order.
   net::io_context writer;
   auto writerGuard = net::make_work_guard(writer);
   VersionText version;
-  AdminFollower follower(writer, *store.value(), ranks, version, config.defaultVersion,
+  AdminFollower follower(writer, *store.value(), *ranks, version, config.defaultVersion,
                          std::chrono::milliseconds(config.adminPollMs));
   if (auto started = follower.Start(); !started) {
     LogError("storage: " + started.error());
     return 1;
   }
-  std::thread writerThread([&writer] { writer.run(); });
+  std::vector<std::thread> writerThreads;
+  const int writers = shared ? config.postgresPoolSize : 1;
+  for (int i = 0; i < writers; ++i) writerThreads.emplace_back([&writer] { writer.run(); });
 
-  EndpointServices services{*store.value(), ranks, *clock.value(), version,
+  EndpointServices services{*store.value(), *ranks, *clock.value(), version,
                             [&writer](std::function<void()> job) { net::post(writer, std::move(job)); }};
-  RateLimiter limiter(config.rateLimitPerSecond, config.rateLimitBurst);
-  Router router(services, secrets.value(), limiter);
+  Router router(services, secrets.value(), *limiter);
 
   net::io_context io;
   auto ioGuard = net::make_work_guard(io);
@@ -181,9 +281,10 @@ int RunServer(const ServerConfig& config) {
                                       static_cast<unsigned short>(config.port));
   auto bound = listener->Open(wanted);
   auto stopWriter = [&] {
-    net::post(writer, [&follower] { follower.Stop(); });
+    follower.Stop();
     writerGuard.reset();
-    writerThread.join();
+    for (auto& t : writerThreads) t.join();
+    if (sharedServices.sync) sharedServices.sync->Stop();
   };
   if (!bound) {
     LogError(bound.error());
