@@ -2,6 +2,8 @@
 
 #include <hiredis/hiredis.h>
 #include <openssl/evp.h>
+#include <pthread.h>
+#include <signal.h>
 
 #include <algorithm>
 #include <charconv>
@@ -47,6 +49,37 @@ Reply Convert(const redisReply* r) {
   }
   return out;
 }
+
+// hiredis writes with write(2): a connection Redis has closed would raise
+// SIGPIPE and end the process. Blocked for the call on this thread, and a
+// SIGPIPE it raised is taken back before unblocking (as libpq does).
+class SigpipeBlock {
+ public:
+  SigpipeBlock() {
+    sigemptyset(&pipe_);
+    sigaddset(&pipe_, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipe_, &old_);
+    sigset_t pending;
+    sigpending(&pending);
+    wasPending_ = sigismember(&pending, SIGPIPE) == 1;
+  }
+  ~SigpipeBlock() {
+    sigset_t pending;
+    sigpending(&pending);
+    if (!wasPending_ && sigismember(&pending, SIGPIPE) == 1) {
+      const timespec now{0, 0};
+      sigtimedwait(&pipe_, nullptr, &now);
+    }
+    pthread_sigmask(SIG_SETMASK, &old_, nullptr);
+  }
+  SigpipeBlock(const SigpipeBlock&) = delete;
+  SigpipeBlock& operator=(const SigpipeBlock&) = delete;
+
+ private:
+  sigset_t pipe_;
+  sigset_t old_;
+  bool wasPending_ = false;
+};
 
 std::string ContextError(const redisContext* c) {
   if (c == nullptr) return "out of memory";
@@ -109,6 +142,7 @@ Connection::~Connection() { redisFree(context_); }
 
 engine::Result<std::vector<Reply>> Connection::Pipeline(const std::vector<Command>& commands) {
   using R = engine::Result<std::vector<Reply>>;
+  const SigpipeBlock noSigpipe;
   std::vector<const char*> argv;
   std::vector<std::size_t> lengths;
   for (const Command& command : commands) {
