@@ -46,6 +46,8 @@ std::optional<RunAs> ServiceAccount(std::string& error) {
 pid_t StartChild(const std::vector<std::string>& argv, const std::filesystem::path& log,
                  const std::optional<RunAs>& as, int deathSignal) {
   const pid_t parent = getpid();
+  // A helper thread's child would get the signal when that thread ends.
+  if (gettid() != parent) deathSignal = 0;
   std::vector<char*> args;
   for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);

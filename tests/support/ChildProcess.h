@@ -25,8 +25,10 @@ std::optional<RunAs> ServiceAccount(std::string& error);
 
 // Starts argv[0] (an absolute path) with stdin from /dev/null and stdout and
 // stderr appended to `log`. -1 when it cannot be started. A non-zero
-// `deathSignal` is sent to the child when the calling thread ends, so a
-// service never outlives a test process that was killed.
+// `deathSignal` is sent to the child when the test process ends, so a
+// service never outlives a test process that was killed. The kernel sends
+// it when the starting *thread* ends, so it is only asked for when the
+// main thread starts the child: start services from the main thread.
 pid_t StartChild(const std::vector<std::string>& argv, const std::filesystem::path& log,
                  const std::optional<RunAs>& as = std::nullopt, int deathSignal = 0);
 // Waits for the child: its exit code, or -1 when a signal ended it.
