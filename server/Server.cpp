@@ -276,6 +276,7 @@ int RunServer(const ServerConfig& config) {
   limits.requestTimeout = std::chrono::milliseconds(config.requestTimeoutMs);
   limits.idleTimeout = std::chrono::milliseconds(config.idleTimeoutMs);
   limits.maxHeaderBytes = config.maxHeaderBytes;
+  for (const std::string& proxy : config.proxyProtocolFrom) limits.proxies.push_back(net::ip::make_address(proxy));
   auto listener = std::make_shared<Listener>(io, *tls.value(), limits, router);
   const net::ip::tcp::endpoint wanted(net::ip::make_address(config.listenAddress),
                                       static_cast<unsigned short>(config.port));

@@ -100,6 +100,21 @@ engine::Result<ServerConfig> ParseConfig(std::string_view text, const std::files
       {"request_timeout_ms", integer(config.requestTimeoutMs, 1, 3'600'000)},
       {"idle_timeout_ms", integer(config.idleTimeoutMs, 1, 3'600'000)},
       {"max_header_bytes", integer(config.maxHeaderBytes, 256, 1 << 20)},
+      {"proxy_protocol_from",
+       [&](std::string_view v) {
+         // Comma-separated addresses.
+         config.proxyProtocolFrom.clear();
+         while (!v.empty()) {
+           const std::size_t comma = v.find(',');
+           const std::string_view item = Trim(v.substr(0, comma));
+           v = comma == std::string_view::npos ? std::string_view() : v.substr(comma + 1);
+           boost::system::error_code ec;
+           boost::asio::ip::make_address(std::string(item), ec);
+           if (ec) return false;
+           config.proxyProtocolFrom.emplace_back(item);
+         }
+         return !config.proxyProtocolFrom.empty();
+       }},
       {"rate_limit_per_second", number(config.rateLimitPerSecond)},
       {"rate_limit_burst", number(config.rateLimitBurst)},
       {"log_level",

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/core/Result.h"
 
@@ -43,6 +44,10 @@ struct ServerConfig {
   int requestTimeoutMs = 10'000;  // a whole request, from the first byte (slowloris)
   int idleTimeoutMs = 30'000;     // keep-alive connection without a request
   std::size_t maxHeaderBytes = 8 * 1024;
+  // The load balancers whose connections start with a PROXY protocol
+  // header (HAProxy send-proxy-v2, nginx stream proxy_protocol); when set,
+  // no other address may connect.
+  std::vector<std::string> proxyProtocolFrom;
   double rateLimitPerSecond = 20;  // per client address; 0 turns the limit off
   double rateLimitBurst = 40;
   std::string logLevel = "info";

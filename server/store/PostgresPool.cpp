@@ -1,10 +1,23 @@
 #include "server/store/PostgresPool.h"
 
+#include <poll.h>
+
 #include <algorithm>
 
 #include "server/ServerLog.h"
 
 namespace server::pg {
+namespace {
+
+// An idle connection has nothing to read unless the database ended it (a
+// shutdown sends a last message and closes): such a connection is dropped
+// before it is used, instead of failing the next transaction.
+bool HungUp(pqxx::connection& conn) {
+  pollfd p{conn.sock(), POLLIN | POLLRDHUP, 0};
+  return p.fd < 0 || poll(&p, 1, 0) != 0;
+}
+
+}  // namespace
 
 std::string QuoteConninfoValue(const std::string& value) {
   std::string quoted = "'";
@@ -61,10 +74,11 @@ engine::Result<Pool::Lease> Pool::Acquire() {
         return R::Error("no free database connection");
       }
     }
-    if (!idle_.empty()) {
+    while (!idle_.empty()) {
       auto conn = std::move(idle_.back());
       idle_.pop_back();
-      return R::Ok(Lease(*this, std::move(conn)));
+      if (!HungUp(*conn)) return R::Ok(Lease(*this, std::move(conn)));
+      --open_;  // closed by the database while idle (a restart): dropped
     }
     ++open_;  // a slot for the connection opened below, outside the lock
   }

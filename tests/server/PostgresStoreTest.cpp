@@ -113,7 +113,7 @@ TEST_F(PostgresStoreTest, ADatabaseThatGoesAwayFailsEachCallAndIsUsedAgainWhenBa
   ASSERT_TRUE(store->SetUserName("awaycat1", "", 0));
 
   ASSERT_TRUE(postgres.Stop());
-  EXPECT_FALSE(store->SubmitScore("awaycat1", 10, 1)) << "pooled connections are broken, new ones refused";
+  EXPECT_FALSE(store->SubmitScore("awaycat1", 10, 1)) << "pooled connections are gone, new ones refused";
   EXPECT_FALSE(store->FindUserScores("awaycat1"));
   EXPECT_FALSE(store->SetUserName("awaycat2", "", 2));
 
