@@ -44,7 +44,7 @@ std::optional<RunAs> ServiceAccount(std::string& error) {
 }
 
 pid_t StartChild(const std::vector<std::string>& argv, const std::filesystem::path& log,
-                 const std::optional<RunAs>& as, int deathSignal) {
+                 const std::optional<RunAs>& as, int deathSignal, int passFd) {
   const pid_t parent = getpid();
   // A helper thread's child would get the signal when that thread ends.
   if (gettid() != parent) deathSignal = 0;
@@ -60,6 +60,7 @@ pid_t StartChild(const std::vector<std::string>& argv, const std::filesystem::pa
     dup2(in, 0);
     dup2(out, 1);
     dup2(out, 2);
+    if (passFd >= 0 && dup2(passFd, 3) != 3) _exit(124);
     if (as) {
       if (setgroups(0, nullptr) != 0 || setgid(as->gid) != 0 || setuid(as->uid) != 0) _exit(126);
     }

@@ -29,8 +29,10 @@ std::optional<RunAs> ServiceAccount(std::string& error);
 // service never outlives a test process that was killed. The kernel sends
 // it when the starting *thread* ends, so it is only asked for when the
 // main thread starts the child: start services from the main thread.
+// `passFd`, when not -1, is the child's file descriptor 3 (a listening
+// socket the test bound to a free port, for a program that cannot pick one).
 pid_t StartChild(const std::vector<std::string>& argv, const std::filesystem::path& log,
-                 const std::optional<RunAs>& as = std::nullopt, int deathSignal = 0);
+                 const std::optional<RunAs>& as = std::nullopt, int deathSignal = 0, int passFd = -1);
 // Waits for the child: its exit code, or -1 when a signal ended it.
 int WaitChild(pid_t pid);
 // Runs to the end: the exit code.
