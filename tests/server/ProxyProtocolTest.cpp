@@ -8,6 +8,7 @@
 
 #include "server/http/ProxyProtocol.h"
 #include "tests/server/LiveServer.h"
+#include "tests/support/RawHttps.h"
 
 namespace servertest {
 namespace {
@@ -70,28 +71,8 @@ TEST(ProxyProtocolTest, HeadersOfBothVersions) {
 namespace net = boost::asio;
 using tcp = net::ip::tcp;
 
-// Sends `header` in the clear, then speaks TLS: the first answer's status
-// line, or "" when the server closed the connection.
 std::string RequestThrough(int port, const std::string& header) {
-  net::io_context io;
-  net::ssl::context tls(net::ssl::context::tls_client);
-  tls.set_verify_mode(net::ssl::verify_none);
-  net::ssl::stream<tcp::socket> stream(io, tls);
-  boost::system::error_code ec;
-  stream.next_layer().connect({net::ip::make_address("127.0.0.1"), static_cast<unsigned short>(port)}, ec);
-  timeval tv{30, 0};
-  setsockopt(stream.next_layer().native_handle(), SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
-  if (!ec && !header.empty()) net::write(stream.next_layer(), net::buffer(header), ec);
-  if (!ec) stream.handshake(net::ssl::stream_base::client, ec);
-  const std::string request = "GET /Lunadrift/getVersion.php? HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
-  if (!ec) net::write(stream, net::buffer(request), ec);
-  std::string answer;
-  char buf[512];
-  while (!ec && answer.find("\r\n") == std::string::npos) {
-    const std::size_t n = stream.read_some(net::buffer(buf), ec);
-    answer.append(buf, n);
-  }
-  return answer.substr(0, answer.find("\r\n"));
+  return testsupport::RawVersionStatus(port, {"", header, false});
 }
 
 class BehindProxyTest : public LiveServer {

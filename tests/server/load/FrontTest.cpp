@@ -4,17 +4,15 @@
 // shared by both instances, because the PROXY header carries the address;
 // a killed instance is routed around.
 #include <boost/asio/ip/tcp.hpp>
-#include <boost/asio/ssl.hpp>
-#include <boost/asio/write.hpp>
 
 #include <signal.h>
 
 #include <fstream>
 #include <regex>
-#include <sstream>
 
 #include "tests/server/load/Cluster.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/RawHttps.h"
 
 namespace servertest {
 namespace {
@@ -39,27 +37,7 @@ std::string FrontConfig(const std::vector<int>& ports) {
 // getVersion from `local` (a loopback address of the player's own) on a
 // fresh connection: the status line.
 std::string VersionFrom(const std::string& local, int port) {
-  net::io_context io;
-  net::ssl::context tls(net::ssl::context::tls_client);
-  tls.load_verify_file(ServerProcess::CertificatePath().string());
-  tls.set_verify_mode(net::ssl::verify_peer);
-  net::ssl::stream<tcp::socket> stream(io, tls);
-  boost::system::error_code ec;
-  stream.next_layer().open(tcp::v4(), ec);
-  stream.next_layer().bind({net::ip::make_address(local), 0}, ec);
-  stream.next_layer().connect({net::ip::make_address("127.0.0.1"), static_cast<unsigned short>(port)}, ec);
-  timeval tv{30, 0};
-  setsockopt(stream.next_layer().native_handle(), SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
-  if (!ec) stream.handshake(net::ssl::stream_base::client, ec);
-  const std::string request = "GET /Lunadrift/getVersion.php? HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n";
-  if (!ec) net::write(stream, net::buffer(request), ec);
-  std::string answer;
-  char buf[512];
-  while (!ec && answer.find("\r\n") == std::string::npos) {
-    const std::size_t n = stream.read_some(net::buffer(buf), ec);
-    answer.append(buf, n);
-  }
-  return ec && answer.empty() ? "<" + ec.message() + ">" : answer.substr(0, answer.find("\r\n"));
+  return testsupport::RawVersionStatus(port, {local, "", true});
 }
 
 class FrontTest : public ::testing::Test {
