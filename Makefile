@@ -4,7 +4,7 @@ PRESET ?= dev
 WERROR ?= OFF
 BUILD := build/$(PRESET)
 
-.PHONY: deps configure build play test test-asan bench loadtest clean
+.PHONY: deps configure build play server test test-asan bench loadtest clean
 
 deps:
 	@bash scripts/install-deps
@@ -15,8 +15,14 @@ configure: deps
 build: configure
 	@cmake --build --preset $(PRESET)
 
+# The game with a score server beside it for its lifetime (or the one that
+# already runs on the development address).
 play: build
-	@$(BUILD)/lunadrift
+	@bash scripts/play-with-server $(BUILD)
+
+# The score server in the foreground on the development config (Ctrl-C stops it).
+server: build
+	@$(BUILD)/server/lunadrift-server --config $(BUILD)/server/lunadrift-server.conf
 
 # Every test: the dev build, then the whole suite again under the sanitizers.
 test:
@@ -26,10 +32,12 @@ test:
 	@ctest --preset asan
 
 # The timedemo (one JSON line of frame costs, memory and startup against
-# their goals), then the Google Benchmark micro-benchmarks.
+# their goals), then the Google Benchmark micro-benchmarks, the score
+# server's rank index among them (its load run: scripts/server-load).
 bench: build
 	@$(BUILD)/lunadrift --bench
 	@$(BUILD)/bench/lunadrift-bench
+	@$(BUILD)/server/lunadrift-server-bench
 
 # The score server's load and fault tests in their long form (60 s of load
 # each, PostgreSQL with fsync, 1,000 rounds of each race), one at a time, on

@@ -1,16 +1,23 @@
 // lunadrift: the game's executable. Flags first, then the app's frame loop.
 #include <cstdio>
+#include <string>
 
 #include "engine/core/App.h"
 #include "engine/core/CommandLine.h"
+#include "engine/core/Log.h"
 #include "game/Game.h"
 
 int main(int argc, char** argv) {
+  const engine::AppDescription description = game::Description();
+  engine::SetLogPrefix(description.logPrefix);  // the support commands log before any App exists
   engine::AppOptions appOptions;
   game::GameOptions gameOptions;
   engine::CommandLine cli;
   engine::AddAppFlags(cli, appOptions);
   game::AddGameFlags(cli, gameOptions);
+  std::string scenes;
+  for (const std::string& name : game::SceneNames()) scenes += (scenes.empty() ? "" : ", ") + name;
+  cli.AddNote("scenes for --scene: " + scenes);
   if (!cli.Parse(argc, argv)) {
     std::fprintf(stderr, "lunadrift: %s\n", cli.error().c_str());
     return 2;
@@ -22,7 +29,7 @@ int main(int argc, char** argv) {
 
   if (auto code = game::RunSupportCommand(appOptions, gameOptions)) return *code;
 
-  engine::App app(appOptions);
+  engine::App app(appOptions, description);
   if (!app.Init()) {
     std::fprintf(stderr, "lunadrift: %s\n", app.error().c_str());
     return 1;

@@ -27,8 +27,8 @@ void BM_HouseAdFrame(benchmark::State& state) {
     state.SkipWithError("the game's assets are not built");
     return;
   }
-  engine::Fonts::SetPaths(game::config::kFontRegular, game::config::kFontBold);
   engine::EngineContext ctx;
+  ctx.Shared<engine::Fonts>().SetPaths(game::config::kFontRegular, game::config::kFontBold);
   ctx.assets = &assets;
   engine::Input input;
   engine::ads::HouseAdService ads(ctx, engine::ads::AdMode::kQuick);
@@ -47,7 +47,7 @@ void BM_HouseAdFrame(benchmark::State& state) {
   while (!ads.IsReady(game::kInterstitialPlacement)) frame();
   ads.Show(ads.GetPlacementContent(game::kInterstitialPlacement));
   for (auto _ : state) frame();
-  engine::Fonts::ClearCache();
+  ctx.Shared<engine::Fonts>().ClearCache();
 }
 BENCHMARK(BM_HouseAdFrame)->Unit(benchmark::kMillisecond);
 

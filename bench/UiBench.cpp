@@ -1,12 +1,14 @@
 // UI costs per frame: a menu-like canvas (20 widgets, 10 labels) drawn
 // headless with unchanged text, the same with every label's text changing
-// (what the texture cache saves), and the hit test over it.
+// (what the texture cache saves), and the hit test over it; and the layout
+// groups' frame pass over a window of stacks and a grid.
 #include <benchmark/benchmark.h>
 
 #include <memory>
 #include <string>
 
 #include "engine/core/App.h"
+#include "engine/core/EngineContext.h"
 #include "engine/core/Scene.h"
 #include "engine/render/Renderer.h"
 #include "engine/ui/Button.h"
@@ -15,10 +17,12 @@
 #include "engine/ui/HitTest.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Label.h"
+#include "engine/ui/LayoutGroup.h"
 #include "engine/ui/Slider.h"
 #include "engine/ui/TextInput.h"
 #include "engine/ui/UiRenderer.h"
 #include "game/Config.h"
+#include "game/Game.h"
 
 namespace {
 
@@ -70,9 +74,9 @@ struct MenuApp {
     engine::AppOptions o;
     o.headless = true;
     o.dataDir = "/tmp";
-    app = std::make_unique<engine::App>(o);
+    app = std::make_unique<engine::App>(o, game::Description());
     if (!app->Init()) return;
-    engine::Fonts::SetPaths(game::config::kFontRegular, game::config::kFontBold);
+    app->context().Shared<engine::Fonts>().SetPaths(game::config::kFontRegular, game::config::kFontBold);
     app->scenes().Register("UiBenchMenu", BuildMenu);
     ok = app->scenes().LoadSceneNow("UiBenchMenu");
     if (ok) app->Frame(engine::App::kHeadlessFrameTime);  // first draw rasterizes the text
@@ -139,5 +143,40 @@ void BM_UiHitTest(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_UiHitTest);
+
+// The frame pass of the layout groups over a window like the shop's: a
+// fitted box stacking a title, two texts and a button row, and a grid page
+// of eleven cells, all shown.
+void BuildLaidOutWindow(engine::Scene& scene) {
+  engine::SceneObject& canvas = engine::CreateCanvas(scene, "Canvas").Object();
+  auto& box = engine::CreateUiObject(canvas, "Box").SetAnchored({0.5f, 1.0f}, {1200, 100});
+  auto& stack = box.Object().Add<engine::VerticalLayoutGroup>();
+  stack.padding = engine::Padding::All(50);
+  stack.spacing = 28;
+  stack.fitHeight = true;
+  stack.expandChildrenAcross = true;
+  for (int i = 0; i < 3; ++i) engine::CreateUiObject(box.Object(), "Text" + std::to_string(i)).sizeDelta = {0, 80};
+  auto& row = engine::CreateUiObject(box.Object(), "Row");
+  auto& rowGroup = row.Object().Add<engine::HorizontalLayoutGroup>();
+  rowGroup.spacing = 40;
+  rowGroup.fitHeight = true;
+  rowGroup.childAlignment = engine::ChildAlignment::kMiddleCenter;
+  for (int i = 0; i < 3; ++i) engine::CreateUiObject(row.Object(), "Button" + std::to_string(i)).sizeDelta = {380, 120};
+  auto& page = engine::CreateUiObject(canvas, "Page").SetCentered({1140, 720});
+  auto& grid = page.Object().Add<engine::GridLayoutGroup>();
+  grid.cellSize = {250, 220};
+  grid.spacing = {25, 20};
+  grid.columns = 4;
+  for (int i = 0; i < 11; ++i) engine::CreateUiObject(page.Object(), "Cell" + std::to_string(i));
+}
+
+void BM_UiLayoutPass(benchmark::State& state) {
+  engine::EngineContext ctx;
+  ctx.screen = {1280, 720};
+  engine::Scene scene(ctx, "UiBenchLayout", 0);
+  BuildLaidOutWindow(scene);
+  for (auto _ : state) scene.RunAnimate(0.0f);
+}
+BENCHMARK(BM_UiLayoutPass);
 
 }  // namespace

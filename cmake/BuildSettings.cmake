@@ -1,7 +1,11 @@
 # Build settings: addresses, links, identifiers and secrets. Development
 # defaults are loopback addresses and development secrets; a release build
 # passes its own values with -D on the cmake command line.
-set(LUNADRIFT_APP_VERSION "${PROJECT_VERSION}" CACHE STRING "Version string the game reports")
+# The version check compares the game's version with the server's as one
+# decimal number (1.4 < 1.5); a version with two points (0.1.0) reads as 0
+# and never counts as outdated, so the game reports major.minor.
+set(LUNADRIFT_APP_VERSION "${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR}" CACHE STRING
+  "Version the game reports and the version check compares, a decimal number such as 1.4")
 set(LUNADRIFT_ASSET_DIR "" CACHE PATH
   "Folder the game loads its assets from (empty: the build tree, or the install prefix when installed)")
 

@@ -3,10 +3,9 @@
 #include <SDL.h>
 
 #include <filesystem>
-#include <nlohmann/json.hpp>
 #include <iostream>
+#include <cstdlib>
 #include <memory>
-
 #include <nlohmann/json.hpp>
 #include <string>
 
@@ -20,6 +19,8 @@
 #include "game/bench/Timedemo.h"
 #include "game/data/DataController.h"
 #include "game/data/RecordDump.h"
+#include "game/online/OnlineCheck.h"
+#include "game/online/OnlineReport.h"
 #include "game/run/AutoplayBot.h"
 #include "game/run/GameController.h"
 #include "game/scenes/Scenes.h"
@@ -59,26 +60,79 @@ void ReportRun(nlohmann::json& j) {
   if (const DataController* data = gc->dataControllerScript) j["highScore"] = data->GetHighScore();
 }
 
+struct SceneEntry {
+  const char* name;
+  void (*build)(engine::Scene&);
+};
+
+// Build order: the launch scene is index 0; the sandbox comes after the game's own.
+constexpr SceneEntry kScenes[] = {
+    {scenes::kLaunch, scenes::BuildLaunch},
+    {scenes::kMainMenu, scenes::BuildMainMenu},
+    {scenes::kTutorialScene, scenes::BuildTutorialScene},
+    {scenes::kMainScene, scenes::BuildMainScene},
+    {scenes::kSandbox, scenes::BuildSandbox},
+};
+
 }  // namespace
 
 void AddGameFlags(engine::CommandLine& cli, GameOptions& options) {
   cli.AddSwitch("--print-record", "print the decrypted player record as JSON and exit", &options.printRecord);
   cli.AddSwitch("--bench", "timedemo: startup, then 10 minutes of autoplay headless; prints one JSON line",
                 &options.bench);
+  cli.AddSwitch("--check-online",
+                "ping the probe and the score server, send one pinned request to the version endpoint, "
+                "print one JSON line; exit 0 when all answered, 3 otherwise",
+                &options.checkOnline);
+  cli.AddValue("--timeout", "S", "--check-online: seconds each step may take (default 5)",
+               [&options](std::string_view v) {
+                 const std::string text(v);
+                 char* end = nullptr;
+                 const double s = std::strtod(text.c_str(), &end);
+                 if (text.empty() || end != text.c_str() + text.size() || !(s > 0.0) || s > 3600.0) return false;
+                 options.checkOnlineTimeout = s;
+                 return true;
+               });
   cli.AddSwitch("--autoplay", "let a bot play through the touch input (jumps, ducks, plays again)", &options.autoplay);
+  cli.AddValue("--press", "NAME", "press the button NAME once it is shown (repeatable, in order with --type)",
+               [&options](std::string_view v) {
+                 if (v.empty()) return false;
+                 options.press.push_back({std::string(v), false, {}});
+                 return true;
+               });
+  cli.AddValue("--type", "NAME=TEXT", "set the text of the input NAME once it is shown (in order with --press)",
+               [&options](std::string_view v) {
+                 PressButtons::Action action;
+                 if (!PressButtons::ParseType(v, action)) return false;
+                 options.press.push_back(std::move(action));
+                 return true;
+               });
+}
+
+engine::AppDescription Description() {
+  engine::AppDescription d;
+  d.title = "Lunadrift";
+  d.organization = "Lunadrift";
+  d.application = "Lunadrift";
+  d.logPrefix = "lunadrift";
+  // "<sprite=0>" and "<sprite="FishTreat" index=0>" are the fish-treat icon.
+  d.inlineSprites = {{"", 0, "FishTreatIcon"}, {"FishTreat", 0, "FishTreatIcon"}};
+  return d;
 }
 
 void RegisterScenes(engine::SceneManager& scenes) {
-  scenes.Register(scenes::kLaunch, scenes::BuildLaunch);
-  scenes.Register(scenes::kMainMenu, scenes::BuildMainMenu);
-  scenes.Register(scenes::kTutorialScene, scenes::BuildTutorialScene);
-  scenes.Register(scenes::kMainScene, scenes::BuildMainScene);
-  scenes.Register(scenes::kSandbox, scenes::BuildSandbox);
+  for (const SceneEntry& e : kScenes) scenes.Register(e.name, e.build);
+}
+
+std::vector<std::string> SceneNames() {
+  std::vector<std::string> names;
+  for (const SceneEntry& e : kScenes) names.emplace_back(e.name);
+  return names;
 }
 
 void PrepareApp(engine::App& app) {
   if (!app.LoadAssets(AssetFolder())) engine::LogWarning("assets could not be loaded from " + AssetFolder());
-  engine::Fonts::SetPaths(config::kFontRegular, config::kFontBold);
+  app.context().Shared<engine::Fonts>().SetPaths(config::kFontRegular, config::kFontBold);
 }
 
 void Setup(engine::App& app, const GameOptions& options) {
@@ -88,6 +142,11 @@ void Setup(engine::App& app, const GameOptions& options) {
   app.AddReporter(ReportRun);
   app.AddReporter([&app](nlohmann::json& report) { ReportAds(app, report); });
   app.AddReporter(ReportTutorial);
+  app.AddReporter([&app](nlohmann::json& report) { ReportOnline(app, report); });
+  if (!options.press.empty()) {
+    auto presser = std::make_shared<PressButtons>(app, options.press);
+    app.AddFrameHook([presser] { presser->Frame(); });
+  }
   if (options.autoplay) {
     auto bot = std::make_shared<AutoplayBot>(app);
     app.AddFrameHook([bot] { bot->Frame(); });
@@ -97,6 +156,7 @@ void Setup(engine::App& app, const GameOptions& options) {
 std::optional<int> RunSupportCommand(const engine::AppOptions& appOptions, const GameOptions& options) {
   if (options.printRecord) return RecordDump::Run(appOptions, std::cout);
   if (options.bench) return Timedemo::Run(appOptions, std::cout);
+  if (options.checkOnline) return RunOnlineCheck(BuildOnlineCheckSettings(options.checkOnlineTimeout), std::cout);
   return std::nullopt;
 }
 

@@ -3,9 +3,14 @@
 #pragma once
 
 #include <optional>
+#include <string>
+#include <vector>
+
+#include "game/ui/PressButtons.h"
 
 namespace engine {
 class App;
+struct AppDescription;
 struct AppOptions;
 class CommandLine;
 class SceneManager;
@@ -17,18 +22,26 @@ struct GameOptions {
   bool printRecord = false;  // --print-record: print the player record as JSON and exit
   bool autoplay = false;     // --autoplay: a bot plays through the touch input
   bool bench = false;        // --bench: the timedemo benchmark, one JSON line, then exit
+  bool checkOnline = false;  // --check-online: reachability and one pinned request, one JSON line
+  double checkOnlineTimeout = 5.0;  // --timeout S of --check-online
+  std::vector<PressButtons::Action> press;  // --press NAME and --type NAME=TEXT, in order
 };
 
+// The game's names and rich-text defaults, for engine::App.
+engine::AppDescription Description();
 // Registers the game's own flags.
 void AddGameFlags(engine::CommandLine& cli, GameOptions& options);
 // Registers every scene in build order; the launch scene is index 0.
 void RegisterScenes(engine::SceneManager& scenes);
+// The scenes' names in build order (what --scene takes).
+std::vector<std::string> SceneNames();
 // Loads the assets and names the fonts: what every scene of the game needs.
 void PrepareApp(engine::App& app);
 // Prepares the app, registers the scenes and installs the game's report
 // fields and hooks.
 void Setup(engine::App& app, const GameOptions& options);
-// Support commands that run instead of the game (--print-record, --bench). Returns
+// Support commands that run instead of the game (--print-record, --bench,
+// --check-online). Returns
 // their exit code, or nothing when none was asked for.
 std::optional<int> RunSupportCommand(const engine::AppOptions& appOptions, const GameOptions& options);
 

@@ -8,7 +8,12 @@
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/strand.hpp>
 
+#include <signal.h>
+
+#include <atomic>
+#include <cerrno>
 #include <chrono>
+#include <functional>
 #include <condition_variable>
 #include <cstdio>
 #include <fstream>
@@ -23,12 +28,13 @@
 #include "server/http/Listener.h"
 #include "server/http/RateLimiter.h"
 #include "server/http/Router.h"
-#include "server/http/Tls.h"
 #include "server/http/SharedRateLimiter.h"
+#include "server/http/Tls.h"
 #include "server/rank/MemoryRankIndex.h"
 #include "server/rank/RankSync.h"
 #include "server/rank/RedisRankIndex.h"
 #include "server/store/PostgresStore.h"
+#include "server/store/ReopeningStore.h"
 #include "server/store/SqliteStore.h"
 
 namespace server {
@@ -41,22 +47,31 @@ namespace net = boost::asio;
 // replaces the cached one.
 class AdminFollower {
  public:
-  AdminFollower(net::io_context& writer, Store& store, RankIndex& ranks, VersionText& version,
-                std::string defaultVersion, std::chrono::milliseconds interval)
-      : timer_(net::make_strand(writer)), store_(store), ranks_(ranks), version_(version), default_(std::move(defaultVersion)),
-        interval_(interval) {}
+  AdminFollower(net::io_context& writer, Store& store, RankIndex& ranks, UserScoreCache& userScores,
+                VersionText& version, std::string defaultVersion, std::chrono::milliseconds interval)
+      : timer_(net::make_strand(writer)), store_(store), ranks_(ranks), userScores_(userScores), version_(version),
+        default_(std::move(defaultVersion)), interval_(interval) {}
 
-  engine::Result<bool> Start() {
-    auto last = store_.LastAdminEvent();
-    if (!last) return engine::Result<bool>::Error(last.error());
+  // Reads where the event log stands and the version, from the store that
+  // has just opened (any thread, before anything else uses the store).
+  bool Prime(Store& opened) {
+    auto last = opened.LastAdminEvent();
+    auto v = opened.CurrentVersion();
+    if (!last || !v) {
+      LogError("storage: " + (!last ? last.error() : v.error()));
+      return false;
+    }
     seq_ = last.value();
-    if (!ReloadVersion()) return engine::Result<bool>::Error("cannot read the version");
-    Schedule();
-    return engine::Result<bool>::Ok(true);
+    version_.Set(v.value().value_or(default_));
+    primed_.store(true, std::memory_order_release);
+    return true;
   }
-  // Any thread. The timer's strand orders it after a poll in progress, so
+  // Any thread. The timer's strand orders Stop after a poll in progress, so
   // that poll cannot wait again afterwards (the writer may have several
   // threads).
+  void Start() {
+    net::post(timer_.get_executor(), [this] { Schedule(); });
+  }
   void Stop() {
     net::post(timer_.get_executor(), [this] {
       stopped_ = true;
@@ -83,6 +98,11 @@ class AdminFollower {
   }
 
   void Poll() {
+    if (!primed_.load(std::memory_order_acquire)) {
+      // A store that did not open: asking it is what tries again.
+      (void)store_.LastAdminEvent();
+      return;
+    }
     auto events = store_.AdminEventsAfter(seq_);
     if (!events) {
       LogWarning("storage: " + events.error());
@@ -101,12 +121,14 @@ class AdminFollower {
         LeaderboardChange change;
         change.removed = user.value().scores;
         if (!user.value().banned) change.added = user.value().scores;
-        if (user.value().found) change.names.emplace_back(e.user, user.value().name);
+        // The name entry also drops the user from the score cache when it
+        // has no scores.
+        change.names.emplace_back(e.user, user.value().name);
         if (user.value().found && user.value().version > 0) {
           change.standings.push_back(UserStanding{e.user, user.value().version, user.value().name,
                                                   user.value().banned, user.value().scores});
         }
-        if (auto applied = ranks_.Apply(change); !applied) LogError("rank index: " + applied.error());
+        FollowCommit(ranks_, userScores_, change);
       }
       seq_ = e.seq;
     }
@@ -115,10 +137,12 @@ class AdminFollower {
   net::steady_timer timer_;
   Store& store_;
   RankIndex& ranks_;
+  UserScoreCache& userScores_;
   VersionText& version_;
   std::string default_;
   std::chrono::milliseconds interval_;
   std::int64_t seq_ = 0;
+  std::atomic<bool> primed_{false};
   bool stopped_ = false;
 };
 
@@ -133,32 +157,59 @@ engine::Result<std::string> ReadPasswordFile(const std::filesystem::path& path) 
   return R::Ok(std::move(line));
 }
 
-// The shared side of the postgresql back end: Redis for the rank set and
-// the rate limits.
+// The standings of the store once it has opened (the database may be down
+// when the instance starts); each call fails before.
+class OpenedJournal final : public StandingJournal {
+ public:
+  void Set(StandingJournal* journal) { journal_.store(journal, std::memory_order_release); }
+  StoreResult<std::vector<UserStanding>> StandingsAfter(UserId after, int limit) override {
+    if (auto* j = Get()) return j->StandingsAfter(after, limit);
+    return StoreResult<std::vector<UserStanding>>::Error(kUnavailable);
+  }
+  StoreResult<std::vector<UserStanding>> UnconfirmedStandings(int olderThanMs, int limit) override {
+    if (auto* j = Get()) return j->UnconfirmedStandings(olderThanMs, limit);
+    return StoreResult<std::vector<UserStanding>>::Error(kUnavailable);
+  }
+  StoreResult<bool> ConfirmStandings(const std::vector<std::pair<UserId, std::int64_t>>& held) override {
+    if (auto* j = Get()) return j->ConfirmStandings(held);
+    return StoreResult<bool>::Error(kUnavailable);
+  }
+  StoreResult<Newest> NewestStanding() override {
+    if (auto* j = Get()) return j->NewestStanding();
+    return StoreResult<Newest>::Error(kUnavailable);
+  }
+
+ private:
+  static constexpr const char* kUnavailable = "database unavailable";
+  StandingJournal* Get() const { return journal_.load(std::memory_order_acquire); }
+  std::atomic<StandingJournal*> journal_{nullptr};
+};
+
+// The shared side of the postgresql back end: the rank set and the rate
+// limits in Redis, and what keeps the set in step with the database.
 struct SharedServices {
   std::unique_ptr<redis::Pool> redis;
   std::unique_ptr<RedisRankIndex> ranks;
+  OpenedJournal journal;
   std::unique_ptr<RankSync> sync;
 };
 
-engine::Result<SharedServices> OpenShared(const ServerConfig& config, Store& store) {
-  using R = engine::Result<SharedServices>;
-  auto* journal = dynamic_cast<StandingJournal*>(&store);
-  if (journal == nullptr) return R::Error("the store keeps no standings for a shared rank set");
+engine::Result<std::unique_ptr<SharedServices>> OpenShared(const ServerConfig& config) {
+  using R = engine::Result<std::unique_ptr<SharedServices>>;
   auto password = ReadPasswordFile(config.redisPasswordFile);
   if (!password) return R::Error(password.error());
-  SharedServices shared;
+  auto shared = std::make_unique<SharedServices>();
   redis::Options options;
   options.address = config.redisAddress;
   options.password = password.value();
   options.timeoutMs = config.redisTimeoutMs;
   options.poolSize = config.redisPoolSize;
-  shared.redis = std::make_unique<redis::Pool>(options);
-  shared.ranks = std::make_unique<RedisRankIndex>(*shared.redis, config.redisPrefix);
+  shared->redis = std::make_unique<redis::Pool>(options);
+  shared->ranks = std::make_unique<RedisRankIndex>(*shared->redis, config.redisPrefix);
   RankSyncOptions sync;
   sync.checkMs = config.rankCheckMs;
   sync.repairAfterMs = config.rankRepairAfterMs;
-  shared.sync = std::make_unique<RankSync>(*journal, *shared.ranks, sync);
+  shared->sync = std::make_unique<RankSync>(shared->journal, *shared->ranks, sync);
   return R::Ok(std::move(shared));
 }
 
@@ -211,61 +262,74 @@ int RunServer(const ServerConfig& config) {
   if (!config.clockFile.empty()) {
     LogWarning("the clock is read from " + config.clockFile.string() + " (a test setting)");
   }
-  auto store = OpenStore(config);
-  if (!store) {
-    LogError(store.error());
-    return 1;
-  }
+  // SQLite: one writer thread, since SQLite has one writer at a time and a
+  // single thread keeps every change's commit and rank-index update in one
+  // order. PostgreSQL: a writer per pooled connection; the shared rank set
+  // takes versioned standings in any order.
   const bool shared = config.store == "postgresql";
+  net::io_context writer;
+  auto writerGuard = net::make_work_guard(writer);
   MemoryRankIndex memoryRanks;
-  SharedServices sharedServices;
-  RankIndex* ranks = &memoryRanks;
-  std::unique_ptr<RateLimiter> limiter;
+  std::unique_ptr<SharedServices> sharedServices;
   if (shared) {
-    auto opened = OpenShared(config, *store.value());
+    auto opened = OpenShared(config);
     if (!opened) {
       LogError(opened.error());
       return 1;
     }
     sharedServices = std::move(opened).value();
-    ranks = sharedServices.ranks.get();
+  }
+  RankIndex& ranks = shared ? static_cast<RankIndex&>(*sharedServices->ranks) : memoryRanks;
+  VersionText version;
+  // Each instance would only see its own commits invalidate the cache: with
+  // several, every rank answer reads the database.
+  UserScoreCache userScores(shared ? 0 : 200'000);
+  std::unique_ptr<AdminFollower> follower;
+  // A database that cannot be opened does not stop the server: it answers
+  // "Connection failed" and keeps trying, and the first open loads the rank
+  // index and the version before any request can use the store.
+  ReopeningStore store([&config] { return OpenStore(config); },
+                       [&](Store& opened) {
+                         if (shared) {
+                           sharedServices->journal.Set(dynamic_cast<StandingJournal*>(&opened));
+                           return follower->Prime(opened);
+                         }
+                         auto snapshot = opened.LoadLeaderboard();
+                         if (!snapshot) {
+                           LogError("storage: " + snapshot.error());
+                           return false;
+                         }
+                         (void)memoryRanks.Load(snapshot.value());
+                         LogInfo("leaderboard loaded: " + std::to_string(snapshot.value().scores.size()) +
+                                 " kept scores");
+                         return follower->Prime(opened);
+                       },
+                       std::chrono::milliseconds(config.dbRetryMs));
+  follower = std::make_unique<AdminFollower>(writer, store, ranks, userScores, version, config.defaultVersion,
+                                             std::chrono::milliseconds(config.adminPollMs));
+  if (std::string error; !store.TryOpen(&error)) {
+    LogError("database cannot be opened: " + error + "; answering \"Connection failed\" until it can");
+  }
+  std::unique_ptr<RateLimiter> limiter;
+  if (shared) {
+    RankSync& sync = *sharedServices->sync;
     // Before serving, so the first rank answers come from a complete set;
-    // without Redis the instance serves everything else meanwhile.
-    if (!sharedServices.sync->CheckNow()) LogWarning("the shared rank set cannot be checked yet: ranks wait for Redis");
-    RankSync& sync = *sharedServices.sync;
-    sharedServices.ranks->SetOnNotReady([&sync] { sync.Wake(); });
+    // without Redis or the database the instance serves what it can
+    // meanwhile, and the sync thread tries again.
+    if (store.IsOpen() && !sync.CheckNow()) LogWarning("the shared rank set cannot be checked yet");
+    sharedServices->ranks->SetOnNotReady([&sync] { sync.Wake(); });
     sync.Start();
-    limiter = std::make_unique<SharedRateLimiter>(*sharedServices.redis, config.redisPrefix,
+    limiter = std::make_unique<SharedRateLimiter>(*sharedServices->redis, config.redisPrefix,
                                                   config.rateLimitPerSecond, config.rateLimitBurst);
   } else {
-    auto snapshot = store.value()->LoadLeaderboard();
-    if (!snapshot) {
-      LogError(snapshot.error());
-      return 1;
-    }
-    (void)memoryRanks.Load(snapshot.value());
-    LogInfo("leaderboard loaded: " + std::to_string(snapshot.value().scores.size()) + " kept scores");
     limiter = std::make_unique<RateLimiter>(config.rateLimitPerSecond, config.rateLimitBurst);
   }
-
-  // SQLite: one writer thread, since SQLite has one writer at a time and a
-  // single thread keeps every change's commit and rank-index update in one
-  // order. PostgreSQL: a writer per pooled connection; the shared rank set
-  // takes versioned standings in any order.
-  net::io_context writer;
-  auto writerGuard = net::make_work_guard(writer);
-  VersionText version;
-  AdminFollower follower(writer, *store.value(), *ranks, version, config.defaultVersion,
-                         std::chrono::milliseconds(config.adminPollMs));
-  if (auto started = follower.Start(); !started) {
-    LogError("storage: " + started.error());
-    return 1;
-  }
+  follower->Start();
   std::vector<std::thread> writerThreads;
   const int writers = shared ? config.postgresPoolSize : 1;
   for (int i = 0; i < writers; ++i) writerThreads.emplace_back([&writer] { writer.run(); });
 
-  EndpointServices services{*store.value(), *ranks, *clock.value(), version,
+  EndpointServices services{store, ranks, *clock.value(), version, userScores,
                             [&writer](std::function<void()> job) { net::post(writer, std::move(job)); }};
   Router router(services, secrets.value(), *limiter);
 
@@ -282,10 +346,10 @@ int RunServer(const ServerConfig& config) {
                                       static_cast<unsigned short>(config.port));
   auto bound = listener->Open(wanted);
   auto stopWriter = [&] {
-    follower.Stop();
+    follower->Stop();
     writerGuard.reset();
     for (auto& t : writerThreads) t.join();
-    if (sharedServices.sync) sharedServices.sync->Stop();
+    if (sharedServices) sharedServices->sync->Stop();
   };
   if (!bound) {
     LogError(bound.error());
@@ -294,10 +358,25 @@ int RunServer(const ServerConfig& config) {
   }
 
   std::promise<int> stopSignal;
+  std::atomic<bool> stopRequested{false};
+  auto requestStop = [&](int why) {
+    if (!stopRequested.exchange(true)) stopSignal.set_value(why);
+  };
   net::signal_set signals(io, SIGINT, SIGTERM);
   signals.async_wait([&](boost::system::error_code ec, int signal) {
-    if (!ec) stopSignal.set_value(signal);
+    if (!ec) requestStop(signal);
   });
+  // The process this server lives for (`--stop-with`): checked twice a second.
+  net::steady_timer parentWatch(io);
+  std::function<void()> watchParent = [&] {
+    parentWatch.expires_after(std::chrono::milliseconds(500));
+    parentWatch.async_wait([&](boost::system::error_code ec) {
+      if (ec) return;
+      if (kill(config.stopWithPid, 0) != 0 && errno == ESRCH) return requestStop(0);
+      watchParent();
+    });
+  };
+  if (config.stopWithPid > 0) watchParent();
   listener->Start();
 
   const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
@@ -311,8 +390,13 @@ int RunServer(const ServerConfig& config) {
   LogInfo("listening on " + where + " with " + std::to_string(threadCount) + " threads");
 
   const int signal = stopSignal.get_future().get();
-  LogInfo(std::string("stopping on ") + (signal == SIGTERM ? "SIGTERM" : "SIGINT"));
+  LogInfo(std::string("stopping on ") +
+          (signal == SIGTERM ? "SIGTERM" : signal == SIGINT ? "SIGINT" : "the end of the process it served"));
   listener->Stop();
+  net::post(io, [&] {
+    signals.cancel();
+    parentWatch.cancel();
+  });
   // Requests in flight finish; the rest of the grace time bounds a client
   // that will not read its answer.
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(config.shutdownGraceMs);

@@ -130,6 +130,7 @@ engine::Result<ServerConfig> ParseConfig(std::string_view text, const std::files
        }},
       {"clock_file", path(config.clockFile)},
       {"db_busy_timeout_ms", integer(config.busyTimeoutMs, 0, 600'000)},
+      {"db_retry_ms", integer(config.dbRetryMs, 1, 600'000)},
       {"admin_poll_ms", integer(config.adminPollMs, 10, 600'000)},
       {"shutdown_grace_ms", integer(config.shutdownGraceMs, 0, 600'000)},
   };

@@ -54,8 +54,12 @@ struct ServerConfig {
   std::string defaultVersion;  // getVersion until an admin sets one
   std::filesystem::path clockFile;  // tests only: Unix milliseconds in a file
   int busyTimeoutMs = 5'000;
+  int dbRetryMs = 1'000;  // how often a database that would not open is tried again
   int adminPollMs = 500;  // how often admin commands' changes are picked up
   int shutdownGraceMs = 10'000;
+  // Command line only: stop when this process ends (0: never), so a server
+  // started for one game session is not left behind.
+  int stopWithPid = 0;
 };
 
 // `baseDir` resolves relative paths. Unknown keys and bad values are errors

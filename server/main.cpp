@@ -1,7 +1,8 @@
 // lunadrift-server: the game's score server, and its admin commands.
 //
-//   lunadrift-server [--config FILE] [--port N] [--database PATH]
+//   lunadrift-server [--config FILE] [--port N] [--database PATH] [--stop-with PID]
 //   lunadrift-server [--config FILE] admin COMMAND...
+#include <cstdint>
 #include <cstdio>
 #include <iostream>
 #include <string>
@@ -20,7 +21,7 @@ constexpr const char* kDefaultConfig = "/etc/lunadrift-server/lunadrift-server.c
 
 int Usage() {
   std::fprintf(stderr,
-               "usage: lunadrift-server [--config FILE] [--port N] [--database PATH]\n"
+               "usage: lunadrift-server [--config FILE] [--port N] [--database PATH] [--stop-with PID]\n"
                "       lunadrift-server [--config FILE] admin COMMAND (admin without a command lists them)\n"
                "The config file defaults to %s.\n",
                kDefaultConfig);
@@ -33,6 +34,7 @@ int main(int argc, char** argv) {
   std::string configPath = kDefaultConfig;
   std::string port;
   std::string database;
+  std::string stopWith;
   std::vector<std::string> admin;
   bool isAdmin = false;
   for (int i = 1; i < argc; ++i) {
@@ -41,8 +43,10 @@ int main(int argc, char** argv) {
       admin.push_back(arg);
     } else if (arg == "admin") {
       isAdmin = true;
-    } else if ((arg == "--config" || arg == "--port" || arg == "--database") && i + 1 < argc) {
-      (arg == "--config" ? configPath : arg == "--port" ? port : database) = argv[++i];
+    } else if ((arg == "--config" || arg == "--port" || arg == "--database" || arg == "--stop-with") &&
+               i + 1 < argc) {
+      (arg == "--config" ? configPath : arg == "--port" ? port : arg == "--database" ? database : stopWith) =
+          argv[++i];
     } else {
       return Usage();
     }
@@ -59,6 +63,11 @@ int main(int argc, char** argv) {
     settings.port = static_cast<int>(*n);
   }
   if (!database.empty()) settings.database = database;
+  if (!stopWith.empty()) {
+    const auto pid = protocol::ParseServerInteger(stopWith);
+    if (!pid || *pid <= 0 || *pid > INT32_MAX) return Usage();
+    settings.stopWithPid = static_cast<int>(*pid);
+  }
 
   if (!isAdmin) return server::RunServer(settings);
 

@@ -12,8 +12,8 @@
 #include "engine/render/Sprite.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/UiDraw.h"
-#include "engine/ui/TextTexturePool.h"
 #include "engine/ui/UiDrawCache.h"
+#include "engine/ui/UiRenderer.h"
 
 namespace engine::ads {
 namespace {
@@ -35,8 +35,6 @@ constexpr Color kLight = Color::Hex(0xFFF4E0);
 constexpr Rect kCardRect{210, 150, 1500, 780};
 constexpr Vec2 kStageCentre{560, 540};
 constexpr float kStageRadius = 300;
-constexpr Vec2 kCatFeet{560, 318};
-constexpr float kCatHeight = 430;
 constexpr Rect kSkipRect{1640, 982, 240, 72};
 constexpr Rect kBar{210, 72, 1500, 18};
 
@@ -82,7 +80,7 @@ void HouseAdCard::Draw(Renderer& renderer, const HouseAdCreative& creative, cons
   origin_ = OriginOf(view, scale_);
   const UiDraw draw(renderer.sdl(), vp, engine_.assets, engine_.time.unscaledTime(),
                     &scratch_->System<UiDrawCache>(),
-                    {renderer.scaledSprites(), renderer.offscreenTarget(), &engine_.Shared<TextTexturePool>()});
+                    UiServicesOf(renderer, engine_));
   draw.ClipToViewport();
   const float t = state.elapsed;
   const auto R = [this](Rect ref) { return ToView(ref, scale_, origin_); };
@@ -198,13 +196,13 @@ void HouseAdCard::DrawOutfitShow(const UiDraw& draw, const HouseAdCreative& crea
   // A hop as each outfit goes on, and a soft shadow that shrinks with it.
   const float hopShare = std::min(1.0f, sinceChange / 0.36f);
   const float hop = 46.0f * std::sin(kPi * hopShare) * scale_;
-  const Vec2 feet{origin_.x + kCatFeet.x * scale_, origin_.y + kCatFeet.y * scale_};
+  const Vec2 feet{origin_.x + creative.bodyFeet.x * scale_, origin_.y + creative.bodyFeet.y * scale_};
   // (The body picture has a little air below the paws: the shadow sits up into it.)
   const float shadowW = (250.0f - 0.9f * hop / scale_) * scale_;
   draw.FillRect({feet.x - shadowW * 0.5f, feet.y + 10 * scale_, shadowW, 34 * scale_}, Color::Hex(0x3B2F3F, 0.16f),
                 17 * scale_);
 
-  const float k = kCatHeight * scale_ / static_cast<float>(body->height);  // view px per sprite px
+  const float k = creative.bodyHeight * scale_ / static_cast<float>(body->height);  // view px per sprite px
   const float unit = body->pixelsPerUnit * k;                                // view px per world unit
   const Vec2 pivot{feet.x, feet.y + hop};
   const float bw = static_cast<float>(body->width) * k;
@@ -212,9 +210,9 @@ void HouseAdCard::DrawOutfitShow(const UiDraw& draw, const HouseAdCreative& crea
   draw.DrawSprite(*body, {pivot.x - body->pivot.x * bw, pivot.y - body->pivot.y * bh, bw, bh}, Color::White(), false);
 
   // An item sits with its own pivot on the body's anchor, at the body's scale.
-  const auto place = [&](const std::string& spriteName, const char* anchor, float size) -> const Vec2* {
+  const auto place = [&](const std::string& spriteName, const std::string& anchor, float size) -> const Vec2* {
     const Sprite* item = FindSprite(draw.assets(), spriteName);
-    const Vec2* at = body->FindAnchor(anchor);
+    const Vec2* at = anchor.empty() ? nullptr : body->FindAnchor(anchor);
     if (!item || !at || item->pixelsPerUnit <= 0) return at;
     const Vec2 q{pivot.x + at->x * unit, pivot.y + at->y * unit};
     const float w = static_cast<float>(item->width) / item->pixelsPerUnit * unit * size;
@@ -223,15 +221,15 @@ void HouseAdCard::DrawOutfitShow(const UiDraw& draw, const HouseAdCreative& crea
     return at;
   };
   const float pop = creative.itemScale * (1.0f + 0.3f * (1.0f - std::min(1.0f, sinceChange / 0.22f)));
-  place(creative.earSprite, "ear", 1.0f);
+  place(creative.overlaySprite, creative.overlayAnchor, 1.0f);
   const auto pick = [step](const std::vector<std::string>& list, int offset) -> std::string {
     if (list.empty()) return {};
     const auto n = static_cast<int>(list.size());
     return list[static_cast<std::size_t>(((step + offset) % n + n) % n)];
   };
-  const Vec2* hatAt = place(pick(creative.hats, 0), "hat", pop);
+  const Vec2* hatAt = place(pick(creative.hats, 0), creative.hatAnchor, pop);
   // Neckwear advances at a different stride, so the pairs keep changing.
-  place(pick(creative.neckwear, step * 2), "neck", pop);
+  place(pick(creative.neckwear, step * 2), creative.neckwearAnchor, pop);
 
   // Sparkles burst from the hat as the outfit changes.
   const float burst = sinceChange / 0.5f;

@@ -39,6 +39,7 @@
 #include <vector>
 
 #include "engine/ads/AdMode.h"
+#include "engine/core/Math.h"
 #include "engine/ads/AdService.h"
 
 namespace engine {
@@ -57,11 +58,20 @@ struct HouseAdCreative {
   std::string title = "House ad";
   std::string tagline;
   std::string callToAction;
-  // A body picture with anchors "hat", "neck" and "ear" (Sprite::anchors).
+  // A body picture that tries the items on, standing on the card's stage:
+  // its pivot at `bodyFeet` and `bodyHeight` tall, in reference pixels
+  // (1920 × 1080, y up; the stage is a disc of radius 300 around (560, 540)).
   std::string bodySprite;
-  std::string earSprite;               // drawn at "ear", over the body
-  std::vector<std::string> hats;       // cycled at "hat"
-  std::vector<std::string> neckwear;   // cycled at "neck"
+  Vec2 bodyFeet{560, 318};
+  float bodyHeight = 430;
+  // The body's anchors (Sprite::anchors) where the items go; an item whose
+  // anchor the body lacks is not drawn.
+  std::string hatAnchor;
+  std::string neckwearAnchor;
+  std::string overlayAnchor;
+  std::string overlaySprite;           // drawn at overlayAnchor, over the body and under the items
+  std::vector<std::string> hats;       // cycled at hatAnchor
+  std::vector<std::string> neckwear;   // cycled at neckwearAnchor
   // Hats and neckwear are drawn at the body's world scale times this (a
   // body picture drawn larger than the one the items were made for).
   float itemScale = 1.0f;

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <filesystem>
 
+#include "engine/audio/QuietAlsa.h"
 #include "engine/core/Log.h"
 #include "engine/render/Assets.h"
 
@@ -52,8 +53,10 @@ bool AudioSystem::Init(bool headless) {
   if (ready_) return deviceOpen_;
   ready_ = true;
 
+  if (!headless) QuietAlsa();  // a missing card is said once, below, not in ALSA's eight lines
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-    LogWarning(std::string("audio: SDL audio did not start: ") + SDL_GetError());
+    LogWarning(headless ? std::string("audio: SDL audio did not start: ") + SDL_GetError()
+                        : std::string("no audio device, sounds are off"));
   } else {
     audioSubsystemStarted_ = true;
     if (Mix_OpenAudio(kSampleRate, MIX_DEFAULT_FORMAT, kOutputChannels, kChunkSize) == 0) {
@@ -61,7 +64,8 @@ bool AudioSystem::Init(bool headless) {
     } else if (headless) {
       LogWarning(std::string("audio: the dummy device did not open: ") + Mix_GetError());
     } else {
-      LogWarning(std::string("audio: no audio device: ") + Mix_GetError());
+      LogInfo(std::string("audio: ") + Mix_GetError());  // the details, with verbose logging
+      LogWarning("no audio device, sounds are off");
     }
   }
   if (!deviceOpen_) {

@@ -8,26 +8,36 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
+#include <string_view>
+#include <system_error>
 #include <vector>
 #include <nlohmann/json.hpp>
 
 #include "engine/ads/HouseAdService.h"
 #include "engine/audio/AudioSystem.h"
 #include "engine/core/CommandLine.h"
+#include "engine/core/FileReplace.h"
 #include "engine/core/Log.h"
 #include "engine/input/Input.h"
+#include "engine/net/RealNetwork.h"
 #include "engine/render/Assets.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/ScaledSprites.h"
 #include "engine/render/SceneRenderer.h"
 #include "engine/store/PreferenceStore.h"
+#include "engine/ui/NoticeBanner.h"
+#include "engine/ui/RichTextSprites.h"
 #include "engine/ui/TextTexturePool.h"
 
 namespace engine {
 
-App::App(AppOptions options) : options_(std::move(options)) {
+App::App(AppOptions options, AppDescription description)
+    : options_(std::move(options)), description_(std::move(description)) {
+  SetLogPrefix(description_.logPrefix);
   context_.platform = &platform_;
+  for (const auto& s : description_.inlineSprites) context_.Shared<RichTextSprites>().Set(s.set, s.index, s.sprite);
   if (options_.seed) context_.random.Seed(*options_.seed);
   scenes_ = std::make_unique<SceneManager>(context_);
   renderer_ = std::make_unique<Renderer>();
@@ -45,6 +55,9 @@ App::App(AppOptions options) : options_(std::move(options)) {
   context_.store = store_.get();
   ads_ = std::make_unique<ads::HouseAdService>(context_, options_.adsMode);
   context_.ads = ads_.get();
+  notice_ = std::make_unique<NoticeBanner>(context_);
+  network_ = std::make_unique<net::RealNetwork>();
+  context_.network = network_.get();
   if (!options_.headless) {
     platform_.SetLinkOpener([](const std::string& url) {
       if (SDL_OpenURL(url.c_str()) == 0) return true;
@@ -57,7 +70,10 @@ App::App(AppOptions options) : options_(std::move(options)) {
 App::~App() {
   // Scenes first: their components still talk to audio and the store.
   scenes_.reset();
+  network_.reset();  // after the scenes: their tasks let go of their requests first
+  context_.network = nullptr;
   ads_.reset();  // restores the music gain; its textures go before the renderer
+  notice_.reset();
   context_.Shared<TextTexturePool>().Clear();  // kept text textures, before the renderer
   context_.ads = nullptr;
   if (store_) store_->Save();
@@ -70,11 +86,30 @@ App::~App() {
   }
 }
 
+namespace {
+
+bool IsHeadlessVideoDriver(std::string_view driver) { return driver == "offscreen" || driver == "dummy"; }
+
+constexpr const char* kNoDisplay = "no display: set DISPLAY, or use --headless";
+
+}  // namespace
+
 bool App::Init() {
+  // A window needs a display. Without one SDL quietly falls back to its
+  // offscreen driver, and the game would run unseen as fast as it can.
+  // Only an explicit SDL_VIDEODRIVER (dummy, offscreen, kmsdrm, ...) says
+  // otherwise.
+  const char* askedVideo = SDL_getenv("SDL_VIDEODRIVER");
+  const bool videoAsked = askedVideo != nullptr && *askedVideo != '\0';
   if (options_.headless) {
     // No window and no sound card: SDL's dummy drivers, set before SDL starts.
     SDL_SetHint(SDL_HINT_VIDEODRIVER, "dummy");
     SDL_SetHint(SDL_HINT_AUDIODRIVER, "dummy");
+  } else if (!videoAsked && SDL_getenv("DISPLAY") == nullptr && SDL_getenv("WAYLAND_DISPLAY") == nullptr) {
+    // Checked before SDL starts, so its drivers' own complaints (Wayland's
+    // about XDG_RUNTIME_DIR) do not come first.
+    error_ = kNoDisplay;
+    return false;
   }
   // Touch and mouse events must not double: the input layer reads both itself.
   SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
@@ -86,6 +121,10 @@ bool App::Init() {
     return false;
   }
   sdlStarted_ = true;
+  if (!options_.headless && !videoAsked && IsHeadlessVideoDriver(SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "")) {
+    error_ = kNoDisplay;
+    return false;
+  }
   // SDL detects the CPU's features lazily, into an unguarded static, the
   // first time a blitter or an audio converter is chosen. Detect them here,
   // before any helper thread (picture decoding, resized copies) can race the
@@ -96,6 +135,7 @@ bool App::Init() {
 
   Renderer::Options ro;
   ro.headless = options_.headless;
+  ro.title = description_.title;
   ro.width = options_.width;
   ro.height = options_.height;
   if (!renderer_->Init(ro)) {
@@ -105,10 +145,17 @@ bool App::Init() {
   }
   const Rect vp = renderer_->viewport();
   context_.screen = {static_cast<int>(vp.w), static_cast<int>(vp.h)};
+  // A window without a touch screen is played with the mouse (or keys) until
+  // the player shows otherwise.
+  if (!options_.headless && SDL_GetNumTouchDevices() == 0) input_->SetInitialSource(InputSource::kMouse);
 
-  if (!audio_->Init(options_.headless)) LogWarning("no audio device; the game runs silent");
-  const std::string dataDir = ResolveDataDir();
-  if (!store_->Open(dataDir)) LogWarning("preference store folder is not usable: " + dataDir);
+  (void)audio_->Init(options_.headless);  // without a device it says so once and stays silent
+  const std::string dataDir = options_.dataDir.empty() ? DefaultDataDir(description_) : options_.dataDir;
+  if (!store_->Open(dataDir)) {
+    storeProblem_ = DataDirProblem(dataDir);
+    LogWarning("progress cannot be saved: " + storeProblem_ + "; it is kept in memory until the game closes");
+    notice_->Show("Progress cannot be saved: " + storeProblem_, kStoreNoticeSeconds);
+  }
   return true;
 }
 
@@ -146,17 +193,28 @@ bool App::LoadAssets(const std::string& folder) {
   return loaded;
 }
 
+void App::SetNetwork(std::unique_ptr<net::Network> network) {
+  network_ = std::move(network);
+  context_.network = network_.get();
+}
+
 void App::SetInput(std::unique_ptr<Input> input) {
   input_ = std::move(input);
   context_.input = input_.get();
 }
 
-std::string App::ResolveDataDir() const {
-  if (!options_.dataDir.empty()) return options_.dataDir;
-  char* pref = SDL_GetPrefPath("Lunadrift", "Lunadrift");
+std::string DefaultDataDir(const AppDescription& description) {
+  char* pref = SDL_GetPrefPath(description.organization.c_str(), description.application.c_str());
   std::string dir = pref ? pref : ".";
   SDL_free(pref);
   return dir;
+}
+
+std::string DataDirProblem(const std::string& dir) {
+  if (dir.empty()) return "there is no folder for it";
+  std::error_code ec;
+  if (std::filesystem::exists(dir, ec) && !std::filesystem::is_directory(dir, ec)) return dir + " is not a folder";
+  return dir + " cannot be made or used";
 }
 
 void App::PumpEvents() {
@@ -203,11 +261,16 @@ void App::Frame(float dt) {
 
   const Rect vp = renderer_->viewport();
   context_.screen = {static_cast<int>(vp.w), static_cast<int>(vp.h)};
+  // A window without a touch screen is played with the mouse (or keys) until
+  // the player shows otherwise.
+  if (!options_.headless && SDL_GetNumTouchDevices() == 0) input_->SetInitialSource(InputSource::kMouse);
   input_->BeginFrame(vp);
   ads_->BeginFrame(*input_);  // a showing video takes the touches (context_.input) from the game
 
   scenes_->ForEachScene([](Scene& s) { s.RunStarts(); });
   scenes_->ForEachScene([](Scene& s) { s.RunUpdates(); });
+  // Answers that arrived resume their tasks in this frame's task phase.
+  network_->Pump();
   scenes_->ForEachScene([](Scene& s) { s.RunTasks(); });
   const float sdt = context_.time.deltaTime();
   scenes_->ForEachScene([sdt](Scene& s) { s.RunAnimate(sdt); });
@@ -228,6 +291,7 @@ void App::Frame(float dt) {
       DrawScenes(*renderer_, *scenes_);
     }
     ads_->Draw(*renderer_);  // over everything
+    notice_->Draw(*renderer_);  // what the engine has to tell the player, over the card too
   }
   renderNextFrame_ = false;
   frameTimer_.Lap(&FrameTiming::renderNs);
@@ -248,20 +312,40 @@ void App::Present() {
   if (drewLastFrame_) renderer_->Present();
 }
 
-int App::Run() {
+std::optional<int> App::LoadFirstScene() {
   if (scenes_->sceneCount() == 0) {
-    std::fprintf(stderr, "lunadrift: no scene is registered\n");
+    std::fprintf(stderr, "%s: no scene is registered\n", description_.logPrefix.c_str());
     return 1;
   }
-  // Headless, nobody sees the frames: draw only the one a screenshot keeps.
-  if (options_.headless && !options_.renderEveryFrame) renderEveryFrame_ = false;
   if (options_.scene.empty()) {
     scenes_->LoadScene(0);
     scenes_->ApplyPendingLoad();
-  } else if (!scenes_->LoadSceneNow(options_.scene)) {
-    std::fprintf(stderr, "lunadrift: no scene named '%s'\n", options_.scene.c_str());
+    return std::nullopt;
+  }
+  if (!scenes_->HasScene(options_.scene)) {
+    std::string names;
+    for (const std::string& n : scenes_->SceneNames()) names += (names.empty() ? "" : ", ") + n;
+    std::fprintf(stderr, "%s: no scene named '%s' (the scenes are %s)\n", description_.logPrefix.c_str(),
+                 options_.scene.c_str(), names.c_str());
     return 2;
   }
+  if (!scenes_->LoadSceneNow(options_.scene)) return 2;
+  return std::nullopt;
+}
+
+int App::Run() {
+  // A screenshot that cannot be written is refused before the run, not
+  // discovered after it.
+  if (!options_.screenshot.empty()) {
+    std::string why;
+    if (!CanReplaceFile(options_.screenshot, &why)) {
+      std::fprintf(stderr, "%s: screenshot: %s\n", description_.logPrefix.c_str(), why.c_str());
+      return 1;
+    }
+  }
+  // Headless, nobody sees the frames: draw only the one a screenshot keeps.
+  if (options_.headless && !options_.renderEveryFrame) renderEveryFrame_ = false;
+  if (auto code = LoadFirstScene()) return *code;
 
   using SteadyClock = std::chrono::steady_clock;
   auto last = SteadyClock::now();
@@ -284,7 +368,10 @@ int App::Run() {
     if (last_frame && !options_.screenshot.empty()) renderNextFrame_ = true;
     Frame(dt);
     if ((last_frame || quit_) && !options_.screenshot.empty()) {
-      if (!renderer_->SaveScreenshot(options_.screenshot)) return 1;
+      if (!renderer_->SaveScreenshot(options_.screenshot)) {
+        store_->Save();
+        return 1;
+      }
     }
     Present();
   }

@@ -2,8 +2,8 @@
 //
 // Frame order:
 //   clock → fixed physics steps (0.02 s of game time each) with their contact
-//   callbacks → input snapshot → pending Starts → Update → tasks due this
-//   frame → animators → LateUpdate → render → end-of-frame tasks → deferred
+//   callbacks → input snapshot → pending Starts → Update → network pump →
+//   tasks due this frame → animators → LateUpdate → render → end-of-frame tasks → deferred
 //   destroys → scene load → preference store write (when anything changed).
 #pragma once
 
@@ -28,10 +28,14 @@ class Assets;
 class AudioSystem;
 class CommandLine;
 class Input;
+class NoticeBanner;
 class PreferenceStore;
 class Renderer;
 namespace ads {
 class HouseAdService;
+}
+namespace net {
+class Network;
 }
 
 struct AppOptions {
@@ -50,17 +54,44 @@ struct AppOptions {
   bool renderEveryFrame = false;
 };
 
+// What the engine needs to know about the program it runs: the names it
+// shows and files under, and the game's own rich-text defaults. The game
+// fills one and hands it to App; the engine hard-codes none of them.
+struct AppDescription {
+  std::string title = "Untitled";  // the window's title
+  // The store's folder when --data-dir is not given: SDL_GetPrefPath's
+  // organization and application (~/.local/share/<organization>/<application>).
+  std::string organization;
+  std::string application = "untitled";
+  std::string logPrefix = "engine";  // every diagnostic line starts "<logPrefix>: "
+  // What <sprite=index> (empty set) and <sprite="set" index=i> tags show.
+  struct InlineSprite {
+    std::string set;
+    int index = 0;
+    std::string sprite;
+  };
+  std::vector<InlineSprite> inlineSprites;
+};
+
 class App {
  public:
-  explicit App(AppOptions options);
+  explicit App(AppOptions options, AppDescription description = {});
   ~App();
   App(const App&) = delete;
   App& operator=(const App&) = delete;
 
   // Starts SDL, the renderer, audio, input and the store. Returns false, with
-  // the reason in error(), when the window or renderer cannot be made.
+  // the reason in error() (one line), when the window or renderer cannot be
+  // made. Without --headless a display is required: SDL's offscreen or dummy
+  // video driver counts as none unless SDL_VIDEODRIVER asked for it.
   [[nodiscard]] bool Init();
   const std::string& error() const { return error_; }
+  const AppDescription& description() const { return description_; }
+
+  // Why progress cannot be saved ("" when the store's folder is usable). Set
+  // by Init, logged once and shown on screen for the first seconds of play;
+  // the store then keeps everything in memory.
+  const std::string& storeProblem() const { return storeProblem_; }
 
   EngineContext& context() { return context_; }
   SceneManager& scenes() { return *scenes_; }
@@ -77,6 +108,10 @@ class App {
 
   // Replaces the input (tests script touches through their own Input).
   void SetInput(std::unique_ptr<Input> input);
+  // HTTP and ping (also EngineContext::network): the real network unless
+  // replaced (tests put in a scripted one). Replace it before any scene uses it.
+  net::Network& network() { return *network_; }
+  void SetNetwork(std::unique_ptr<net::Network> network);
 
   // Loads the first scene and runs frames until quit or the frame limit.
   // Returns the process exit code.
@@ -110,12 +145,19 @@ class App {
   void AddFrameHook(std::function<void()> fn) { frameHooks_.push_back(std::move(fn)); }
 
   static constexpr float kHeadlessFrameTime = 1.0f / 60.0f;
+  // How long the "progress cannot be saved" notice stays up.
+  static constexpr float kStoreNoticeSeconds = 8.0f;
+  // The engine's own notice over the game (see storeProblem).
+  NoticeBanner& notice() { return *notice_; }
 
  private:
   void PumpEvents();
-  std::string ResolveDataDir() const;
+  // The first scene (options.scene or build index 0). Returns the exit code
+  // when the run cannot start.
+  std::optional<int> LoadFirstScene();
 
   AppOptions options_;
+  AppDescription description_;
   EngineContext context_;
   Platform platform_;
   std::unique_ptr<SceneManager> scenes_;
@@ -125,9 +167,12 @@ class App {
   std::unique_ptr<PreferenceStore> store_;
   std::unique_ptr<Assets> assets_;
   std::unique_ptr<ads::HouseAdService> ads_;
+  std::unique_ptr<NoticeBanner> notice_;
+  std::unique_ptr<net::Network> network_;
   std::vector<std::function<void(nlohmann::json&)>> reporters_;
   std::vector<std::function<void()>> frameHooks_;
   std::string error_;
+  std::string storeProblem_;
   FrameTimer frameTimer_;
   float physicsAccumulator_ = 0.0f;
   long long framesRun_ = 0;
@@ -137,6 +182,14 @@ class App {
   bool drewLastFrame_ = false;
   bool sdlStarted_ = false;
 };
+
+// The store's folder when --data-dir is not given: SDL's per-user
+// preference folder for the description's organization and application
+// (made if missing), or "." when SDL has none. Needs no SDL_Init.
+std::string DefaultDataDir(const AppDescription& description);
+// Why the store cannot use `dir`, for the player and the log ("/dev/null is
+// not a folder").
+std::string DataDirProblem(const std::string& dir);
 
 // Registers the engine's flags (--headless, --frames, --scene, --data-dir,
 // --screenshot, --seed, --report, --ads) to fill `options`.

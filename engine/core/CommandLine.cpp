@@ -35,6 +35,8 @@ void CommandLine::AddString(std::string name, std::string metavar, std::string h
   });
 }
 
+void CommandLine::AddNote(std::string line) { notes_.push_back(std::move(line)); }
+
 bool CommandLine::Parse(int argc, const char* const* argv) {
   for (int i = 1; i < argc; ++i) {
     std::string_view arg = argv[i];
@@ -76,6 +78,8 @@ std::string CommandLine::Usage(std::string_view program) const {
     out += left + f.help + "\n";
   }
   out += "  --help                  show this help and exit\n";
+  if (!notes_.empty()) out += "\n";
+  for (const auto& note : notes_) out += note + "\n";
   return out;
 }
 

@@ -21,6 +21,9 @@ class CommandLine {
   void AddInt(std::string name, std::string metavar, std::string help, long long min, long long max,
               long long* target);
   void AddString(std::string name, std::string metavar, std::string help, std::string* target);
+  // A line printed after the flags in Usage (for example what a flag's
+  // values may be).
+  void AddNote(std::string line);
 
   // Parses argv[1..]. On failure returns false and error() says why in one line.
   [[nodiscard]] bool Parse(int argc, const char* const* argv);
@@ -36,6 +39,7 @@ class CommandLine {
     std::function<bool(std::string_view)> parse;
   };
   std::vector<Flag> flags_;
+  std::vector<std::string> notes_;
   std::string error_;
   bool help_ = false;
 };

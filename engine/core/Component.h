@@ -11,7 +11,11 @@
 //                enabled again; OnDisable when it stops being so.
 //   Start        once, before the component's first Update, at the start of
 //                the update phase of the frame after it woke (the same frame
-//                when it woke during scene load).
+//                when it woke during scene load). Just before it, the fields
+//                the component names in RequiredFields are checked once: a
+//                component with an unset one logs one error line naming its
+//                class, its object and each unset field, and is switched off
+//                (SetEnabled(false)) instead of started.
 //   Update       every frame, while active and enabled.
 //   LateUpdate   every frame, after every Update, the tasks due this frame and
 //                the animators.
@@ -27,6 +31,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/core/Ref.h"
 #include "engine/core/Task.h"
@@ -39,6 +44,23 @@ struct Collision2D;
 class EngineContext;
 class Scene;
 class SceneObject;
+
+// The fields a component needs set before it starts: the scene objects,
+// partners and labels its scene builder wires, and the partners it looks up
+// in Awake. Filled by Component::RequiredFields.
+class FieldCheck {
+ public:
+  // Counts `name` as unset when `value` converts to false (a null pointer or
+  // handle, an empty function, false).
+  template <class T>
+  void Require(const T& value, const char* name) {
+    if (!static_cast<bool>(value)) missing_.push_back(name);
+  }
+  const std::vector<std::string>& missing() const { return missing_; }
+
+ private:
+  std::vector<std::string> missing_;
+};
 
 class Component : public Referenceable {
  public:
@@ -67,6 +89,10 @@ class Component : public Referenceable {
   TaskId Invoke(std::function<void()> fn, float seconds);
   void StopTask(TaskId id);
   void StopAllTasks();
+
+  // Names the fields that must be set before Start (see the lifecycle). After
+  // the check has passed, the component may use them without a null test.
+  virtual void RequiredFields(FieldCheck& /*check*/) const {}
 
   // Engine callbacks; see the lifecycle above.
   virtual void Awake() {}

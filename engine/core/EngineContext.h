@@ -22,6 +22,9 @@ class Assets;
 namespace ads {
 class AdService;
 }
+namespace net {
+class Network;
+}
 
 // The size of the game's view in pixels: the letterboxed area of the window,
 // or the offscreen target when headless. Touch positions use this space.
@@ -56,6 +59,7 @@ class EngineContext {
   Platform* platform = nullptr;
   Assets* assets = nullptr;
   ads::AdService* ads = nullptr;
+  net::Network* network = nullptr;  // HTTP and ping (the real one, or a test's script)
 
  private:
   SystemClock systemClock_;

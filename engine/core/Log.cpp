@@ -9,6 +9,10 @@ LogSink& Sink() {
   static LogSink sink;
   return sink;
 }
+std::string& Prefix() {
+  static std::string prefix = "engine";
+  return prefix;
+}
 bool& Verbose() {
   static bool verbose = false;
   return verbose;
@@ -22,10 +26,13 @@ void Log(LogLevel level, std::string_view message) {
     return;
   }
   const char* tag = level == LogLevel::kError ? "error" : level == LogLevel::kWarning ? "warning" : "info";
-  std::fprintf(stderr, "lunadrift: %s: %.*s\n", tag, static_cast<int>(message.size()), message.data());
+  std::fprintf(stderr, "%s: %s: %.*s\n", Prefix().c_str(), tag, static_cast<int>(message.size()), message.data());
 }
 
 LogSink SetLogSink(LogSink sink) { return std::exchange(Sink(), std::move(sink)); }
+
+void SetLogPrefix(std::string prefix) { Prefix() = std::move(prefix); }
+const std::string& LogPrefix() { return Prefix(); }
 
 void SetVerboseLog(bool verbose) { Verbose() = verbose; }
 

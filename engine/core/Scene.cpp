@@ -1,11 +1,16 @@
 #include "engine/core/Scene.h"
 
-#include <algorithm>
-#include <cassert>
-
 #include "engine/core/Component.h"
 #include "engine/core/EngineContext.h"
 #include "engine/core/Log.h"
+
+#include <cxxabi.h>
+
+#include <algorithm>
+#include <cassert>
+#include <cstdlib>
+#include <memory>
+#include <typeinfo>
 
 namespace engine {
 
@@ -48,6 +53,39 @@ TaskId Component::Invoke(std::function<void()> fn, float seconds) {
 
 void Component::StopTask(TaskId id) { GetScene().tasks().Stop(id); }
 void Component::StopAllTasks() { GetScene().tasks().StopOwner(this); }
+
+// ---- Required fields --------------------------------------------------------------
+
+namespace {
+
+std::string ClassName(const Component& c) {
+  const char* mangled = typeid(c).name();
+  int status = 0;
+  std::unique_ptr<char, void (*)(void*)> readable(abi::__cxa_demangle(mangled, nullptr, nullptr, &status), std::free);
+  return status == 0 && readable ? std::string(readable.get()) : std::string(mangled);
+}
+
+std::string ObjectPath(const SceneObject& o) {
+  std::string path = o.name();
+  for (const SceneObject* p = o.Parent(); p; p = p->Parent()) path = p->name() + "/" + path;
+  return path;
+}
+
+// Runs the component's field check; on failure says so once and switches the
+// component off.
+bool PassesFieldCheck(Component& c) {
+  FieldCheck check;
+  c.RequiredFields(check);
+  if (check.missing().empty()) return true;
+  std::string fields;
+  for (const std::string& f : check.missing()) fields += (fields.empty() ? "" : ", ") + f;
+  LogError(c.GetScene().name() + ": " + ClassName(c) + " on \"" + ObjectPath(c.Object()) + "\" has no " + fields +
+           " (set where the scene is built); it stays off");
+  c.SetEnabled(false);
+  return false;
+}
+
+}  // namespace
 
 // ---- Scene ----------------------------------------------------------------------
 
@@ -170,6 +208,7 @@ void Scene::RunStarts() {
     if (!c->IsActiveAndEnabled()) continue;  // waits until shown again
     c->started_ = true;
     c->startQueued_ = false;
+    if (!PassesFieldCheck(*c)) continue;
     c->Start();
     if (c->destroyed_) continue;
     if (c->overridesUpdate_ && !c->inUpdateList_) {

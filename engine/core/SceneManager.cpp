@@ -29,6 +29,13 @@ std::optional<int> SceneManager::IndexOf(std::string_view name) const {
   return std::nullopt;
 }
 
+std::vector<std::string> SceneManager::SceneNames() const {
+  std::vector<std::string> names;
+  names.reserve(entries_.size());
+  for (const auto& e : entries_) names.push_back(e.name);
+  return names;
+}
+
 bool SceneManager::HasScene(std::string_view name) const { return IndexOf(name).has_value(); }
 
 bool SceneManager::LoadScene(std::string_view name) {
@@ -73,6 +80,7 @@ void SceneManager::ApplyPendingLoad() {
 
 bool SceneManager::DoLoad(int index) {
   const Entry& entry = entries_[static_cast<std::size_t>(index)];
+  if (current_ && current_->name() != entry.name) previous_ = current_->name();
   // The old scene goes first: its tasks are destroyed and its objects freed
   // before any object of the new scene exists.
   current_.reset();

@@ -29,6 +29,8 @@ class SceneManager {
   bool HasScene(std::string_view name) const;
   std::optional<int> IndexOf(std::string_view name) const;
   std::size_t sceneCount() const { return entries_.size(); }
+  // The registered names in build order.
+  std::vector<std::string> SceneNames() const;
 
   // Asks for a load at the end of this frame (the last request of a frame wins).
   // Returns false, with a logged message, for an unknown name or index.
@@ -43,6 +45,10 @@ class SceneManager {
   Scene* current() const { return current_.get(); }
   // The name of the current scene ("" before the first load).
   std::string currentSceneName() const { return current_ ? current_->name() : std::string(); }
+  // The scene the player came from: the last one loaded before the current
+  // scene under another name ("" before there was one). A reload keeps it,
+  // so a scene that starts over still knows where it was opened from.
+  const std::string& previousSceneName() const { return previous_; }
   // Holds the objects kept across loads.
   Scene& persistent() { return *persistent_; }
 
@@ -77,6 +83,7 @@ class SceneManager {
   std::unique_ptr<Scene> current_;
   std::unique_ptr<Scene> persistent_;
   std::optional<int> pending_;
+  std::string previous_;
   std::function<void(Scene&)> onLoaded_;
 };
 

@@ -46,7 +46,8 @@ class SceneObject : public Referenceable {
   // keeping its local transform. Not allowed across scenes.
   void SetParent(SceneObject* parent);
 
-  // Position among its siblings; a higher index draws later (in front).
+  // Position among its siblings; a higher index draws later (in front). UI
+  // objects are drawn by their RectTransform::layer first.
   int SiblingIndex() const;
   void SetSiblingIndex(int index);
   void SetAsLastSibling();

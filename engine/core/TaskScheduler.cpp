@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cassert>
 #include <exception>
+#include <thread>
 
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
@@ -67,6 +68,40 @@ void Until::await_suspend(Task::Handle h) {
   RootOf(h).predicate = std::move(predicate);
 }
 
+// ---- Pending ----------------------------------------------------------------------
+
+namespace {
+// Initialized during static initialization, which runs on the thread that
+// starts the process, before main and before any helper thread exists.
+const std::thread::id gMainThread = std::this_thread::get_id();
+}  // namespace
+
+bool OnMainThread() { return std::this_thread::get_id() == gMainThread; }
+
+namespace detail {
+
+TaskRoot& BeginPendingWait(Task::Handle h) {
+  Register(h, WaitKind::kPending);
+  TaskRoot& root = RootOf(h);
+  root.pendingDue = false;
+  return root;
+}
+
+void MarkPendingDue(TaskRoot& root) {
+  if (root.wait != WaitKind::kPending || root.pendingDue) return;
+  root.pendingDue = true;
+  // Passes are numbered as they start, so a value that arrives during a task
+  // phase waits for the next one, whatever the order of the tasks in it.
+  root.pendingDuePass = root.scheduler->pass();
+}
+
+void ReportSecondResolve() {
+  assert(false && "a Pending was resolved twice");
+  LogError("a Pending was resolved twice; the second value is ignored");
+}
+
+}  // namespace detail
+
 // ---- Scheduler ------------------------------------------------------------------
 
 TaskScheduler::~TaskScheduler() { StopAll(); }
@@ -91,6 +126,7 @@ TaskId TaskScheduler::Start(Task task, const void* owner) {
 void TaskScheduler::Resume(TaskRoot& root) {
   root.wait = WaitKind::kNone;
   root.predicate = nullptr;
+  root.pendingDue = false;
   root.running = true;
   ++iterating_;
   root.resumePoint.resume();
@@ -115,13 +151,20 @@ void TaskScheduler::RunDue() {
   for (std::size_t i = 0; i < roots_.size(); ++i) {
     if (!roots_[i]) continue;
     TaskRoot& root = *roots_[i];
-    if (root.finished || root.cancelled || root.running || root.registeredFrame >= frame) continue;
+    if (root.finished || root.cancelled || root.running) continue;
     bool due = false;
+    if (root.wait == WaitKind::kPending) {
+      // The one wait that may end in the frame it began in.
+      if (root.pendingDue && root.pendingDuePass < pass_) Resume(root);
+      continue;
+    }
+    if (root.registeredFrame >= frame) continue;
     switch (root.wait) {
       case WaitKind::kSeconds: due = time_.time() >= root.untilTime; break;
       case WaitKind::kNextFrame: due = true; break;
       case WaitKind::kUntil: due = !root.predicate || root.predicate(); break;
       case WaitKind::kEndOfFrame:
+      case WaitKind::kPending:
       case WaitKind::kNone: break;
     }
     if (due) Resume(root);
@@ -182,6 +225,7 @@ void TaskScheduler::TransferOwner(const void* owner, TaskScheduler& to) {
     if (!root || root->owner != owner || root->finished || root->running) continue;
     // The root keeps its address, so the child tasks down its chain still find it.
     root->scheduler = &to;
+    root->pendingDuePass = 0;  // pass numbers are per scheduler; a delivered value stays due
     to.roots_.push_back(std::move(root));
   }
   if (iterating_ == 0) Compact();

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <deque>
 #include <map>
+#include <optional>
 #include <set>
 #include <utility>
 
@@ -52,12 +53,11 @@ struct Finger {
   std::uint64_t order = 0;
 };
 
-// A finger driven by held keys or buttons. `holds` and `swipes` name what is
-// holding it down (a key, or a controller's button or stick).
+// A finger driven by keys or buttons: taps (Space, Up, A) and a swipe held
+// down by `swipes` (a key, or a controller's button or stick).
 struct VirtualFinger {
   int id = 0;
-  std::set<long long> holds;
-  std::set<long long> swipes;
+  std::set<long long> swipes;  // what holds the swipe down
   bool down = false;
   bool swiped = false;
 };
@@ -78,8 +78,8 @@ struct Input::Impl {
   std::map<std::pair<SDL_TouchID, SDL_FingerID>, int> sdlFingers;
   int nextDeviceId = kFirstDeviceFingerId;
   bool mouseDown = false;
-  VirtualFinger keyboard{kKeyboardFingerId, {}, {}, false, false};
-  VirtualFinger gamepad{kGamepadFingerId, {}, {}, false, false};
+  VirtualFinger keyboard{kKeyboardFingerId, {}, false, false};
+  VirtualFinger gamepad{kGamepadFingerId, {}, false, false};
   std::map<SDL_JoystickID, SDL_GameController*> controllers;
 
   bool hasPreferredPoint = false;
@@ -88,6 +88,8 @@ struct Input::Impl {
   bool textActive = false;
 
   // Collected since the last BeginFrame.
+  std::optional<InputSource> pressedSource;
+  bool anyPress = false;
   bool menu = false;
   bool submit = false;
   int backspaces = 0;
@@ -104,15 +106,15 @@ struct Input::Impl {
   void Queue(int id, Op op) { FingerFor(id).pending.push_back(op); }
 
   // --- virtual fingers -----------------------------------------------------
-  void Hold(VirtualFinger& v, long long source, bool on) {
-    if (on) {
-      if (!v.holds.insert(source).second || v.down) return;
-      Queue(v.id, {OpKind::kPress, Space::kVirtual, {}});
-      v.down = true;
-      return;
-    }
-    if (v.holds.erase(source) == 0) return;
-    if (v.down && v.holds.empty() && v.swipes.empty()) Lift(v, OpKind::kRelease);
+  // A key press is a whole tap at once: the finger goes down this frame and
+  // lifts on the next, however long the key stays down, so whatever reacts
+  // to a tap's release (a jump) does so one frame after the key-down rather
+  // than on key-up. While the finger is down for a swipe, a tap key does
+  // nothing, as a second finger on the same spot would not either.
+  void Tap(VirtualFinger& v) {
+    if (v.down) return;
+    Queue(v.id, {OpKind::kPress, Space::kVirtual, {}});
+    Queue(v.id, {OpKind::kRelease, Space::kView, {}});
   }
 
   void Swipe(VirtualFinger& v, long long source, bool on) {
@@ -131,8 +133,6 @@ struct Input::Impl {
       return;
     }
     if (v.swipes.erase(source) == 0) return;
-    // The swipe lifts on key-up even when Space is still held: a held finger
-    // that slid back up would read as a fresh tap-and-hold.
     if (v.down && v.swipes.empty()) Lift(v, OpKind::kRelease);
   }
 
@@ -140,19 +140,12 @@ struct Input::Impl {
     if (v.down) Queue(v.id, {how, Space::kView, {}});
     v.down = false;
     v.swiped = false;
-    if (how == OpKind::kCancel) {
-      v.holds.clear();
-      v.swipes.clear();
-    }
+    if (how == OpKind::kCancel) v.swipes.clear();
   }
 
-  // Drops everything a controller holds on the gamepad finger.
+  // Drops the swipes a controller holds on the gamepad finger.
   void ReleaseController(SDL_JoystickID instance) {
-    for (int n = 0; n < 3; ++n) {
-      const long long key = static_cast<long long>(instance) * 4 + n;
-      Hold(gamepad, key, false);
-      Swipe(gamepad, key, false);
-    }
+    for (int n = 1; n < 3; ++n) Swipe(gamepad, static_cast<long long>(instance) * 4 + n, false);
   }
 
   // Every device touch loses its source (focus lost): cancel them all.
@@ -294,10 +287,41 @@ Op FingerOp(OpKind kind, const SDL_TouchFingerEvent& t) {
   return {kind, Space::kNormalized, {t.x, t.y}};
 }
 
+// The device an event presses, if it is a press that says which device the
+// player is using: mouse moves, key-ups, repeats and typing do not.
+std::optional<InputSource> PressSource(const SDL_Event& event, bool textActive) {
+  switch (event.type) {
+    case SDL_FINGERDOWN:
+      return InputSource::kTouch;
+    case SDL_MOUSEBUTTONDOWN:
+      if (event.button.which == SDL_TOUCH_MOUSEID) return std::nullopt;
+      return InputSource::kMouse;
+    case SDL_KEYDOWN:
+      if (event.key.repeat != 0 || textActive) return std::nullopt;
+      switch (event.key.keysym.sym) {
+        case SDLK_SPACE:
+        case SDLK_UP:
+        case SDLK_DOWN:
+        case SDLK_ESCAPE:
+          return InputSource::kKeyboard;
+        default:
+          return std::nullopt;
+      }
+    case SDL_CONTROLLERBUTTONDOWN:
+      return InputSource::kKeyboard;
+    case SDL_CONTROLLERAXISMOTION:
+      if (event.caxis.axis == SDL_CONTROLLER_AXIS_LEFTY && event.caxis.value > kStickOn) return InputSource::kKeyboard;
+      return std::nullopt;
+    default:
+      return std::nullopt;
+  }
+}
+
 }  // namespace
 
 void Input::HandleEvent(const SDL_Event& event) {
   Impl& s = *impl_;
+  if (const std::optional<InputSource> source = PressSource(event, s.textActive)) s.pressedSource = source;
   switch (event.type) {
     case SDL_FINGERDOWN: {
       const auto key = std::make_pair(event.tfinger.touchId, event.tfinger.fingerId);
@@ -365,7 +389,7 @@ void Input::HandleEvent(const SDL_Event& event) {
           break;
         case SDLK_SPACE:
         case SDLK_UP:
-          if (!s.textActive) s.Hold(s.keyboard, sym, true);
+          if (!s.textActive) s.Tap(s.keyboard);
           break;
         case SDLK_DOWN:
           if (!s.textActive) s.Swipe(s.keyboard, sym, true);
@@ -376,9 +400,7 @@ void Input::HandleEvent(const SDL_Event& event) {
       break;
     }
     case SDL_KEYUP: {
-      const SDL_Keycode sym = event.key.keysym.sym;
-      if (sym == SDLK_SPACE || sym == SDLK_UP) s.Hold(s.keyboard, sym, false);
-      if (sym == SDLK_DOWN) s.Swipe(s.keyboard, sym, false);
+      if (event.key.keysym.sym == SDLK_DOWN) s.Swipe(s.keyboard, SDLK_DOWN, false);
       break;
     }
     case SDL_TEXTINPUT:
@@ -407,7 +429,7 @@ void Input::HandleEvent(const SDL_Event& event) {
       const long long base = static_cast<long long>(event.cbutton.which) * 4;
       switch (event.cbutton.button) {
         case SDL_CONTROLLER_BUTTON_A:
-          s.Hold(s.gamepad, base + 0, down);
+          if (down) s.Tap(s.gamepad);
           break;
         case SDL_CONTROLLER_BUTTON_DPAD_DOWN:
           s.Swipe(s.gamepad, base + 1, down);
@@ -453,10 +475,18 @@ void Input::BeginFrame(Rect viewport) {
   touches_.clear();
   for (const Finger* f : present) touches_.push_back({f->id, f->pos, f->phase});
 
+  if (s.pressedSource) {
+    lastSource_ = *std::exchange(s.pressedSource, std::nullopt);
+    s.anyPress = true;
+  }
   menuPressed_ = std::exchange(s.menu, false);
   submitPressed_ = std::exchange(s.submit, false);
   backspaces_ = std::exchange(s.backspaces, 0);
   textTyped_ = std::exchange(s.text, std::string());
+}
+
+void Input::SetInitialSource(InputSource source) {
+  if (!impl_->anyPress) lastSource_ = source;
 }
 
 void Input::StartTextInput() {

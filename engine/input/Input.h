@@ -12,16 +12,23 @@
 // - SDL fingers (touch screens): ids from kFirstDeviceFingerId upwards.
 // - The mouse (left button): kMouseFingerId. Mouse events that SDL synthesizes
 //   from touches (which == SDL_TOUCH_MOUSEID) are ignored, so nothing doubles.
-// - Keyboard: kKeyboardFingerId. Space or Up held = a finger held at the
-//   virtual finger point; Down = a finger that begins at the point, moves down
-//   by kVirtualSwipeFraction of the view height on the next frame, stays there
-//   while Down is held and lifts on key-up. Escape (and the Android back key)
-//   = menuPressed(). Key repeats never drive the finger.
+// - Keyboard: kKeyboardFingerId. Space or Up pressed = a whole tap at the
+//   virtual finger point at once (the finger begins on the next frame and
+//   ends on the one after, whenever the key comes up), so a game that acts
+//   on a tap's release acts a frame after key-down; Down = a finger that
+//   begins at the point, moves down by kVirtualSwipeFraction of the view
+//   height on the next frame, stays there while Down is held and lifts on
+//   key-up. Escape (and the Android back key) = menuPressed(). Key repeats
+//   never drive the finger.
 // - Gamepad (SDL_GameController): kGamepadFingerId. A = like Space; D-pad down
 //   or the left stick pushed down past a dead zone = like Down; Start =
 //   menuPressed().
 // - Scripted: PressFinger/MoveFinger/ReleaseFinger/CancelFinger with the
 //   caller's ids (use ids 0..999; the other ranges belong to the sources above).
+//
+// Besides the touches, the input layer tells which kind of device the player
+// pressed last (lastSource), so texts can name the input in use ("Click" at
+// a desktop, "Tap" on a phone). It changes nothing about the touches.
 //
 // Losing window focus cancels every device touch (its phase is kCanceled for
 // one frame) because the matching up events may never arrive.
@@ -47,6 +54,10 @@ struct Touch {
   Vec2 position;
   TouchPhase phase = TouchPhase::kBegan;
 };
+
+// The device behind the latest press. kKeyboard stands for the keyboard and
+// the gamepad alike (both drive the virtual finger).
+enum class InputSource { kTouch, kMouse, kKeyboard };
 
 inline constexpr int kMouseFingerId = -1;
 inline constexpr int kKeyboardFingerId = -2;
@@ -75,6 +86,17 @@ class Input {
   const Touch& GetTouch(int index) const { return touches_[static_cast<std::size_t>(index)]; }
   const std::vector<Touch>& touches() const { return touches_; }
 
+  // The source of the latest press, as of this frame's BeginFrame: a finger
+  // down on a touch screen, a mouse button (not one SDL made up from a
+  // touch), or a key or gamepad control that drives the virtual finger or
+  // opens the menu (not while text input is active). Scripted touches leave
+  // it alone. Before the first press it is the initial source.
+  InputSource lastSource() const { return lastSource_; }
+  // The source to assume until the first press (the app sets it from the
+  // devices it finds; touch until then). Changes lastSource only while
+  // nothing has been pressed yet.
+  void SetInitialSource(InputSource source);
+
   // Escape / Android back / gamepad Start went down since the last frame.
   bool menuPressed() const { return menuPressed_; }
 
@@ -86,7 +108,7 @@ class Input {
   bool submitPressed() const { return submitPressed_; }
   // Wrap SDL_StartTextInput / SDL_StopTextInput (the on-screen keyboard on
   // phones). While text input is active, Space, Up and Down type instead of
-  // driving the virtual finger; starting it lifts a held keyboard finger.
+  // driving the virtual finger; starting it lifts a keyboard swipe.
   void StartTextInput();
   void StopTextInput();
   bool textInputActive() const;
@@ -121,6 +143,7 @@ class Input {
   std::vector<Touch> touches_;
   bool menuPressed_ = false;
   bool submitPressed_ = false;
+  InputSource lastSource_ = InputSource::kTouch;
   int backspaces_ = 0;
   std::string textTyped_;
 

@@ -4,9 +4,14 @@
 #include <SDL_image.h>
 
 #include <cmath>
+#include <cstring>
+#include <new>
+#include <string>
 
+#include "engine/core/FileReplace.h"
 #include "engine/core/Log.h"
 #include "engine/render/ScaledSprites.h"
+#include "engine/render/X11Window.h"
 
 namespace engine {
 
@@ -98,26 +103,109 @@ void Renderer::Present() {
   if (window_) SDL_RenderPresent(renderer_);
 }
 
+namespace {
+
+// An SDL_RWops that appends to a string: the PNG is encoded in memory, so
+// the file is written (and each write checked) in one place.
+struct PngBuffer {
+  std::string bytes;
+  std::size_t pos = 0;
+};
+
+Sint64 BufferSize(SDL_RWops* rw) { return static_cast<Sint64>(static_cast<PngBuffer*>(rw->hidden.unknown.data1)->bytes.size()); }
+
+Sint64 BufferSeek(SDL_RWops* rw, Sint64 offset, int whence) {
+  auto* b = static_cast<PngBuffer*>(rw->hidden.unknown.data1);
+  Sint64 base = 0;
+  if (whence == RW_SEEK_CUR) base = static_cast<Sint64>(b->pos);
+  if (whence == RW_SEEK_END) base = static_cast<Sint64>(b->bytes.size());
+  const Sint64 to = base + offset;
+  if (to < 0) return SDL_SetError("seek before the start of the PNG buffer");
+  b->pos = static_cast<std::size_t>(to);
+  return to;
+}
+
+size_t BufferRead(SDL_RWops*, void*, size_t, size_t) { return 0; }
+
+size_t BufferWrite(SDL_RWops* rw, const void* data, size_t size, size_t count) {
+  auto* b = static_cast<PngBuffer*>(rw->hidden.unknown.data1);
+  const std::size_t n = size * count;
+  try {
+    if (b->pos + n > b->bytes.size()) b->bytes.resize(b->pos + n);
+    std::memcpy(b->bytes.data() + b->pos, data, n);
+  } catch (const std::bad_alloc&) {
+    SDL_OutOfMemory();
+    return 0;
+  }
+  b->pos += n;
+  return count;
+}
+
+int BufferClose(SDL_RWops* rw) {
+  SDL_FreeRW(rw);
+  return 0;
+}
+
+}  // namespace
+
 bool Renderer::SaveScreenshot(const std::string& path) {
+  const auto fail = [&path](const std::string& why) {
+    LogError("screenshot: could not write " + path + ": " + why);
+    return false;
+  };
   int w = 0;
   int h = 0;
-  SDL_GetRendererOutputSize(renderer_, &w, &h);
+  if (SDL_GetRendererOutputSize(renderer_, &w, &h) != 0) return fail(SDL_GetError());
   SDL_Surface* shot = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
-  if (!shot) {
-    LogError(std::string("screenshot: ") + SDL_GetError());
-    return false;
+  if (!shot) return fail(SDL_GetError());
+  PngBuffer png;
+  bool encoded = SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_ARGB8888, shot->pixels, shot->pitch) == 0;
+  if (encoded) {
+    SDL_RWops* rw = SDL_AllocRW();
+    if (rw) {
+      rw->type = SDL_RWOPS_UNKNOWN;
+      rw->size = BufferSize;
+      rw->seek = BufferSeek;
+      rw->read = BufferRead;
+      rw->write = BufferWrite;
+      rw->close = BufferClose;
+      rw->hidden.unknown.data1 = &png;
+    }
+    encoded = rw && IMG_SavePNG_RW(shot, rw, /*freedst=*/1) == 0 && !png.bytes.empty();
   }
-  bool ok = SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_ARGB8888, shot->pixels, shot->pitch) == 0;
-  if (ok) ok = IMG_SavePNG(shot, path.c_str()) == 0;
-  if (!ok) LogError("screenshot: could not write " + path + ": " + SDL_GetError());
   SDL_FreeSurface(shot);
-  return ok;
+  if (!encoded) return fail(std::string("PNG encoding failed: ") + SDL_GetError());
+  std::string why;
+  if (!ReplaceFile(path, png.bytes, &why)) return fail(why);
+  return true;
 }
 
 void Renderer::ToggleFullscreen() {
   if (!window_) return;
   fullscreen_ = !fullscreen_;
-  SDL_SetWindowFullscreen(window_, fullscreen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+  if (fullscreen_) {
+    SDL_Rect display;
+    if (!x11::HasWindowManager(window_) && SDL_GetDisplayBounds(SDL_GetWindowDisplayIndex(window_), &display) == 0) {
+      // Nobody would grant desktop fullscreen (see X11Window.h): cover the
+      // display with a borderless window instead, which the X server does
+      // by itself.
+      SDL_GetWindowPosition(window_, &windowed_.x, &windowed_.y);
+      SDL_GetWindowSize(window_, &windowed_.w, &windowed_.h);
+      SDL_SetWindowBordered(window_, SDL_FALSE);
+      SDL_SetWindowPosition(window_, display.x, display.y);
+      SDL_SetWindowSize(window_, display.w, display.h);
+      coveringDisplay_ = true;
+    } else {
+      SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP);
+    }
+  } else if (coveringDisplay_) {
+    SDL_SetWindowSize(window_, windowed_.w, windowed_.h);
+    SDL_SetWindowPosition(window_, windowed_.x, windowed_.y);
+    SDL_SetWindowBordered(window_, SDL_TRUE);
+    coveringDisplay_ = false;
+  } else {
+    SDL_SetWindowFullscreen(window_, 0);
+  }
   UpdateViewport();
 }
 

@@ -22,7 +22,7 @@ class Renderer {
     bool headless = true;
     int width = 1280;   // window or offscreen size in pixels
     int height = 720;
-    std::string title = "Lunadrift";
+    std::string title;  // the window's title
     // With SDL's software renderer, draw big scaled sprites from copies
     // resampled to their drawn size (see ScaledSprites).
     bool resizedCopies = true;
@@ -49,10 +49,15 @@ class Renderer {
 
   void BeginFrame(Color clear);
   void Present();
-  // Saves what was drawn this frame as PNG. Returns false with a logged reason.
+  // Saves what was drawn this frame as PNG: encoded in memory, then written
+  // to a temporary file beside `path` and renamed over it, every step
+  // checked. Returns false with one logged line; `path` is then untouched.
   [[nodiscard]] bool SaveScreenshot(const std::string& path);
 
+  // Desktop fullscreen, or back to the window. Without a window manager on
+  // X11 a borderless window covering the display stands in for it.
   void ToggleFullscreen();
+  bool fullscreen() const { return fullscreen_; }
 
   // The offscreen surface drawn into when headless (null with a window).
   SDL_Surface* offscreenTarget() const { return target_; }
@@ -66,6 +71,10 @@ class Renderer {
   Rect viewport_{0, 0, 1280, 720};
   std::string error_;
   bool fullscreen_ = false;
+  bool coveringDisplay_ = false;  // fullscreen as a borderless window over the display
+  struct {
+    int x = 0, y = 0, w = 0, h = 0;
+  } windowed_;  // where the window was before it covered the display
   std::unique_ptr<ScaledSprites> scaled_;
 };
 

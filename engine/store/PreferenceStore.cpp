@@ -2,6 +2,7 @@
 
 #include <nettle/sha2.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <condition_variable>
@@ -176,9 +177,51 @@ std::string Serialize(const Entries& entries) {
   return out;
 }
 
+// The deepest nesting of arrays and objects in a JSON text (strings skipped),
+// counted without parsing: a value nested thousands of levels deep would
+// overflow the stack in the recursive dump the checksum needs.
+std::size_t NestingDepth(std::string_view text) {
+  std::size_t depth = 0;
+  std::size_t deepest = 0;
+  bool inString = false;
+  bool escaped = false;
+  for (const char c : text) {
+    if (inString) {
+      if (escaped) {
+        escaped = false;
+      } else if (c == '\\') {
+        escaped = true;
+      } else if (c == '"') {
+        inString = false;
+      }
+      continue;
+    }
+    switch (c) {
+      case '"': inString = true; break;
+      case '{':
+      case '[': deepest = std::max(deepest, ++depth); break;
+      case '}':
+      case ']': depth = depth > 0 ? depth - 1 : 0; break;
+      default: break;
+    }
+  }
+  return deepest;
+}
+
+// A store file nests three levels (file, entries, entry); the rest is room.
+constexpr std::size_t kMaxNesting = 16;
+
+struct Parsed {
+  Entries entries;
+  int dropped = 0;  // entries of the wrong shape, left out
+};
+
 // The entries of a file, or nothing when it is not a complete, intact store
-// file of this format.
-std::optional<Entries> Parse(const std::string& text) {
+// file of this format. Under a matching checksum an entry of the wrong shape
+// (a number where text belongs) is left out on its own: its key then reads
+// as missing, and the other entries still load.
+std::optional<Parsed> Parse(const std::string& text) {
+  if (text.size() > StoreFileSystem::kMaxReadBytes || NestingDepth(text) > kMaxNesting) return std::nullopt;
   try {
     const Json j = Json::parse(text, nullptr, /*allow_exceptions=*/false);
     if (j.is_discarded() || !j.is_object()) return std::nullopt;
@@ -195,11 +238,13 @@ std::optional<Entries> Parse(const std::string& text) {
     if (entries == j.end() || !entries->is_object()) return std::nullopt;
     if (checksum == j.end() || !checksum->is_string()) return std::nullopt;
     if (Sha256Hex(entries->dump()) != checksum->get_ref<const std::string&>()) return std::nullopt;
-    Entries out;
+    Parsed out;
     for (const auto& [key, e] : entries->items()) {
-      auto value = DecodeValue(e);
-      if (!value) return std::nullopt;
-      out.emplace(key, std::move(*value));
+      if (auto value = DecodeValue(e)) {
+        out.entries.emplace(key, std::move(*value));
+      } else {
+        ++out.dropped;
+      }
     }
     return out;
   } catch (const std::exception&) {
@@ -282,31 +327,47 @@ struct PreferenceStore::Impl {
     Changed();
   }
 
-  // Main thread, while idle.
+  // Main thread, while idle. Logs at most one line.
   void Load() {
     const ReadResult primary = fs->ReadFile(PathOf(kFileName));
-    if (primary.status == ReadStatus::kOk) {
-      if (auto parsed = Parse(primary.data)) {
-        entries = std::move(*parsed);
-        primaryGood = true;
-        return;
-      }
+    std::optional<Parsed> parsed;
+    if (primary.status == ReadStatus::kOk) parsed = Parse(primary.data);
+    if (parsed) {
+      entries = std::move(parsed->entries);
+      primaryGood = true;
+      if (parsed->dropped > 0) LogDropped(kFileName, parsed->dropped);
+      return;
     }
+    const std::string problem =
+        primary.status == ReadStatus::kOk ? std::string("is damaged") : Describe(primary.status);
     const ReadResult backup = fs->ReadFile(PathOf(kBackupFileName));
-    if (backup.status == ReadStatus::kOk) {
-      if (auto parsed = Parse(backup.data)) {
-        entries = std::move(*parsed);
-        // Missing with a backup present: a write was cut off between the
-        // backup and the rename. Nothing was lost, so nothing to report.
-        if (primary.status != ReadStatus::kMissing) {
-          LogWarning("preferences: " + PathOf(kFileName) + " is damaged; loaded " + kBackupFileName);
-        }
-        return;
+    if (backup.status == ReadStatus::kOk) parsed = Parse(backup.data);
+    if (parsed) {
+      entries = std::move(parsed->entries);
+      // Missing with a backup present: a write was cut off between the
+      // backup and the rename. Nothing was lost, so nothing to report.
+      if (primary.status != ReadStatus::kMissing) {
+        std::string line = "preferences: " + PathOf(kFileName) + " " + problem + "; loaded " + kBackupFileName;
+        if (parsed->dropped > 0) line += " (" + DroppedText(parsed->dropped) + ")";
+        LogWarning(line);
+      } else if (parsed->dropped > 0) {
+        LogDropped(kBackupFileName, parsed->dropped);
       }
+      return;
     }
     entries.clear();
     if (primary.status == ReadStatus::kMissing && backup.status == ReadStatus::kMissing) return;  // first run
-    LogWarning("preferences: neither " + PathOf(kFileName) + " nor its backup is readable; starting empty");
+    LogWarning("preferences: " + PathOf(kFileName) + " " + problem + " and its backup " +
+               (backup.status == ReadStatus::kOk ? std::string("is damaged") : Describe(backup.status)) +
+               "; starting empty");
+  }
+
+  static std::string DroppedText(int dropped) {
+    return std::to_string(dropped) + (dropped == 1 ? " entry" : " entries") +
+           " of the wrong shape left out; " + (dropped == 1 ? "its key reads" : "their keys read") + " as missing";
+  }
+  void LogDropped(const char* name, int dropped) const {
+    LogWarning("preferences: " + PathOf(name) + ": " + DroppedText(dropped));
   }
 
   // One atomic write of `data`, on the disk side. ok is false when any step
@@ -510,6 +571,13 @@ std::string PreferenceStore::GetString(const std::string& key, const std::string
   if (it == impl_->entries.end()) return fallback;
   if (const auto* s = std::get_if<std::string>(&it->second)) return *s;
   return fallback;
+}
+
+std::optional<std::string> PreferenceStore::FindString(const std::string& key) const {
+  auto it = impl_->entries.find(key);
+  if (it == impl_->entries.end()) return std::nullopt;
+  if (const auto* s = std::get_if<std::string>(&it->second)) return *s;
+  return std::nullopt;
 }
 
 void PreferenceStore::SetFloat(const std::string& key, float value) { impl_->Set(key, value); }

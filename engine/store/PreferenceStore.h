@@ -29,6 +29,14 @@
 // - "checksum" is the lowercase hex SHA-256 of entries.dump(), nlohmann-json's
 //   compact dump with object members sorted by key, which is canonical: a file
 //   whose checksum does not match its entries is damaged.
+// - Under a matching checksum, an entry of any other shape (a number where
+//   text belongs, two members) is left out on its own, with one warning line
+//   for the file: its key reads as missing and every other entry loads.
+//
+// Hostile files. Only a regular file (or a symbolic link to one) of at most
+// StoreFileSystem::kMaxReadBytes is read; a FIFO, a device or a folder under
+// the name is never opened. A text nested deeper than a store file can be is
+// not parsed. Each of these counts as a damaged file.
 //
 // Writes are atomic and durable: the new text goes to `prefs.json.tmp`, which
 // is fsynced; the current file, when it is known to be good, becomes
@@ -46,6 +54,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "engine/store/StoreFileSystem.h"
@@ -84,6 +93,8 @@ class PreferenceStore {
   void SetFloat(const std::string& key, float value);
   // The float entry, or `fallback` when there is none (or the entry is a string).
   float GetFloat(const std::string& key, float fallback = 0.0f) const;
+  // The string entry, or nothing when there is none (or the entry is a float).
+  std::optional<std::string> FindString(const std::string& key) const;
   // True for a string or a float entry under `key`.
   bool HasKey(const std::string& key) const;
   void DeleteKey(const std::string& key);

@@ -2,7 +2,8 @@
 // and widgets) are laid out in reference pixels of a 1920 × 1080 view,
 // scaled uniformly to the game's view, and drawn over the world: canvases in
 // scene order (then by sortOrder), each one's objects parent before child
-// and siblings by sibling index (SceneObject::SetSiblingIndex).
+// and siblings by drawing layer (RectTransform::layer), then by sibling
+// index (SceneObject::SetSiblingIndex).
 //
 // The canvas also drives the UI's input: during the frame's update phase it
 // hands this frame's touches to the scene's UiEventSystem, which presses

@@ -2,41 +2,11 @@
 
 #include <SDL_ttf.h>
 
-#include <map>
-#include <set>
-#include <utility>
-
 #include "engine/core/Log.h"
 #include "engine/render/Assets.h"
 
 namespace engine {
 namespace {
-
-struct FontCache {
-  std::string regular;
-  std::string bold;
-  std::map<std::pair<int, bool>, TTF_Font*> fonts;
-  std::set<std::string> failed;  // files already reported as unusable
-  std::uint64_t generation = 1;
-  bool warnedNoPaths = false;
-  bool ttfStarted = false;
-
-  ~FontCache() {
-    Close();
-    if (ttfStarted) TTF_Quit();
-  }
-  void Close() {
-    for (auto& [key, font] : fonts) {
-      if (font) TTF_CloseFont(font);
-    }
-    fonts.clear();
-  }
-};
-
-FontCache& cache() {
-  static FontCache c;
-  return c;
-}
 
 // Sizes beyond this many are dropped together: a resized window asks for new
 // sizes and the old ones are not coming back.
@@ -44,54 +14,58 @@ constexpr std::size_t kMaxCachedFonts = 48;
 
 }  // namespace
 
-void Fonts::SetPaths(std::string regular, std::string bold) {
-  FontCache& c = cache();
-  c.Close();
-  c.regular = std::move(regular);
-  c.bold = bold.empty() ? c.regular : std::move(bold);
-  c.failed.clear();
-  ++c.generation;
+Fonts::~Fonts() {
+  ClearCache();
+  if (ttfStarted_) TTF_Quit();
 }
 
-bool Fonts::HasPaths() { return !cache().regular.empty(); }
+void Fonts::SetPaths(std::string regular, std::string bold) {
+  ClearCache();
+  regular_ = std::move(regular);
+  bold_ = bold.empty() ? regular_ : std::move(bold);
+  failed_.clear();
+  ++generation_;
+}
 
 TTF_Font* Fonts::Get(int pixelSize, bool bold) {
-  FontCache& c = cache();
   if (pixelSize < 1) pixelSize = 1;
   const auto key = std::make_pair(pixelSize, bold);
-  if (auto it = c.fonts.find(key); it != c.fonts.end()) return it->second;
-  if (c.regular.empty()) {
-    if (!c.warnedNoPaths) LogWarning("UI text is not drawn: Fonts::SetPaths was not called");
-    c.warnedNoPaths = true;
+  if (auto it = fonts_.find(key); it != fonts_.end()) return it->second;
+  if (regular_.empty()) {
+    if (!warnedNoPaths_) LogWarning("UI text is not drawn: Fonts::SetPaths was not called");
+    warnedNoPaths_ = true;
     return nullptr;
   }
-  if (!c.ttfStarted) {
-    if (TTF_WasInit() == 0 && TTF_Init() != 0) {
+  if (!ttfStarted_) {
+    if (TTF_Init() != 0) {
       LogError(std::string("SDL_ttf could not start: ") + TTF_GetError());
       return nullptr;
     }
-    c.ttfStarted = true;
+    ttfStarted_ = true;
   }
-  const std::string& path = bold ? c.bold : c.regular;
-  if (c.failed.count(path) != 0) return nullptr;
-  if (c.fonts.size() >= kMaxCachedFonts) c.Close();
+  const std::string& path = bold ? bold_ : regular_;
+  if (failed_.count(path) != 0) return nullptr;
+  if (fonts_.size() >= kMaxCachedFonts) ClearCache();
   TTF_Font* font = TTF_OpenFont(path.c_str(), pixelSize);
   if (!font) {
     LogError("font " + path + " could not be opened: " + TTF_GetError());
-    c.failed.insert(path);
+    failed_.insert(path);
     return nullptr;
   }
   TTF_SetFontHinting(font, TTF_HINTING_LIGHT);
-  c.fonts[key] = font;
+  fonts_[key] = font;
   return font;
 }
 
-void Fonts::ClearCache() { cache().Close(); }
-
-std::uint64_t Fonts::generation() { return cache().generation; }
+void Fonts::ClearCache() {
+  for (auto& [key, font] : fonts_) {
+    if (font) TTF_CloseFont(font);
+  }
+  fonts_.clear();
+}
 
 float FontTextMeasure::Width(std::string_view utf8, int pixelSize, bool bold) const {
-  TTF_Font* font = Fonts::Get(pixelSize, bold);
+  TTF_Font* font = fonts_ ? fonts_->Get(pixelSize, bold) : nullptr;
   if (!font || utf8.empty()) return 0.0f;
   int w = 0;
   int h = 0;
@@ -101,7 +75,7 @@ float FontTextMeasure::Width(std::string_view utf8, int pixelSize, bool bold) co
 }
 
 FontMetrics FontTextMeasure::Metrics(int pixelSize, bool bold) const {
-  TTF_Font* font = Fonts::Get(pixelSize, bold);
+  TTF_Font* font = fonts_ ? fonts_->Get(pixelSize, bold) : nullptr;
   if (!font) {
     // No font: keep the geometry plausible so sprites and lines still place.
     const auto px = static_cast<float>(pixelSize);

@@ -2,13 +2,18 @@
 // and cached per pixel size. The game names the font files once at start-up
 // (the engine knows no font paths of its own).
 //
-// Process-wide, main thread only. Fonts opened here stay open until
-// ClearCache or the end of the process.
+// One per engine context (EngineContext::Shared<Fonts>()), reached by drawing
+// through UiDrawServices. Main thread only. Fonts opened here stay open until
+// ClearCache or the end of the context; SDL_ttf is started on first use and
+// stopped with the last Fonts that started it (its start-up is counted).
 #pragma once
 
 #include <cstdint>
+#include <map>
+#include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "engine/ui/TextLayout.h"
 
@@ -16,33 +21,50 @@ typedef struct _TTF_Font TTF_Font;  // NOLINT: SDL_ttf's own declaration
 
 namespace engine {
 
+
 class Fonts {
  public:
+  Fonts() = default;
+  ~Fonts();
+  Fonts(const Fonts&) = delete;
+  Fonts& operator=(const Fonts&) = delete;
+
   // Sets the font files; an empty `bold` uses `regular` for bold text too.
   // Call before the first label is drawn; a later call makes every label
   // lay itself out again.
-  static void SetPaths(std::string regular, std::string bold);
-  static bool HasPaths();
+  void SetPaths(std::string regular, std::string bold);
+  bool HasPaths() const { return !regular_.empty(); }
   // The font at a pixel size, or nullptr when it cannot be opened (logged
   // once per file). Starts SDL_ttf on first use.
-  static TTF_Font* Get(int pixelSize, bool bold);
+  TTF_Font* Get(int pixelSize, bool bold);
   // Closes every cached font (they reopen on demand).
-  static void ClearCache();
+  void ClearCache();
   // Grows when the paths change, so cached text can tell it is stale.
-  static std::uint64_t generation();
+  std::uint64_t generation() const { return generation_; }
+
+ private:
+  std::string regular_;
+  std::string bold_;
+  std::map<std::pair<int, bool>, TTF_Font*> fonts_;
+  std::set<std::string> failed_;  // files already reported as unusable
+  std::uint64_t generation_ = 1;
+  bool warnedNoPaths_ = false;
+  bool ttfStarted_ = false;
 };
 
-// Measures text with the fonts above; sprite shapes come from `assets`
-// (may be null: sprites are then square).
+// Measures text with `fonts` (may be null: no text has width, lines keep a
+// plausible height); sprite shapes come from `assets` (may be null: sprites
+// are then square).
 class Assets;
 class FontTextMeasure final : public TextMeasure {
  public:
-  explicit FontTextMeasure(const Assets* assets) : assets_(assets) {}
+  FontTextMeasure(Fonts* fonts, const Assets* assets) : fonts_(fonts), assets_(assets) {}
   float Width(std::string_view utf8, int pixelSize, bool bold) const override;
   FontMetrics Metrics(int pixelSize, bool bold) const override;
   float SpriteAspect(const std::string& spriteName) const override;
 
  private:
+  Fonts* fonts_;
   const Assets* assets_;
 };
 

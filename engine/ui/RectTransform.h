@@ -29,6 +29,11 @@ class RectTransform : public Component {
   Vec2 pivot{0.5f, 0.5f};
   Vec2 anchoredPosition{0.0f, 0.0f};
   Vec2 sizeDelta{100.0f, 100.0f};
+  // Drawing layer among its siblings: a higher layer is drawn in front and
+  // takes touches first, whatever the sibling order; siblings of one layer
+  // keep their sibling order. Panels that must stay in front of others (a
+  // window over the menu) say so here, once, where they are built.
+  int layer = 0;
 
   // Layout helpers; each returns *this so calls can be chained.
   // Fills the parent, inset by `insetMin` from its bottom-left and by

@@ -1,32 +1,38 @@
-// RichTextSprites: which sprite an inline <sprite…> tag shows. The game
-// fills it at start-up; by default sprite 0 of the default set and sprite 0
-// of the set "FishTreat" both show the sprite named "FishTreatIcon".
+// RichTextSprites: which sprite an inline <sprite…> tag shows. Empty until
+// the game fills it (App does so from AppDescription::inlineSprites).
 //
-// A process-wide table: set it before the labels that use it are drawn (a
-// change later makes every label lay itself out again).
+// One table per engine context (EngineContext::Shared<RichTextSprites>()),
+// reached by drawing through UiDrawServices. Main thread only. Set it before
+// the labels that use it are drawn; a change later makes every label lay
+// itself out again.
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace engine {
 
 class RichTextSprites {
  public:
   // <sprite=index> shows `spriteName`.
-  static void Set(int index, std::string spriteName);
+  void Set(int index, std::string spriteName);
   // <sprite="set" index=index> shows `spriteName`.
-  static void Set(std::string set, int index, std::string spriteName);
+  void Set(std::string set, int index, std::string spriteName);
   // The sprite name for a tag; a set without its own entry falls back to the
   // default set, and an unknown index gives "".
-  static std::string Resolve(std::string_view set, int index);
-  // Back to the defaults (tests).
-  static void Reset();
+  std::string Resolve(std::string_view set, int index) const;
+  // Forgets every entry.
+  void Clear();
   // Grows on every change, so cached layouts can tell they are stale.
-  static std::uint64_t generation();
+  std::uint64_t generation() const { return generation_; }
 
-  static constexpr const char* kDefaultSprite = "FishTreatIcon";
+ private:
+  std::map<std::pair<std::string, int>, std::string, std::less<>> entries_;
+  std::uint64_t generation_ = 1;
 };
 
 }  // namespace engine

@@ -104,7 +104,7 @@ class Layouter {
         pieces.push_back(base);
       } else if (r.kind == RichTextRun::Kind::kSprite) {
         base.kind = TextLayoutItem::Kind::kSprite;
-        base.sprite = RichTextSprites::Resolve(r.spriteSet, r.spriteIndex);
+        base.sprite = o_.sprites ? o_.sprites->Resolve(r.spriteSet, r.spriteIndex) : std::string();
         base.aspect = base.sprite.empty() ? 1.0f : m_.SpriteAspect(base.sprite);
         if (!(base.aspect > 0.0f)) base.aspect = 1.0f;
         const FontMetrics fm = m_.Metrics(base.pixelSize, base.bold);

@@ -65,8 +65,13 @@ struct TextLayout {
   float maxX = 0.0f;
 };
 
+class RichTextSprites;
+
 struct TextLayoutOptions {
   float scale = 1.0f;     // output pixels per reference pixel
+  // What inline sprite tags show; without a table they keep their place
+  // (one square) but show nothing.
+  const RichTextSprites* sprites = nullptr;
   float boxWidth = 0.0f;  // output pixels
   bool wrap = true;       // break lines at blanks (and inside a word too long for a line)
   HorizontalAlign align = HorizontalAlign::kLeft;

@@ -75,18 +75,19 @@ void TextTexture::Prepare(const UiDraw& draw, const TextSpec& spec, Vec2 boxSize
   const int boxW = static_cast<int>(std::lround(boxSize.x));
   const int boxH = static_cast<int>(std::lround(boxSize.y));
   // Compared field by field: the common case (nothing changed) copies nothing.
+  const std::uint64_t fonts = draw.fonts() ? draw.fonts()->generation() : 0;
+  const std::uint64_t sprites = draw.inlineSprites() ? draw.inlineSprites()->generation() : 0;
   const bool current = built_ && out_.key.spec == spec && out_.key.boxW == boxW && out_.key.boxH == boxH &&
-                       out_.key.scale == scale && out_.key.fonts == Fonts::generation() &&
-                       out_.key.sprites == RichTextSprites::generation() && out_.key.assets == draw.assets() &&
-                       out_.key.renderer == draw.sdl();
+                       out_.key.scale == scale && out_.key.fonts == fonts && out_.key.sprites == sprites &&
+                       out_.key.assets == draw.assets() && out_.key.renderer == draw.sdl();
   if (!current) {
     Key key;
     key.spec = spec;
     key.boxW = boxW;
     key.boxH = boxH;
     key.scale = scale;
-    key.fonts = Fonts::generation();
-    key.sprites = RichTextSprites::generation();
+    key.fonts = fonts;
+    key.sprites = sprites;
     key.assets = draw.assets();
     key.renderer = draw.sdl();
     Build(draw, key);
@@ -128,9 +129,11 @@ void TextTexture::Build(const UiDraw& draw, const Key& key) {
 
   const RichTextStyle base{key.spec.fontSize, key.spec.bold, key.spec.color};
   const std::vector<RichTextRun> runs = ParseRichText(key.spec.text, base, key.spec.rich);
-  const FontTextMeasure measure(draw.assets());
+  Fonts* fonts = draw.fonts();
+  const FontTextMeasure measure(fonts, draw.assets());
   TextLayoutOptions options;
   options.scale = key.scale;
+  options.sprites = draw.inlineSprites();
   options.boxWidth = static_cast<float>(key.boxW);
   options.wrap = key.spec.wrap;
   options.align = key.spec.align;
@@ -168,7 +171,7 @@ void TextTexture::Build(const UiDraw& draw, const Key& key) {
   SDL_FillRect(canvas, nullptr, 0);
   for (const TextLayoutItem& item : layout.items) {
     if (item.kind != TextLayoutItem::Kind::kText || item.text.empty()) continue;
-    TTF_Font* font = Fonts::Get(item.pixelSize, item.bold);
+    TTF_Font* font = fonts ? fonts->Get(item.pixelSize, item.bold) : nullptr;
     if (!font) continue;
     const SDL_Color fg{ToByte(item.color.r), ToByte(item.color.g), ToByte(item.color.b), 255};
     SDL_Surface* glyphs = TTF_RenderUTF8_Blended(font, item.text.c_str(), fg);

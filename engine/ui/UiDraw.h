@@ -17,6 +17,8 @@ class Assets;
 class ScaledSprites;
 class TextTexturePool;
 class UiDrawCache;
+class Fonts;
+class RichTextSprites;
 struct Sprite;
 
 // What UI drawing may use beyond the renderer; each is optional.
@@ -25,6 +27,8 @@ struct UiDrawServices {
   SDL_Surface* target = nullptr;        // the surface drawn into when the app owns it (headless):
                                         // large fills are blended into it directly
   TextTexturePool* textPool = nullptr;  // rasterized texts kept for reuse
+  Fonts* fonts = nullptr;               // the typefaces; without them no text is drawn
+  const RichTextSprites* inlineSprites = nullptr;  // what <sprite…> tags show; without it, nothing
 };
 
 class UiDraw {
@@ -39,12 +43,16 @@ class UiDraw {
         cache_(cache),
         scaled_(services.scaled),
         target_(services.target),
-        textPool_(services.textPool) {}
+        textPool_(services.textPool),
+        fonts_(services.fonts),
+        inlineSprites_(services.inlineSprites) {}
 
   SDL_Renderer* sdl() const { return renderer_; }
   const Assets* assets() const { return assets_; }
   double unscaledTime() const { return time_; }
   TextTexturePool* textPool() const { return textPool_; }
+  Fonts* fonts() const { return fonts_; }
+  const RichTextSprites* inlineSprites() const { return inlineSprites_; }
   Rect viewport() const { return viewport_; }
 
   // Screen rectangle (y up) → output rectangle (y down).
@@ -85,6 +93,8 @@ class UiDraw {
   ScaledSprites* scaled_;
   SDL_Surface* target_;
   TextTexturePool* textPool_;
+  Fonts* fonts_;
+  const RichTextSprites* inlineSprites_;
 };
 
 }  // namespace engine

@@ -6,8 +6,10 @@
 #include "engine/core/Scene.h"
 #include "engine/render/Renderer.h"
 #include "engine/ui/Button.h"
+#include "engine/ui/Fonts.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Label.h"
+#include "engine/ui/RichTextSprites.h"
 #include "engine/ui/Slider.h"
 #include "engine/ui/TextInput.h"
 #include "engine/ui/TextTexturePool.h"
@@ -17,13 +19,18 @@
 
 namespace engine {
 
+UiDrawServices UiServicesOf(Renderer& renderer, EngineContext& engine) {
+  return {renderer.scaledSprites(), renderer.offscreenTarget(), &engine.Shared<TextTexturePool>(),
+          &engine.Shared<Fonts>(), &engine.Shared<RichTextSprites>()};
+}
+
 void DrawUI(Renderer& renderer, Scene& scene) {
   SDL_Renderer* sdl = renderer.sdl();
   if (!sdl) return;
   const Rect vp = renderer.viewport();
   EngineContext& ctx = scene.engine();
   const UiDraw draw(sdl, vp, ctx.assets, ctx.time.unscaledTime(), &scene.System<UiDrawCache>(),
-                    {renderer.scaledSprites(), renderer.offscreenTarget(), &ctx.Shared<TextTexturePool>()});
+                    UiServicesOf(renderer, ctx));
   draw.ClipToViewport();
   // Within one object: background, then slider or input, then text.
   ForEachUiObject(scene, {vp.w, vp.h}, [&](SceneObject& o, const UiFrame& frame) {

@@ -1,7 +1,8 @@
 // Walks a scene's UI in drawing order (back to front): every active, enabled
 // root canvas in scene order (stable by sortOrder), then each one's active
-// objects, parent before children, siblings by sibling index. Hidden objects
-// and everything below them are skipped.
+// objects, parent before children, siblings by layer (RectTransform::layer)
+// and then by sibling index. Hidden objects and everything below them are
+// skipped.
 #pragma once
 
 #include <functional>

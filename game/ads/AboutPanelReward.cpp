@@ -6,21 +6,25 @@
 
 namespace game {
 
-void AboutPanelReward::Start() {
+void AboutPanelReward::Awake() {
   dataControllerScript = Get<DataController>();
   loadUIElementsScript = Get<LoadUIElements>();
 }
 
-void AboutPanelReward::ShowHideRewardPanel() {
-  if (rewardPanel && dataControllerScript) rewardPanel->SetActive(!dataControllerScript->GetAboutReward());
+void AboutPanelReward::RequiredFields(engine::FieldCheck& check) const {
+  check.Require(rewardPanel, "rewardPanel");
+  check.Require(rewardResultWindow, "rewardResultWindow");
+  check.Require(dataControllerScript, "dataControllerScript (DataController on the same object)");
+  check.Require(loadUIElementsScript, "loadUIElementsScript (LoadUIElements on the same object)");
 }
 
+void AboutPanelReward::ShowHideRewardPanel() { rewardPanel->SetActive(!dataControllerScript->GetAboutReward()); }
+
 void AboutPanelReward::ClaimReward() {
-  if (!dataControllerScript) return;
   dataControllerScript->AddTotalCollectibles(kGift);
-  if (loadUIElementsScript) loadUIElementsScript->UpdateCollectiblesText();
+  loadUIElementsScript->UpdateCollectiblesText();
   dataControllerScript->SetAboutReward(true);
-  if (rewardResultWindow) rewardResultWindow->SetActive(true);
+  rewardResultWindow->SetActive(true);
 }
 
 }  // namespace game

@@ -27,7 +27,9 @@ class AboutPanelReward : public engine::Component {
   DataController* dataControllerScript = nullptr;
   LoadUIElements* loadUIElementsScript = nullptr;
 
-  void Start() override;
+  // Finds its partners on its own object.
+  void Awake() override;
+  void RequiredFields(engine::FieldCheck& check) const override;
 
   // Shows the offer exactly while the gift is unclaimed.
   void ShowHideRewardPanel();

@@ -16,10 +16,19 @@ std::string AdsRewardedResumeGame::FailedMessage() {
   return std::string(kFailedText) + config::kSupportEmail + ".";
 }
 
+void AdsRewardedResumeGame::RequiredFields(engine::FieldCheck& check) const {
+  check.Require(showAdButton, "showAdButton");
+  check.Require(playAdPanel, "playAdPanel");
+  // The partners below are taken in Start, which the check comes before.
+  check.Require(catObject && catObject->Get<CatMove>(), "catObject (with a CatMove)");
+  check.Require(dataControllerObj && dataControllerObj->Get<DataController>(), "dataControllerObj (with a DataController)");
+  check.Require(alertTextObj && alertTextObj->GetInChildren<engine::Label>(), "alertTextObj (with a label)");
+}
+
 void AdsRewardedResumeGame::Start() {
-  if (dataControllerObj) dataControllerScript = dataControllerObj->Get<DataController>();
-  if (catObject) catMoveScript = catObject->Get<CatMove>();
-  if (alertTextObj) alertText = alertTextObj->GetInChildren<engine::Label>();
+  dataControllerScript = dataControllerObj->Get<DataController>();
+  catMoveScript = catObject->Get<CatMove>();
+  alertText = alertTextObj->GetInChildren<engine::Label>();
 }
 
 GameController* AdsRewardedResumeGame::Controller() const {
@@ -37,13 +46,11 @@ void AdsRewardedResumeGame::GameEnd() {
   }
   gc->GamePausePreAd();
   videoRequested_ = false;
-  if (showAdButton) {
-    engine::Ref<AdsRewardedResumeGame> self(this);
-    showAdButton->AddListener([self] {
-      if (AdsRewardedResumeGame* s = self.get()) s->ShowAd();
-    });
-  }
-  if (playAdPanel) playAdPanel->SetActive(true);
+  engine::Ref<AdsRewardedResumeGame> self(this);
+  showAdButton->AddListener([self] {
+    if (AdsRewardedResumeGame* s = self.get()) s->ShowAd();
+  });
+  playAdPanel->SetActive(true);
   gc->adPanelShowing = true;
 }
 
@@ -71,22 +78,22 @@ void AdsRewardedResumeGame::HandleShowResult(engine::ads::ShowResult result) {
   if (!gc) return;
   switch (result) {
     case engine::ads::ShowResult::kFinished:
-      if (alertTextObj) alertTextObj->SetActive(false);
-      if (dataControllerScript) dataControllerScript->ResetPlayTime();
+      alertTextObj->SetActive(false);
+      dataControllerScript->ResetPlayTime();
       gc->ResetPlayTime();
       adWatched = true;
-      if (playAdPanel) playAdPanel->SetActive(false);
-      if (catMoveScript) catMoveScript->CatWake();
+      playAdPanel->SetActive(false);
+      catMoveScript->CatWake();
       gc->GameResumePostAd();
       break;
     case engine::ads::ShowResult::kFailed:
       // The offer goes away with the run, so the end panel stands alone.
-      if (playAdPanel) playAdPanel->SetActive(false);
+      playAdPanel->SetActive(false);
       gc->GameEnd();
       ShowAlert(FailedMessage());
       break;
     case engine::ads::ShowResult::kSkipped:
-      if (playAdPanel) playAdPanel->SetActive(false);
+      playAdPanel->SetActive(false);
       gc->GameEnd();
       ShowAlert(kSkippedText);
       break;
@@ -94,8 +101,8 @@ void AdsRewardedResumeGame::HandleShowResult(engine::ads::ShowResult result) {
 }
 
 void AdsRewardedResumeGame::ShowAlert(const std::string& text) {
-  if (alertText) alertText->SetText(text);
-  if (alertTextObj) alertTextObj->SetActive(true);
+  alertText->SetText(text);
+  alertTextObj->SetActive(true);
 }
 
 }  // namespace game

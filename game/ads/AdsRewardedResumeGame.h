@@ -46,6 +46,7 @@ class AdsRewardedResumeGame : public engine::Component {
   engine::Label* alertText = nullptr;
 
   // Finds the DataController, the cat's CatMove and the alert label.
+  void RequiredFields(engine::FieldCheck& check) const override;
   void Start() override;
 
   // The cat has hit an obstacle during a run (it is already asleep). Ends the

@@ -19,8 +19,15 @@ void ConfigureHouseAds(engine::ads::HouseAdService& ads) {
   card.title = "Lunadrift";
   card.tagline = "Hats, bow ties and fish necklaces: dress your cat for the garden run!";
   card.callToAction = "New outfits in the shop";
+  // The menu's preview cat on the card's stage, its paws on the grass, trying
+  // on every outfit of the shop.
   card.bodySprite = "CatPreview";
-  card.earSprite = "CatPreviewEar";
+  card.bodyFeet = {560, 318};
+  card.bodyHeight = 430;
+  card.hatAnchor = "hat";
+  card.neckwearAnchor = "neck";
+  card.overlayAnchor = "ear";
+  card.overlaySprite = "CatPreviewEar";
   card.itemScale = 2.0f;  // the preview cat is drawn at twice the running cat's size
   card.hats = {"Hat_topHat_red",  "Hat_partyHat_purpleBlue", "Hat_cap_blue",       "Hat_witchhat",
                "Hat_santahat",    "Hat_topHat_purple",       "Hat_partyHat_pinkGreen", "Hat_cap_red",

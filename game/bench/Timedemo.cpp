@@ -109,7 +109,7 @@ Startup MeasureStartup(const engine::AppOptions& base, const std::string& folder
   o.report = false;
   o.renderEveryFrame = true;  // a window draws its first frames too
   Startup s;
-  engine::App app(o);
+  engine::App app(o, Description());
   if (!app.Init()) {
     engine::LogError("benchmark: " + app.error());
     return s;
@@ -170,7 +170,7 @@ int Timedemo::Run(const engine::AppOptions& appOptions, std::ostream& out) {
   o.width = settings.width;
   o.height = settings.height;
   o.renderEveryFrame = true;
-  engine::App app(o);
+  engine::App app(o, Description());
   if (!app.Init()) {
     engine::LogError("benchmark: " + app.error());
     return 1;

@@ -17,20 +17,28 @@ namespace game {
 void CatMove::Awake() {
   if (gameControllerObj) adsRewardedResumeScript = gameControllerObj->Get<AdsRewardedResumeGame>();
   if (dataControllerObj) soundController = dataControllerObj->Get<SFXController>();
+  // Here rather than in Start: contacts of the first physics step come before it.
+  catRigidBody = Get<engine::RigidBody2D>();
+  anim = Get<engine::Animator>();
+}
+
+void CatMove::RequiredFields(engine::FieldCheck& check) const {
+  check.Require(gameControllerObj, "gameControllerObj");
+  check.Require(soundController, "dataControllerObj (with an SFXController)");
+  check.Require(catRigidBody, "a RigidBody2D on the same object");
+  check.Require(anim, "an Animator on the same object");
 }
 
 void CatMove::Start() {
-  catRigidBody = Get<engine::RigidBody2D>();
-  if (catRigidBody) catRigidBody->SetConstraints(engine::Constraints2D::FreezeRotation);
+  catRigidBody->SetConstraints(engine::Constraints2D::FreezeRotation);
   jumpCount = 0;
-  anim = Get<engine::Animator>();
   dragDistance = static_cast<float>(Engine().screen.height * 15 / 100);
 }
 
 void CatMove::Update() {
   GameController* gc = gameControllerObj;
   engine::Input* input = Engine().input;
-  if (!gc || !input) return;
+  if (!input) return;
   const bool hasTouch = input->touchCount() > 0;
   const engine::Touch* touch = hasTouch ? &input->GetTouch(0) : nullptr;
   auto overUi = [this, touch] { return engine::IsPointerOverUI(*Engine().scenes, touch->position); };
@@ -78,9 +86,9 @@ void CatMove::Update() {
 
 void CatMove::OnCollisionEnter(const engine::Collision2D& collision) {
   GameController* gc = gameControllerObj;
-  if (!gc || !collision.object || collision.object->tag() != "Obstacle") return;
+  if (!collision.object || collision.object->tag() != "Obstacle") return;
   if (!gc->gameActive || gc->gameOver) return;
-  if (soundController) soundController->PlayLandingSound();
+  soundController->PlayLandingSound();
   CatSleep();
   if (adsRewardedResumeScript) {
     adsRewardedResumeScript->GameEnd();
@@ -89,37 +97,32 @@ void CatMove::OnCollisionEnter(const engine::Collision2D& collision) {
   }
 }
 
-void CatMove::CatRun() {
-  if (anim) anim->SetTrigger("Run");
-}
+void CatMove::CatRun() { anim->SetTrigger("Run"); }
 
 void CatMove::CatDuck() {
-  if (anim) anim->SetTrigger("Duck");
-  if (soundController) soundController->PlayDuckingSound();
+  anim->SetTrigger("Duck");
+  soundController->PlayDuckingSound();
 }
 
 void CatMove::CatJump() {
-  if (catRigidBody) {
-    if (jumpCount != 0) catRigidBody->SetVelocity({0.0f, 0.0f});
-    catRigidBody->AddForce({0.0f, kJumpForce});
-  }
-  if (soundController) soundController->PlayJumpSound();
-  if (anim) anim->SetTrigger("Jump");
+  if (jumpCount != 0) catRigidBody->SetVelocity({0.0f, 0.0f});
+  catRigidBody->AddForce({0.0f, kJumpForce});
+  soundController->PlayJumpSound();
+  anim->SetTrigger("Jump");
   jumpCount += 1;
 }
 
 void CatMove::CatLanded() {
   if (jumpCount > 0) {
-    if (anim) anim->SetTrigger("RunLand");
+    anim->SetTrigger("RunLand");
     touchTime = 0.0f;
-    if (soundController) soundController->PlayLandingSound();
+    soundController->PlayLandingSound();
   }
   jumpCount = 0;
 }
 
 void CatMove::CatSleep() {
-  if (anim) anim->SetTrigger("Sleep");
-  if (!catRigidBody) return;
+  anim->SetTrigger("Sleep");
   catRigidBody->SetMass(0.3f);
   catRigidBody->SetVelocity({0.0f, 0.0f});
   catRigidBody->SetConstraints(engine::Constraints2D::FreezePositionX |
@@ -127,8 +130,7 @@ void CatMove::CatSleep() {
 }
 
 void CatMove::CatWake() {
-  if (anim) anim->SetTrigger("Run");
-  if (!catRigidBody) return;
+  anim->SetTrigger("Run");
   catRigidBody->SetConstraints(engine::Constraints2D::None);
   catRigidBody->SetConstraints(engine::Constraints2D::FreezeRotation);
   catRigidBody->SetMass(1.0f);

@@ -48,6 +48,9 @@ class CatMove : public engine::Component {
   AdsRewardedResumeGame* adsRewardedResumeScript = nullptr;
 
   void Awake() override;
+  // The run controller, the effects, its body and animator; the run
+  // continuation is optional (without it an obstacle ends the run).
+  void RequiredFields(engine::FieldCheck& check) const override;
   void Start() override;
   void Update() override;
   void OnCollisionEnter(const engine::Collision2D& collision) override;

@@ -5,8 +5,11 @@
 #include <ostream>
 
 #include "engine/core/App.h"
+#include "engine/core/EngineContext.h"
 #include "engine/core/Log.h"
 #include "engine/core/Scene.h"
+#include "engine/store/PreferenceStore.h"
+#include "game/Game.h"
 #include "game/data/Culture.h"
 #include "game/data/DataController.h"
 #include "game/data/ItemTable.h"
@@ -52,16 +55,19 @@ nlohmann::ordered_json RecordDump::ToJson(const PlayerSettings& s) {
 }
 
 int RecordDump::Run(const engine::AppOptions& appOptions, std::ostream& out) {
-  engine::AppOptions options = appOptions;
-  options.headless = true;  // no window, no sound: only the store is needed
-  options.screenshot.clear();
-  options.report = false;
-  engine::App app(options);
-  if (!app.Init()) {
-    engine::LogError("cannot open the player record: " + app.error());
+  // Only the store is needed: no window, no sound, no SDL at all.
+  const engine::AppDescription description = Description();
+  engine::SetLogPrefix(description.logPrefix);
+  const std::string folder = appOptions.dataDir.empty() ? engine::DefaultDataDir(description) : appOptions.dataDir;
+  engine::PreferenceStore store;
+  if (!store.Open(folder)) {
+    // Printing a default record here would pass for a player's real one.
+    engine::LogError("cannot read the player record: " + engine::DataDirProblem(folder));
     return 1;
   }
-  engine::Scene scene(app.context(), "PrintRecord", -1);
+  engine::EngineContext context;
+  context.store = &store;
+  engine::Scene scene(context, "PrintRecord", -1);
   const DataController& data = scene.CreateObject("Data").Add<DataController>();
   // Texts decrypt only when they are UTF-8; replacing keeps the output JSON regardless.
   out << ToJson(data.playerSettings).dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) << '\n';

@@ -1,6 +1,7 @@
 #include "game/data/SecurePlayerPrefs.h"
 
 #include <cassert>
+#include <optional>
 
 #include "engine/core/Log.h"
 #include "engine/crypto/Sha256.h"
@@ -34,8 +35,16 @@ std::string SecurePlayerPrefs::GetString(const engine::PreferenceStore& store, s
                                          std::string_view defaultValue, std::string_view password) {
   const std::string storeKey = SHA256String(key);
   if (!store.HasKey(storeKey)) return std::string(defaultValue);
+  const std::optional<std::string> stored = store.FindString(storeKey);
+  if (!stored || stored->empty()) {
+    // TryDecrypt refuses these before trying, without a word; a present
+    // entry that holds no cipher text is as damaged as one that fails.
+    engine::LogWarning(std::string("stored value could not be decrypted: the entry holds ") +
+                       (stored ? "empty text" : "a number, not text"));
+    return "";
+  }
   std::string plain;
-  (void)DESEncryption().TryDecrypt(store.GetString(storeKey), password, plain);
+  (void)DESEncryption().TryDecrypt(*stored, password, plain);
   return plain;  // "" after a failed decryption
 }
 

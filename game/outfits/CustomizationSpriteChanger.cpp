@@ -38,26 +38,31 @@ void CustomizationSpriteChanger::Awake() {
   };
 }
 
+void CustomizationSpriteChanger::RequiredFields(engine::FieldCheck& check) const {
+  check.Require(dataControllerScript, "dataControllerObj (with a DataController)");
+  check.Require(hatSpriteRenderer, "customHat (with a SpriteRenderer)");
+  check.Require(neckwearSpriteRenderer, "customNeckwear (with a SpriteRenderer)");
+  check.Require(earSpriteRenderer, "earSpriteRenderer");
+}
+
 void CustomizationSpriteChanger::ChangeHat() {
-  if (!dataControllerScript) return;
   hatSettings = dataControllerScript->GetHat();
   for (const Customization_Basic& item : hatArray) {
     if (item.GetItemName() != hatSettings) continue;
-    if (hatSpriteRenderer) hatSpriteRenderer->sprite = item.GetSprite();
-    if (customHat) customHat->SetActive(item.GetSetActive());
-    if (earSpriteRenderer) earSpriteRenderer->SetEnabled(item.GetEarActive());
+    hatSpriteRenderer->sprite = item.GetSprite();
+    customHat->SetActive(item.GetSetActive());
+    earSpriteRenderer->SetEnabled(item.GetEarActive());
     return;
   }
   // An identifier that matches no item leaves the cat as it is.
 }
 
 void CustomizationSpriteChanger::ChangeNeckwear() {
-  if (!dataControllerScript) return;
   neckwearSettings = dataControllerScript->GetNeckwear();
   for (const Customization_Basic& item : neckwearArray) {
     if (item.GetItemName() != neckwearSettings) continue;
-    if (neckwearSpriteRenderer) neckwearSpriteRenderer->sprite = item.GetSprite();
-    if (customNeckwear) customNeckwear->SetActive(item.GetSetActive());
+    neckwearSpriteRenderer->sprite = item.GetSprite();
+    customNeckwear->SetActive(item.GetSetActive());
     return;
   }
 }

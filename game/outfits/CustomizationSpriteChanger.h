@@ -56,6 +56,7 @@ class CustomizationSpriteChanger : public engine::Component {
   std::vector<Customization_Basic> neckwearArray;
 
   void Awake() override;
+  void RequiredFields(engine::FieldCheck& check) const override;
 
   void ChangeHat();
   void ChangeNeckwear();

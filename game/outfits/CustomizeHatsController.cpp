@@ -1,11 +1,5 @@
 #include "game/outfits/CustomizeHatsController.h"
 
-#include "engine/core/SceneObject.h"
-#include "engine/ui/Image.h"
-#include "engine/ui/Label.h"
-#include "game/data/DataController.h"
-#include "game/data/ItemTable.h"
-#include "game/outfits/CustomizeMenusController.h"
 #include "game/outfits/OutfitTab.h"
 
 namespace game {
@@ -39,64 +33,36 @@ CustomizeHatsController::ItemSlots() {
   return slots;
 }
 
-void CustomizeHatsController::Awake() {
-  if (previewHat) hatSpriteRenderer = previewHat->Get<engine::Image>();
-  dataControllerScript = Get<DataController>();
-  customizeMenusController = Get<CustomizeMenusController>();
-  for (const Slot& slot : ItemSlots()) {
-    if (engine::SceneObject* o = this->*slot.costTextObj) this->*slot.costText = o->GetInChildren<engine::Label>();
+template <>
+struct outfittab::Traits<CustomizeHatsController> {
+  using C = CustomizeHatsController;
+  static constexpr const auto& kItems = kHatItems;
+  static constexpr auto kArray = &C::hatArray;
+  static constexpr auto kSelected = &C::SelectedHat;
+  static constexpr auto kPreview = &C::previewHat;
+  static constexpr auto kPicture = &C::hatSpriteRenderer;
+  static constexpr auto kNonePawPrint = &C::noHatPawPrint;
+  static constexpr bool kEarFlag = true;
+  static const std::string& Saved(const DataController& data) { return data.GetHat(); }
+  static void ShowEar(C& tab, bool shown) {
+    if (tab.catEar) tab.catEar->SetActive(shown);
   }
-}
+};
 
-void CustomizeHatsController::Start() { Setup(); }
+void CustomizeHatsController::Awake() { outfittab::FindPartners(*this); }
 
-void CustomizeHatsController::ReStart() { Setup(); }
+void CustomizeHatsController::Start() { outfittab::Build(*this); }
 
-void CustomizeHatsController::Setup() {
-  const PlayerSettings* record = dataControllerScript ? &dataControllerScript->playerSettings : nullptr;
-  hatArray[0] = Customization(kHatItems[0].costLevel, kHatItems[0].earShown, std::string(kHatItems[0].id), true,
-                              nullptr, noHatPawPrint, nullptr, nullptr, nullptr);
-  const auto& slots = ItemSlots();
-  for (std::size_t i = 1; i < hatArray.size(); ++i) {
-    const ItemInfo& item = kHatItems[i];
-    const Slot& slot = slots[i - 1];
-    const bool unlocked = record && item.unlocked && record->*item.unlocked;
-    hatArray[i] = Customization(item.costLevel, item.earShown, std::string(item.id), unlocked, this->*slot.sprite,
-                                this->*slot.pawPrint, this->*slot.costText, this->*slot.purchasedDisplay,
-                                this->*slot.unpurchasedDisplay);
-  }
-  if (customizeMenusController) {
-    customizeMenusController->SetAllCosts(hatArray);
-    customizeMenusController->LoadPurchasedDisplays(hatArray);
-  }
-  ResetSelectedHatPointer();
-}
+void CustomizeHatsController::ReStart() { outfittab::Build(*this); }
 
-void CustomizeHatsController::PreviewHat(std::string_view hat) {
-  if (!SelectedHat || SelectedHat->GetItemName() != hat) ChangeSelectedHatPointer(hat);
-  if (!SelectedHat) return;  // before setup, or a saved hat that matches no item
-  if (SelectedHat->GetItemName().empty()) {
-    if (previewHat) previewHat->SetActive(false);
-    if (catEar) catEar->SetActive(true);
-  } else {
-    if (hatSpriteRenderer) hatSpriteRenderer->SetSprite(SelectedHat->GetSprite());
-    if (previewHat) previewHat->SetActive(true);
-    if (catEar) catEar->SetActive(SelectedHat->GetEarActive());
-  }
-  outfittab::ShowOnlyPawPrint(hatArray, *SelectedHat);
-}
+void CustomizeHatsController::PreviewHat(std::string_view hat) { outfittab::Preview(*this, hat); }
 
-void CustomizeHatsController::ResetSelectedHatPointer() {
-  if (!dataControllerScript) return;
-  if (Customization* found = outfittab::Find(hatArray, dataControllerScript->GetHat())) SelectedHat = found;
-}
+void CustomizeHatsController::ResetSelectedHatPointer() { outfittab::SelectSaved(*this); }
 
 void CustomizeHatsController::ChangeSelectedHatPointer(std::string_view hat) {
-  if (Customization* found = outfittab::Find(hatArray, hat)) SelectedHat = found;
+  outfittab::Select(*this, hat);
 }
 
-void CustomizeHatsController::CallLoadPurchasedDisplays() {
-  if (customizeMenusController) customizeMenusController->LoadPurchasedDisplays(hatArray);
-}
+void CustomizeHatsController::CallLoadPurchasedDisplays() { outfittab::LoadPurchasedDisplays(*this); }
 
 }  // namespace game

@@ -123,9 +123,6 @@ class CustomizeHatsController : public engine::Component {
   void ResetSelectedHatPointer();
   void ChangeSelectedHatPointer(std::string_view hat);
   void CallLoadPurchasedDisplays();
-
- private:
-  void Setup();
 };
 
 }  // namespace game

@@ -12,10 +12,6 @@
 namespace game {
 namespace {
 
-void Show(engine::SceneObject* o, bool shown) {
-  if (o) o->SetActive(shown);
-}
-
 engine::Label* LabelOf(engine::SceneObject* o) { return o ? o->GetInChildren<engine::Label>() : nullptr; }
 
 constexpr const char* kPriceTag = "<sprite=\"FishTreat\" index=0>";
@@ -31,22 +27,40 @@ void CustomizeMenusController::Awake() {
   customizeCollectiblesText = LabelOf(collectiblesGameObj);
 }
 
+void CustomizeMenusController::RequiredFields(engine::FieldCheck& check) const {
+  check.Require(mainMenu, "mainMenu");
+  check.Require(customizationPanel, "customizationPanel");
+  check.Require(hatTabPanel, "hatTabPanel");
+  check.Require(neckTabPanel, "neckTabPanel");
+  check.Require(saveFailed, "saveFailed");
+  check.Require(saveSuccessful, "saveSuccessful");
+  check.Require(unsavedChangesAlertCostText, "unsavedChangesAlertPanel (with a label)");
+  check.Require(unsavedChangesAlertOverlay, "unsavedChangesAlertOverlay");
+  check.Require(titleText, "titleText");
+  check.Require(customizeCollectiblesText, "collectiblesGameObj (with a label)");
+  check.Require(revertButtonClose, "revertButtonClose");
+  check.Require(revertButtonTabChange, "revertButtonTabChange");
+  check.Require(dataControllerScript, "dataControllerScript (DataController on the same object)");
+  check.Require(customizeHatsController, "customizeHatsController (on the same object)");
+  check.Require(customizeNeckwearController, "customizeNeckwearController (on the same object)");
+  check.Require(loadUiScript, "loadUiScript (LoadUIElements on the same object)");
+}
+
 void CustomizeMenusController::Start() { tabNum = 1; }
 
 bool CustomizeMenusController::HasUnsavedChanges() const {
-  if (!dataControllerScript) return false;
   // A tab without a selection (a saved item that matches none) has nothing to save.
-  const Customization* hat = customizeHatsController ? customizeHatsController->SelectedHat : nullptr;
-  const Customization* neck = customizeNeckwearController ? customizeNeckwearController->SelectedNeckwear : nullptr;
+  const Customization* hat = customizeHatsController->SelectedHat;
+  const Customization* neck = customizeNeckwearController->SelectedNeckwear;
   return (hat && hat->GetItemName() != dataControllerScript->GetHat()) ||
          (neck && neck->GetItemName() != dataControllerScript->GetNeckwear());
 }
 
 void CustomizeMenusController::ShowAlert(bool forClosing) {
   SetAlertMessage(unsavedChangesAlertCostText);
-  Show(unsavedChangesAlertOverlay, true);
-  Show(revertButtonClose, forClosing);
-  Show(revertButtonTabChange, !forClosing);
+  unsavedChangesAlertOverlay->SetActive(true);
+  revertButtonClose->SetActive(forClosing);
+  revertButtonTabChange->SetActive(!forClosing);
 }
 
 void CustomizeMenusController::ChangeTab(int tabNumChange) {
@@ -58,8 +72,8 @@ void CustomizeMenusController::ChangeTab(int tabNumChange) {
   if (tabNumChange != 1 && tabNumChange != 2) return;
   engine::SceneObject* front = tabNumChange == 2 ? neckTabPanel : hatTabPanel;
   engine::SceneObject* back = tabNumChange == 2 ? hatTabPanel : neckTabPanel;
-  if (back) back->SetSiblingIndex(0);
-  if (front) front->SetSiblingIndex(1);
+  back->SetSiblingIndex(0);
+  front->SetSiblingIndex(1);
   tabNum = tabNumChange;
 }
 
@@ -70,18 +84,16 @@ void CustomizeMenusController::CloseCustomizationPanel() {
     ShowAlert(true);
     return;
   }
-  Show(customizationPanel, false);
-  Show(mainMenu, true);
-  Show(saveFailed, false);
-  Show(titleText, true);
+  customizationPanel->SetActive(false);
+  mainMenu->SetActive(true);
+  saveFailed->SetActive(false);
+  titleText->SetActive(true);
 }
 
 void CustomizeMenusController::SaveClothes() {
-  if (!dataControllerScript) return;
   const bool hats = tabNum == 1;
   if (!hats && tabNum != 2) return;
-  Customization* selected = hats ? (customizeHatsController ? customizeHatsController->SelectedHat : nullptr)
-                                 : (customizeNeckwearController ? customizeNeckwearController->SelectedNeckwear : nullptr);
+  Customization* selected = hats ? customizeHatsController->SelectedHat : customizeNeckwearController->SelectedNeckwear;
   if (!selected) return;
   const std::string id = selected->GetItemName();
   const std::string& saved = hats ? dataControllerScript->GetHat() : dataControllerScript->GetNeckwear();
@@ -98,34 +110,32 @@ void CustomizeMenusController::SaveClothes() {
   };
   if (id.empty()) {
     save();
-    Show(saveSuccessful, true);
+    saveSuccessful->SetActive(true);
   } else if (dataControllerScript->UnlockItem(id, CheckCost(*selected))) {
     save();
     selected->SetUnlocked(true);
-    if (loadUiScript) loadUiScript->UpdateCollectiblesText();
-    Show(saveSuccessful, true);
+    loadUiScript->UpdateCollectiblesText();
+    saveSuccessful->SetActive(true);
   } else {
-    Show(saveFailed, true);
+    saveFailed->SetActive(true);
   }
   if (hats) {
-    if (customizeHatsController) customizeHatsController->CallLoadPurchasedDisplays();
-  } else if (customizeNeckwearController) {
+    customizeHatsController->CallLoadPurchasedDisplays();
+  } else {
     customizeNeckwearController->CallLoadPurchasedDisplays();
   }
 }
 
 void CustomizeMenusController::HideSaveAlerts() {
-  Show(saveFailed, false);
-  Show(saveSuccessful, false);
+  saveFailed->SetActive(false);
+  saveSuccessful->SetActive(false);
 }
 
 void CustomizeMenusController::SetAlertMessage(engine::Label* costText) {
   if (!costText) return;
   double total = 0;
-  if (customizeHatsController && customizeHatsController->SelectedHat) {
-    total += CheckCost(*customizeHatsController->SelectedHat);
-  }
-  if (customizeNeckwearController && customizeNeckwearController->SelectedNeckwear) {
+  if (customizeHatsController->SelectedHat) total += CheckCost(*customizeHatsController->SelectedHat);
+  if (customizeNeckwearController->SelectedNeckwear) {
     total += CheckCost(*customizeNeckwearController->SelectedNeckwear);
   }
   costText->SetText("Cost: " + culture::FormatDouble(total) + " <sprite=0>");
@@ -133,14 +143,11 @@ void CustomizeMenusController::SetAlertMessage(engine::Label* costText) {
 
 double CustomizeMenusController::CheckCost(const Customization& selectedItem) const {
   if (selectedItem.GetItemName().empty() || selectedItem.GetUnlocked()) return 0;
-  const int cost1 = dataControllerScript ? dataControllerScript->itemCost1 : 0;
-  const int cost2 = dataControllerScript ? dataControllerScript->itemCost2 : 0;
-  const int cost3 = dataControllerScript ? dataControllerScript->itemCost3 : 0;
   switch (selectedItem.GetCostLevel()) {
     case 0: return 0;
-    case 1: return cost1;
-    case 2: return cost2;
-    case 3: return cost3;
+    case 1: return dataControllerScript->itemCost1;
+    case 2: return dataControllerScript->itemCost2;
+    case 3: return dataControllerScript->itemCost3;
     default: return -1;
   }
 }
@@ -151,41 +158,38 @@ void CustomizeMenusController::LoadPurchasedDisplays(std::span<Customization> cu
 }
 
 void CustomizeMenusController::UpdateCollectiblesText() {
-  if (!customizeCollectiblesText || !dataControllerScript) return;
   customizeCollectiblesText->SetText("<sprite=0> " + culture::FormatDouble(dataControllerScript->GetTotalCollectibles()));
 }
 
 void CustomizeMenusController::SetAllCosts(std::span<Customization> customizationItems) {
-  if (!dataControllerScript) return;
   for (std::size_t i = 1; i < customizationItems.size(); ++i) {
     Customization& item = customizationItems[i];
     switch (item.GetCostLevel()) {
       case 1: item.SetCostText(culture::FormatInt(dataControllerScript->itemCost1) + " " + kPriceTag); break;
-      case 2: item.SetCostText(culture::FormatInt(dataControllerScript->itemCost2) + kPriceTag); break;
-      case 3: item.SetCostText(culture::FormatInt(dataControllerScript->itemCost3) + kPriceTag); break;
+      // Every price has the blank before its icon ("1000 <icon>" as "500 <icon>").
+      case 2: item.SetCostText(culture::FormatInt(dataControllerScript->itemCost2) + " " + kPriceTag); break;
+      case 3: item.SetCostText(culture::FormatInt(dataControllerScript->itemCost3) + " " + kPriceTag); break;
       default: break;
     }
   }
 }
 
 void CustomizeMenusController::ResetPreview() {
-  if (CustomizeHatsController* hats = customizeHatsController) {
-    hats->ResetSelectedHatPointer();
-    if (hats->SelectedHat) hats->PreviewHat(hats->SelectedHat->GetItemName());
-  }
-  if (CustomizeNeckwearController* necks = customizeNeckwearController) {
-    necks->ResetSelectedNeckwearPointer();
-    if (necks->SelectedNeckwear) necks->PreviewNeckwear(necks->SelectedNeckwear->GetItemName());
-  }
+  CustomizeHatsController& hats = *customizeHatsController;
+  hats.ResetSelectedHatPointer();
+  if (hats.SelectedHat) hats.PreviewHat(hats.SelectedHat->GetItemName());
+  CustomizeNeckwearController& necks = *customizeNeckwearController;
+  necks.ResetSelectedNeckwearPointer();
+  if (necks.SelectedNeckwear) necks.PreviewNeckwear(necks.SelectedNeckwear->GetItemName());
 }
 
 void CustomizeMenusController::ReStart() {
   // The pages keep their drawing order, so the tab in front stays the one the
   // save button acts on (a fixed 1 would save the hidden hat tab while the
   // neckwear page shows).
-  tabNum = neckTabPanel && hatTabPanel && neckTabPanel->SiblingIndex() > hatTabPanel->SiblingIndex() ? 2 : 1;
-  if (customizeHatsController) customizeHatsController->ReStart();
-  if (customizeNeckwearController) customizeNeckwearController->ReStart();
+  tabNum = neckTabPanel->SiblingIndex() > hatTabPanel->SiblingIndex() ? 2 : 1;
+  customizeHatsController->ReStart();
+  customizeNeckwearController->ReStart();
 }
 
 }  // namespace game

@@ -55,6 +55,7 @@ class CustomizeMenusController : public engine::Component {
   int destTabNum = 0;  // the tab asked for while the alert is up
 
   void Awake() override;
+  void RequiredFields(engine::FieldCheck& check) const override;
   void Start() override;
 
   // 1 brings the hat page to the front, 2 the neckwear page; any other value

@@ -1,11 +1,5 @@
 #include "game/outfits/CustomizeNeckwearController.h"
 
-#include "engine/core/SceneObject.h"
-#include "engine/ui/Image.h"
-#include "engine/ui/Label.h"
-#include "game/data/DataController.h"
-#include "game/data/ItemTable.h"
-#include "game/outfits/CustomizeMenusController.h"
 #include "game/outfits/OutfitTab.h"
 
 namespace game {
@@ -39,64 +33,34 @@ CustomizeNeckwearController::ItemSlots() {
   return slots;
 }
 
-void CustomizeNeckwearController::Awake() {
-  if (previewNeckwear) neckwearSpriteRenderer = previewNeckwear->Get<engine::Image>();
-  dataControllerScript = Get<DataController>();
-  customizeMenusController = Get<CustomizeMenusController>();
-  for (const Slot& slot : ItemSlots()) {
-    if (engine::SceneObject* o = this->*slot.costTextObj) this->*slot.costText = o->GetInChildren<engine::Label>();
-  }
-}
+template <>
+struct outfittab::Traits<CustomizeNeckwearController> {
+  using C = CustomizeNeckwearController;
+  static constexpr const auto& kItems = kNeckwearItems;
+  static constexpr auto kArray = &C::neckwearArray;
+  static constexpr auto kSelected = &C::SelectedNeckwear;
+  static constexpr auto kPreview = &C::previewNeckwear;
+  static constexpr auto kPicture = &C::neckwearSpriteRenderer;
+  static constexpr auto kNonePawPrint = &C::noNeckwearPawPrint;
+  static constexpr bool kEarFlag = false;
+  static const std::string& Saved(const DataController& data) { return data.GetNeckwear(); }
+  static void ShowEar(C&, bool) {}  // neckwear never covers the ear
+};
 
-void CustomizeNeckwearController::Start() { Setup(); }
+void CustomizeNeckwearController::Awake() { outfittab::FindPartners(*this); }
 
-void CustomizeNeckwearController::ReStart() { Setup(); }
+void CustomizeNeckwearController::Start() { outfittab::Build(*this); }
 
-void CustomizeNeckwearController::Setup() {
-  const PlayerSettings* record = dataControllerScript ? &dataControllerScript->playerSettings : nullptr;
-  neckwearArray[0] = Customization(kNeckwearItems[0].costLevel, std::string(kNeckwearItems[0].id), true, nullptr,
-                                   noNeckwearPawPrint, nullptr, nullptr, nullptr);
-  const auto& slots = ItemSlots();
-  for (std::size_t i = 1; i < neckwearArray.size(); ++i) {
-    const ItemInfo& item = kNeckwearItems[i];
-    const Slot& slot = slots[i - 1];
-    const bool unlocked = record && item.unlocked && record->*item.unlocked;
-    neckwearArray[i] = Customization(item.costLevel, std::string(item.id), unlocked, this->*slot.sprite,
-                                     this->*slot.pawPrint, this->*slot.costText, this->*slot.purchasedDisplay,
-                                     this->*slot.unpurchasedDisplay);
-  }
-  if (customizeMenusController) {
-    customizeMenusController->SetAllCosts(neckwearArray);
-    customizeMenusController->LoadPurchasedDisplays(neckwearArray);
-  }
-  ResetSelectedNeckwearPointer();
-}
+void CustomizeNeckwearController::ReStart() { outfittab::Build(*this); }
 
-void CustomizeNeckwearController::PreviewNeckwear(std::string_view neckwear) {
-  if (!SelectedNeckwear || SelectedNeckwear->GetItemName() != neckwear) ChangeSelectedNeckwearPointer(neckwear);
-  if (!SelectedNeckwear) return;  // before setup, or saved neckwear that matches no item
-  if (SelectedNeckwear->GetItemName().empty()) {
-    if (previewNeckwear) previewNeckwear->SetActive(false);
-  } else {
-    if (neckwearSpriteRenderer) neckwearSpriteRenderer->SetSprite(SelectedNeckwear->GetSprite());
-    if (previewNeckwear) previewNeckwear->SetActive(true);
-  }
-  outfittab::ShowOnlyPawPrint(neckwearArray, *SelectedNeckwear);
-}
+void CustomizeNeckwearController::PreviewNeckwear(std::string_view neckwear) { outfittab::Preview(*this, neckwear); }
 
-void CustomizeNeckwearController::ResetSelectedNeckwearPointer() {
-  if (!dataControllerScript) return;
-  if (Customization* found = outfittab::Find(neckwearArray, dataControllerScript->GetNeckwear())) {
-    SelectedNeckwear = found;
-  }
-}
+void CustomizeNeckwearController::ResetSelectedNeckwearPointer() { outfittab::SelectSaved(*this); }
 
 void CustomizeNeckwearController::ChangeSelectedNeckwearPointer(std::string_view neckwear) {
-  if (Customization* found = outfittab::Find(neckwearArray, neckwear)) SelectedNeckwear = found;
+  outfittab::Select(*this, neckwear);
 }
 
-void CustomizeNeckwearController::CallLoadPurchasedDisplays() {
-  if (customizeMenusController) customizeMenusController->LoadPurchasedDisplays(neckwearArray);
-}
+void CustomizeNeckwearController::CallLoadPurchasedDisplays() { outfittab::LoadPurchasedDisplays(*this); }
 
 }  // namespace game

@@ -123,9 +123,6 @@ class CustomizeNeckwearController : public engine::Component {
   void ResetSelectedNeckwearPointer();
   void ChangeSelectedNeckwearPointer(std::string_view neckwear);
   void CallLoadPurchasedDisplays();
-
- private:
-  void Setup();
 };
 
 }  // namespace game

@@ -5,10 +5,15 @@
 
 namespace game {
 
+void ShopTabButtons::RequiredFields(engine::FieldCheck& check) const {
+  check.Require(shop, "shop");
+  check.Require(hatsButton, "hatsButton");
+  check.Require(neckwearButton, "neckwearButton");
+}
+
 void ShopTabButtons::LateUpdate() {
-  if (!shop) return;
-  if (hatsButton) hatsButton->color = shop->tabNum == 1 ? frontColor : backColor;
-  if (neckwearButton) neckwearButton->color = shop->tabNum == 2 ? frontColor : backColor;
+  hatsButton->color = shop->tabNum == 1 ? frontColor : backColor;
+  neckwearButton->color = shop->tabNum == 2 ? frontColor : backColor;
 }
 
 }  // namespace game

@@ -21,6 +21,7 @@ class ShopTabButtons : public engine::Component {
   engine::Color frontColor = engine::Color::Hex(0x6FAE52);
   engine::Color backColor = engine::Color::Hex(0xC9B89A);
 
+  void RequiredFields(engine::FieldCheck& check) const override;
   void LateUpdate() override;
 };
 

@@ -22,11 +22,14 @@ void Collectible::Awake() {
 void Collectible::OnTriggerEnter(engine::Collider2D& other) {
   engine::SceneObject& o = other.Object();
   if (o.tag() == "Player") {
-    if (GameController* gc = GameController::instance.get()) {
+    // Outside play (a sleeping cat falling through a treat behind the
+    // continuation offer) the treat is not taken and stays where it is.
+    GameController* gc = GameController::instance.get();
+    if (gc && gc->InPlay()) {
       gc->AddToScore(collectibleScore);
       gc->AddToCollectiblesPickedUp();
+      collectibleObject->SetActive(false);
     }
-    collectibleObject->SetActive(false);
   }
   if (o.tag() == "Obstacle") {
     auto& random = Engine().random;

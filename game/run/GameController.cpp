@@ -8,6 +8,7 @@
 #include "game/ads/AdsPlacement.h"
 #include "game/data/Culture.h"
 #include "game/data/DataController.h"
+#include "game/online/HighScoreUploader.h"
 #include "game/outfits/CustomizationSpriteChanger.h"
 #include "game/ui/RateGameNotifier.h"
 #include "game/ui/SFXController.h"
@@ -19,10 +20,7 @@ namespace game {
 engine::Ref<GameController> GameController::instance;
 
 namespace {
-engine::Label* LabelOf(engine::SceneObject* o) { return o ? o->GetInChildren<engine::Label>() : nullptr; }
-void Show(engine::SceneObject* o, bool shown) {
-  if (o) o->SetActive(shown);
-}
+engine::Label* LabelOf(const engine::SceneObject* o) { return o ? o->GetInChildren<engine::Label>() : nullptr; }
 }  // namespace
 
 void GameController::Awake() {
@@ -37,17 +35,42 @@ void GameController::Awake() {
     rateGameNotifierScript = dataControllerObj->Get<RateGameNotifier>();
   }
   customizationSpriteChangerScript = Get<CustomizationSpriteChanger>();
+  hsUploader = Get<HighScoreUploader>();
   spawnCollectibleScript = Get<SpawnCollectible>();
   spawnObstacleScript = Get<SpawnObstacle>();
 }
 
+void GameController::RequiredFields(engine::FieldCheck& check) const {
+  if (instance.get() != this) return;  // a second controller: it is on its way out
+  check.Require(dataControllerScript, "dataControllerObj (with a DataController)");
+  check.Require(soundController, "dataControllerObj (with an SFXController)");
+  check.Require(rateGameNotifierScript, "dataControllerObj (with a RateGameNotifier)");
+  check.Require(customizationSpriteChangerScript, "a CustomizationSpriteChanger on the same object");
+  check.Require(spawnCollectibleScript, "a SpawnCollectible on the same object");
+  check.Require(spawnObstacleScript, "a SpawnObstacle on the same object");
+  check.Require(hsUploader, "a HighScoreUploader on the same object");
+  check.Require(startText, "startText");
+  check.Require(endPanel, "endPanel");
+  check.Require(menuButton, "menuButton");
+  check.Require(highScoreImage, "highScoreImage");
+  check.Require(placeholderHighScoreImage, "placeholderHighScoreImage");
+  check.Require(LabelOf(scoreCollectiblesTextObj), "scoreCollectiblesTextObj (with a label)");
+  check.Require(LabelOf(endCollectiblesTextObj), "endCollectiblesTextObj (with a label)");
+  check.Require(LabelOf(finalScoreTextObj), "finalScoreTextObj (with a label)");
+  check.Require(LabelOf(bestScoreTextObj), "bestScoreTextObj (with a label)");
+  check.Require(adPanelScoreText, "adPanelScoreText");
+  check.Require(adPanelHighScoreText, "adPanelHighScoreText");
+  check.Require(adPanelCollectiblesText, "adPanelCollectiblesText");
+}
+
 void GameController::Start() {
+  if (instance.get() != this) return;  // a second controller does nothing
   scoreCollectiblesText = LabelOf(scoreCollectiblesTextObj);
   endCollectiblesText = LabelOf(endCollectiblesTextObj);
   finalScoreText = LabelOf(finalScoreTextObj);
   bestScoreText = LabelOf(bestScoreTextObj);
   LoadCustomization();
-  if (dataControllerScript) normalVideoAdScript = dataControllerScript->Object().Get<AdsPlacement>();
+  normalVideoAdScript = dataControllerScript->Object().Get<AdsPlacement>();
 }
 
 void GameController::OnDestroy() {
@@ -69,7 +92,7 @@ void GameController::Update() {
 
 void GameController::StartGame() {
   gameActive = true;
-  Show(startText, false);
+  startText->SetActive(false);
 }
 
 void GameController::AddToScore(int scoreToAdd) {
@@ -80,59 +103,52 @@ void GameController::AddToScore(int scoreToAdd) {
 void GameController::AddToCollectiblesPickedUp() {
   collectiblesPickedUp += 1;
   UpdateScoreCollectiblesText();
-  if (soundController) soundController->PlayCrunchSound();
+  soundController->PlayCrunchSound();
 }
 
 void GameController::AddRareToCollectiblesPickedUp() {
   collectiblesPickedUp += 10;
   UpdateScoreCollectiblesText();
-  if (soundController) soundController->PlayPurrShort();
+  soundController->PlayPurrShort();
 }
 
 void GameController::UpdateScoreCollectiblesText() {
-  if (!scoreCollectiblesText) return;
   scoreCollectiblesText->SetText("Score: " + culture::FormatDouble(score) + "\n<sprite=0> " +
                                  culture::FormatDouble(collectiblesPickedUp));
 }
 
 void GameController::UpdateEndText(bool newHighScore) {
-  const double best = dataControllerScript ? dataControllerScript->GetHighScore() : 0;
-  if (finalScoreText) finalScoreText->SetText("Final Score: " + culture::FormatDouble(score));
-  if (bestScoreText) bestScoreText->SetText("Best Score: " + culture::FormatDouble(best));
+  const double best = dataControllerScript->GetHighScore();
+  finalScoreText->SetText("Final Score: " + culture::FormatDouble(score));
+  bestScoreText->SetText("Best Score: " + culture::FormatDouble(best));
+  highScoreImage->SetActive(newHighScore);
+  placeholderHighScoreImage->SetActive(newHighScore);
   if (newHighScore) {
-    Show(highScoreImage, true);
-    Show(placeholderHighScoreImage, true);
-    if (soundController) {
-      soundController->StopSFX();
-      soundController->PlayPurr();
-    }
-  } else {
-    Show(highScoreImage, false);
-    Show(placeholderHighScoreImage, false);
+    soundController->StopSFX();
+    soundController->PlayPurr();
   }
-  if (endCollectiblesText) endCollectiblesText->SetText("<sprite=0> + " + culture::FormatDouble(collectiblesPickedUp));
+  endCollectiblesText->SetText("<sprite=0> + " + culture::FormatDouble(collectiblesPickedUp));
 }
 
 void GameController::GamePausePreAd() {
   gameActive = false;
-  Show(scoreCollectiblesTextObj, false);
-  Show(menuButton, false);
-  const double best = dataControllerScript ? dataControllerScript->GetHighScore() : 0;
-  if (adPanelScoreText) adPanelScoreText->SetText("Current Score: " + culture::FormatDouble(score));
-  if (adPanelHighScoreText) adPanelHighScoreText->SetText("High Score: " + culture::FormatDouble(best));
-  if (adPanelCollectiblesText) adPanelCollectiblesText->SetText("<sprite=0> " + culture::FormatDouble(collectiblesPickedUp));
+  scoreCollectiblesTextObj->SetActive(false);
+  menuButton->SetActive(false);
+  const double best = dataControllerScript->GetHighScore();
+  adPanelScoreText->SetText("Current Score: " + culture::FormatDouble(score));
+  adPanelHighScoreText->SetText("High Score: " + culture::FormatDouble(best));
+  adPanelCollectiblesText->SetText("<sprite=0> " + culture::FormatDouble(collectiblesPickedUp));
 }
 
 void GameController::GameResumePostAd() {
   gameActive = true;
-  Show(scoreCollectiblesTextObj, true);
-  Show(menuButton, true);
-  if (spawnObstacleScript) spawnObstacleScript->ReSpawn();
-  if (spawnCollectibleScript) spawnCollectibleScript->ReSpawnCollectibles();
+  scoreCollectiblesTextObj->SetActive(true);
+  menuButton->SetActive(true);
+  spawnObstacleScript->ReSpawn();
+  spawnCollectibleScript->ReSpawnCollectibles();
 }
 
 void GameController::RecordPlayTime() {
-  if (!dataControllerScript) return;
   dataControllerScript->AddToPlayTime(playTime);
   if (dataControllerScript->GetReviewWindowShown() != engine::DateTime(1950, 1, 1)) {
     dataControllerScript->AddToReviewPlayTime(playTime);
@@ -141,21 +157,19 @@ void GameController::RecordPlayTime() {
 
 void GameController::GameEnd() {
   RecordPlayTime();
-  if (rateGameNotifierScript && dataControllerScript &&
-      dataControllerScript->GetPlayTime() < dataControllerScript->adTimeout) {
-    rateGameNotifierScript->CheckNotification();
-  }
+  if (dataControllerScript->GetPlayTime() < dataControllerScript->adTimeout) rateGameNotifierScript->CheckNotification();
   if (normalVideoAdScript) normalVideoAdScript->StartTask(normalVideoAdScript->ShowAdWhenReady());
   gameOver = true;
   gameActive = false;
-  Show(scoreCollectiblesTextObj, false);
-  const bool newHighScore = dataControllerScript && dataControllerScript->SubmitNewScore(score);
+  scoreCollectiblesTextObj->SetActive(false);
+  const bool newHighScore = dataControllerScript->SubmitNewScore(score);
+  StartTask(hsUploader->PostScores(score));
   UpdateEndText(newHighScore);
-  if (dataControllerScript) dataControllerScript->AddTotalCollectibles(collectiblesPickedUp);
+  dataControllerScript->AddTotalCollectibles(collectiblesPickedUp);
   // On its way to disk now, off the frame (the store's writer thread).
   if (Engine().store) Engine().store->FlushIfChanged();
-  Show(endPanel, true);
-  Show(menuButton, false);
+  endPanel->SetActive(true);
+  menuButton->SetActive(false);
 }
 
 void GameController::GameEndChangeScene() {
@@ -163,18 +177,32 @@ void GameController::GameEndChangeScene() {
   if (normalVideoAdScript) normalVideoAdScript->StartTask(normalVideoAdScript->ShowAdWhenReady());
   gameOver = true;
   gameActive = false;
-  if (dataControllerScript) {
-    (void)dataControllerScript->SubmitNewScore(score);
-    dataControllerScript->AddTotalCollectibles(collectiblesPickedUp);
-  }
+  (void)dataControllerScript->SubmitNewScore(score);
+  // Dies with the scene the caller is leaving, unless it ends first.
+  StartTask(hsUploader->PostScores(score));
+  dataControllerScript->AddTotalCollectibles(collectiblesPickedUp);
   // On its way to disk now, off the frame (the store's writer thread).
   if (Engine().store) Engine().store->FlushIfChanged();
 }
 
 void GameController::RestartGame() { Engine().scenes->LoadScene(GetScene().name()); }
 
+void GameController::CallResubmitBothScores() { StartTask(ResubmitBothScores(score)); }
+
+engine::Task GameController::ResubmitBothScores(double newScore) {
+  const double highScore = dataControllerScript->GetHighScore();
+  if (highScore > 0) co_await hsUploader->PostScores(highScore);
+  // A run that set the high score is uploaded once.
+  if (highScore != newScore) co_await hsUploader->PostScores(newScore);
+}
+
+void GameController::CallResubmitNewScore() { StartTask(ResubmitNewScore(score)); }
+
+void GameController::CallResubmitNewHighScore() { StartTask(ResubmitNewScore(dataControllerScript->GetHighScore())); }
+
+engine::Task GameController::ResubmitNewScore(double newScore) { co_await hsUploader->PostScores(newScore); }
+
 void GameController::LoadCustomization() {
-  if (!customizationSpriteChangerScript) return;
   customizationSpriteChangerScript->ChangeHat();
   customizationSpriteChangerScript->ChangeNeckwear();
 }

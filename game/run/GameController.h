@@ -81,6 +81,10 @@ class GameController : public engine::Component {
   float playTime = 0;  // seconds of active play since creation or the last reset
 
   void Awake() override;
+  // The HUD's, the end panel's and the offer's objects and labels, the
+  // record, the effects, the rate prompt and the spawners; the interstitial
+  // (AdsPlacement) is optional.
+  void RequiredFields(engine::FieldCheck& check) const override;
   void Start() override;
   void Update() override;
   void OnDestroy() override;
@@ -98,6 +102,11 @@ class GameController : public engine::Component {
   bool GetGameActive() const { return gameActive; }
   bool GetMenuOpen() const { return menuOpen; }
   bool GetAdPanelShowing() const { return adPanelShowing; }
+  // Contacts earn points and treats only while the run is in play: not before
+  // the first touch, not while it is paused for the continuation offer or its
+  // video (the sleeping cat's frames keep making new overlaps with whatever it
+  // lies in), and not after the end.
+  bool InPlay() const { return gameActive && !gameOver; }
   void SetAdPanelShowing(bool newVal) { adPanelShowing = newVal; }
   // Pauses the run and fills the continuation offer's labels.
   void GamePausePreAd();
@@ -113,6 +122,18 @@ class GameController : public engine::Component {
   void RestartGame();
   void ResetPlayTime() { playTime = 0; }
   void LoadCustomization();
+
+  // Re-submission, for the end panel's buttons. Each upload runs its own
+  // reachability check and then its own (not awaited) rank request.
+  // Uploads the stored high score (when above 0), then the run's score
+  // unless it is that same value.
+  void CallResubmitBothScores();
+  engine::Task ResubmitBothScores(double newScore);
+  // Uploads the run's score again.
+  void CallResubmitNewScore();
+  // Uploads the stored high score again.
+  void CallResubmitNewHighScore();
+  engine::Task ResubmitNewScore(double newScore);
 
  private:
   // The end-of-run steps shared by GameEnd and GameEndChangeScene.

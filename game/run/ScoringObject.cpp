@@ -10,7 +10,10 @@ void ScoringObject::Update() { timeSinceScored += GetTime().deltaTime(); }
 
 void ScoringObject::OnTriggerEnter(engine::Collider2D& other) {
   if (other.Object().tag() != "Player" || timeSinceScored < 3.0f) return;
-  if (GameController* gc = GameController::instance.get()) gc->AddToScore(obstacleScore);
+  GameController* gc = GameController::instance.get();
+  // A pass outside play neither scores nor starts the cool-down.
+  if (!gc || !gc->InPlay()) return;
+  gc->AddToScore(obstacleScore);
   timeSinceScored = 0.0f;
 }
 

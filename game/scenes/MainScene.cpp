@@ -2,9 +2,10 @@
 //
 // Objects: the camera and backdrop; three ground tiles that scroll and wrap;
 // the cat with its ear, hat and neckwear; the run controller's object with the
-// spawners and their templates; the player-data object with the effects; the
-// play-area boundary; and the heads-up canvas with the start hint, the in-run
-// menu, the continuation offer and the end panel.
+// score uploader, the spawners and their templates; the player-data object
+// with the effects and the online checks; the play-area boundary; and the
+// heads-up canvas with the start hint, the in-run menu, the continuation
+// offer, the end panel with its ranks, and the username windows.
 #include <memory>
 #include <string>
 
@@ -18,15 +19,16 @@
 #include "engine/physics/PolygonCollider2D.h"
 #include "engine/physics/RigidBody2D.h"
 #include "engine/render/SpriteRenderer.h"
-#include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
-#include "engine/ui/Image.h"
-#include "engine/ui/Label.h"
 #include "game/cat/CatLand.h"
 #include "game/cat/CatMove.h"
 #include "game/cat/CatRunLine.h"
 #include "game/cat/GenerateCollider.h"
 #include "game/data/DataController.h"
+#include "game/online/CheckInternetConnection.h"
+#include "game/online/CreateUserName.h"
+#include "game/online/HighScoreDownloader.h"
+#include "game/online/HighScoreUploader.h"
 #include "game/outfits/CustomizationSpriteChanger.h"
 #include "game/run/Collectible.h"
 #include "game/run/CollectibleRare.h"
@@ -36,8 +38,8 @@
 #include "game/scenes/MainSceneAudio.h"
 #include "game/scenes/SceneKit.h"
 #include "game/scenes/Scenes.h"
+#include "game/scenes/run/RunPanels.h"
 #include "game/ui/LoadScene.h"
-#include "game/ui/OpenCloseMenu.h"
 #include "game/ui/SFXController.h"
 #include "game/world/ObjectScroll.h"
 #include "game/world/RepeatingBackground.h"
@@ -164,6 +166,11 @@ void BuildMainScene(engine::Scene& scene) {
   auto& dataController = data.Add<DataController>();
   auto& sfx = data.Add<SFXController>();
   kit::AddEffects(scene, sfx, data);
+  // The online side of the end panel: reachability, the request hash, and
+  // the username windows opened from it.
+  data.Add<CheckInternetConnection>();
+  data.Add<HighScoreDownloader>();
+  data.Add<CreateUserName>();
 
   const kit::CatParts cat = kit::AddCat(scene, engine::Constraints2D::FreezeRotation);
   BuildGround(scene, *cat.object);
@@ -174,19 +181,11 @@ void BuildMainScene(engine::Scene& scene) {
   boundary.Add<engine::BoxCollider2D>(Vec2{19.0f, 14.0f}).SetIsTrigger(true);
   boundary.Add<DeactivateOnExit>();
 
-  // Heads-up canvas.
-  engine::Canvas& canvas = engine::CreateCanvas(scene, "HUD");
-  engine::SceneObject& ui = canvas.Object();
-  engine::Label& hud = kit::Text(ui, "ScoreText", "Score: 0\n<sprite=0> 0", 54.0f, {620, 160}, {40, -30}, {0, 1});
-  hud.align = engine::HorizontalAlign::kLeft;
-  hud.Object().Get<engine::RectTransform>()->pivot = {0, 1};
-  hud.bold = true;
-  engine::Label& hint = kit::Text(ui, "StartText", "Tap to start running!", 72.0f, {1400, 160}, {0, 120});
-  hint.bold = true;
-
   // Run controller and spawners.
   auto& control = scene.CreateObject("GameController");
   auto& gc = control.Add<GameController>();
+  gc.dataControllerObj = &data;
+  control.Add<HighScoreUploader>();
   auto& outfits = control.Add<CustomizationSpriteChanger>();
   WireOutfits(scene, outfits, cat, data);
   auto& treats = control.Add<SpawnCollectible>();
@@ -222,69 +221,14 @@ void BuildMainScene(engine::Scene& scene) {
   cat.object->Add<GenerateCollider>();
   cat.object->Add<CatRunLine>();
 
-  // In-run menu.
-  auto& menu = control.Add<OpenCloseMenu>();
-  auto& menuButton = kit::IconButton(ui, "MenuButton", "IconPause", 130.0f, {-40, -30}, nullptr, {1, 1});
-  menuButton.Object().Get<engine::RectTransform>()->pivot = {1, 1};
-  menuButton.AddListener([&menu] { menu.OpenMenuPanel(); });
-  auto& menuPanel = kit::Overlay(ui, "MenuPanel");
-  auto& menuBox = kit::Panel(menuPanel, "MenuBox", {820, 620});
-  kit::Text(menuBox, "MenuTitle", "Paused", 84.0f, {700, 140}, {0, -60}, {0.5f, 1.0f}).bold = true;
-  kit::TextButton(menuBox, "ResumeButton", "Resume", {520, 130}, {0, 40}, [&menu] { menu.CloseMenuPanel(); });
-  kit::TextButton(
-      menuBox, "LeaveButton", "Back to menu", {520, 130}, {0, -130},
-      [&gc, &loader, menuIndex] {
-        if (!gc.gameOver) gc.GameEndChangeScene();
-        loader.LoadByIndex(menuIndex);
-      },
-      kit::kTerracotta);
-  menuPanel.SetActive(false);
-  menu.menuPanel = &menuPanel;
-  menu.startText = &hint.Object();
+  // The heads-up canvas and its panels (game/scenes/run).
+  run::RunBuild panels{&scene, &engine::CreateCanvas(scene, "HUD").Object(), &gc, &loader, menuIndex, kit::PanelKit()};
+  run::BuildHud(panels);
+  run::BuildPausePanel(panels);
+  run::BuildOfferPanel(panels);
+  run::BuildEndPanel(panels);
+  run::BuildEndPanelOnline(panels);
 
-  // Continuation offer (shown by the run continuation).
-  auto& adPanel = kit::Overlay(ui, "PlayAdPanel");
-  auto& adBox = kit::Panel(adPanel, "AdBox", {980, 760});
-  kit::Text(adBox, "AdTitle", "Keep running?", 84.0f, {900, 140}, {0, -50}, {0.5f, 1.0f}).bold = true;
-  gc.adPanelScoreText = &kit::Text(adBox, "AdScore", "", 56.0f, {900, 80}, {0, 150});
-  gc.adPanelHighScoreText = &kit::Text(adBox, "AdHighScore", "", 48.0f, {900, 80}, {0, 70});
-  gc.adPanelCollectiblesText = &kit::Text(adBox, "AdTreats", "", 56.0f, {900, 80}, {0, -10});
-  adPanel.SetActive(false);
-
-  // End panel.
-  auto& endPanel = kit::Overlay(ui, "EndPanel");
-  auto& endBox = kit::Panel(endPanel, "EndBox", {1000, 820});
-  kit::Text(endBox, "EndTitle", "Nap time!", 88.0f, {900, 140}, {0, -50}, {0.5f, 1.0f}).bold = true;
-  auto& newBest = kit::Text(endBox, "NewBestText", "New best!", 50.0f, {500, 70}, {0, 212});
-  newBest.color = kit::kTerracotta;
-  newBest.bold = true;
-  auto& finalScore = kit::Text(endBox, "FinalScoreText", "", 64.0f, {900, 90}, {0, 130});
-  finalScore.bold = true;
-  auto& bestScore = kit::Text(endBox, "BestScoreText", "", 50.0f, {900, 80}, {0, 55});
-  auto& endTreats = kit::Text(endBox, "EndCollectiblesText", "", 56.0f, {900, 80}, {0, -20});
-  // The rosette pinned to the box's top-left corner.
-  auto& badge = kit::Picture(endBox, "HighScoreImage", "NewBestBadge", {190, 190}, {-440, 350});
-  kit::TextButton(endBox, "PlayAgainButton", "Play again", {430, 130}, {-235, -260}, [&gc] { gc.RestartGame(); });
-  kit::TextButton(
-      endBox, "MenuButtonEnd", "Menu", {430, 130}, {235, -260},
-      [&gc, &loader, menuIndex] {
-        // The run has already been recorded by the end of the run.
-        if (!gc.gameOver) gc.GameEndChangeScene();
-        loader.LoadByIndex(menuIndex);
-      },
-      kit::kTerracotta);
-  endPanel.SetActive(false);
-
-  gc.startText = &hint.Object();
-  gc.endPanel = &endPanel;
-  gc.menuButton = &menuButton.Object();
-  gc.highScoreImage = &badge.Object();
-  gc.placeholderHighScoreImage = &newBest.Object();
-  gc.scoreCollectiblesTextObj = &hud.Object();
-  gc.endCollectiblesTextObj = &endTreats.Object();
-  gc.finalScoreTextObj = &finalScore.Object();
-  gc.bestScoreTextObj = &bestScore.Object();
-  gc.dataControllerObj = &data;
   AddMainSceneAudio(scene);
   BuildMainSceneAds(scene);
 }

@@ -191,14 +191,23 @@ class SandboxController final : public engine::Component {
   engine::Label* soundLabel = nullptr;
   int nameLimit = 0;
 
+  void RequiredFields(engine::FieldCheck& check) const override {
+    check.Require(cat, "cat");
+    check.Require(sound, "sound");
+    check.Require(statusLabel, "statusLabel");
+    check.Require(catLabel, "catLabel");
+    check.Require(speedLabel, "speedLabel");
+    check.Require(echoLabel, "echoLabel");
+    check.Require(soundLabel, "soundLabel");
+  }
+
   void Start() override {
     // The cat runs on the spot until a button says otherwise.
-    if (cat) cat->SetTrigger("Run");
+    cat->SetTrigger("Run");
     RefreshSound("");
   }
 
   void Update() override {
-    if (!statusLabel) return;
     const auto* world = GetScene().FindSystem<engine::PhysicsWorld>();
     const std::uint64_t steps = world ? world->stepCount() : 0;
     statusLabel->SetText("<b>Engine sandbox</b>  ·  t = " + Fixed(static_cast<float>(GetTime().time()), 1) +
@@ -209,14 +218,11 @@ class SandboxController final : public engine::Component {
 
   // After the animators, so the label names the frame on display.
   void LateUpdate() override {
-    if (!cat) return;
     // The run lands the cat when it touches the ground; the sandbox cat
     // lands as soon as its jump clip has played.
     if (cat->currentStateName() == "Jump" && cat->clipFinished()) cat->SetTrigger("RunLand");
-    if (catLabel) {
-      catLabel->SetText("<b>Animator</b>  ·  state <b>" + cat->currentStateName() + "</b>, frame " +
-                        std::to_string(cat->frameIndex() + 1));
-    }
+    catLabel->SetText("<b>Animator</b>  ·  state <b>" + cat->currentStateName() + "</b>, frame " +
+                      std::to_string(cat->frameIndex() + 1));
   }
 
   int RestingCount() const {
@@ -249,7 +255,7 @@ class SandboxController final : public engine::Component {
   // from anywhere. The state on display restarts.
   void PlayCatClip(const std::string& state) {
     Play(click, "Click");
-    if (!cat || !cat->controller()) return;
+    if (!cat->controller()) return;
     const std::string& current = cat->currentStateName();
     if (current != state && HasTransition(*cat->controller(), current, state)) {
       cat->SetTrigger(state);
@@ -260,11 +266,10 @@ class SandboxController final : public engine::Component {
 
   void SetMoverSpeed(float speed) {
     for (Shuttle* m : movers) m->speed = speed;
-    if (speedLabel) speedLabel->SetText("<b>Slider</b>  ·  movers at " + Fixed(speed, 1) + " units/s");
+    speedLabel->SetText("<b>Slider</b>  ·  movers at " + Fixed(speed, 1) + " units/s");
   }
 
   void EchoName(const std::string& text) {
-    if (!echoLabel) return;
     const std::string count = std::to_string(CodePoints(text)) + "/" + std::to_string(nameLimit);
     echoLabel->SetText(text.empty() ? "<b>Text input</b>  ·  nothing typed  ·  " + count
                                     : "<b>Text input</b>  ·  hello, <b>" + text + "</b>!  ·  " + count);
@@ -281,13 +286,12 @@ class SandboxController final : public engine::Component {
   }
 
   void Play(const std::shared_ptr<engine::AudioClip>& clip, const std::string& name) {
-    if (sound && clip) sound->PlayOneShot(clip);
+    if (clip) sound->PlayOneShot(clip);  // no sound device: no clips
     ++plays_;
     RefreshSound(name);
   }
 
   void RefreshSound(const std::string& last) {
-    if (!soundLabel) return;
     soundLabel->SetText(last.empty() ? "<b>Audio</b>  ·  buttons play one-shots"
                                      : "<b>Audio</b>  ·  <b>" + last + "</b>  ·  " + std::to_string(plays_) + " played");
   }

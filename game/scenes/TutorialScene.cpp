@@ -16,7 +16,6 @@
 //
 // Instruction cards let touches through (only their buttons catch them), so
 // a tap anywhere, also on a card, is the gesture the lesson asks for.
-#include <algorithm>
 #include <string>
 
 #include "engine/core/EngineContext.h"
@@ -30,12 +29,14 @@
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Label.h"
+#include "engine/ui/LayoutGroup.h"
 #include "engine/ui/RectTransform.h"
 #include "game/cat/GenerateCollider.h"
 #include "game/data/DataController.h"
 #include "game/scenes/MainSceneAudio.h"
 #include "game/scenes/SceneKit.h"
 #include "game/scenes/Scenes.h"
+#include "game/scenes/menu/PanelKit.h"
 #include "game/tutorial/CatLandTutorial.h"
 #include "game/tutorial/CatMoveTutorial.h"
 #include "game/tutorial/GameControllerTutorial.h"
@@ -44,6 +45,8 @@
 #include "game/tutorial/ObjectScrollTutorial.h"
 #include "game/tutorial/RotateCollectibleTutorial.h"
 #include "game/tutorial/TutorialControls.h"
+#include "game/tutorial/TutorialExit.h"
+#include "game/ui/InputHint.h"
 #include "game/ui/LoadScene.h"
 #include "game/ui/SFXController.h"
 #include "game/world/RepeatingBackground.h"
@@ -153,42 +156,40 @@ void BuildTreats(engine::Scene& scene, engine::SceneObject& finish) {
 }
 
 // An instruction card at the top of the screen: a title, a body and
-// optionally a button. The card itself lets touches through. It is no taller
-// than its text needs, so a jumping cat stays below it.
+// optionally a button row. The card itself lets touches through. It is no
+// taller than its text needs, so a jumping cat stays below it.
 struct Card {
   engine::SceneObject* object = nullptr;
+  engine::Label* body = nullptr;
+  engine::SceneObject* buttons = nullptr;
   engine::Button* button = nullptr;
 };
 
-Card InstructionCard(engine::SceneObject& ui, const char* name, const std::string& title, const std::string& body,
-                     const char* buttonName = nullptr, const std::string& caption = {}) {
-  constexpr float kWidth = 1380.0f;
-  constexpr float kTitleTop = 22.0f;
-  constexpr float kBodyTop = 108.0f;
-  constexpr float kLineHeight = 56.0f;
-  constexpr float kButtonHeight = 112.0f;
-  constexpr float kButtonMargin = 34.0f;
-  const bool withButton = buttonName != nullptr;
-  const auto lines = static_cast<float>(1 + std::count(body.begin(), body.end(), '\n'));
-  const float bodyHeight = kLineHeight * lines + 10.0f;
-  const float height = kBodyTop + bodyHeight + (withButton ? kButtonHeight + kButtonMargin + 10.0f : 30.0f);
-  const Vec2 size{kWidth, height};
-  auto& card = kit::Panel(ui, name, size);
-  card.Get<engine::RectTransform>()->SetAnchored({0.5f, 1.0f}, size, {0.0f, -24.0f});
-  card.Get<engine::Image>()->raycastTarget = false;
-  kit::Text(card, std::string(name) + " Title", title, 64.0f, {kWidth - 100.0f, 86.0f}, {0.0f, -kTitleTop},
-            {0.5f, 1.0f})
-      .bold = true;
-  kit::Text(card, std::string(name) + " Body", body, 44.0f, {kWidth - 100.0f, bodyHeight}, {0.0f, -kBodyTop},
-            {0.5f, 1.0f});
+Card InstructionCard(const kit::PanelKit& ui, engine::SceneObject& canvas, const char* name, const std::string& title,
+                     const std::string& body, const char* buttonName = nullptr, const std::string& caption = {}) {
   Card out;
-  out.object = &card;
-  if (withButton) {
-    out.button = &kit::TextButton(card, buttonName, caption, {440.0f, kButtonHeight}, {0.0f, kButtonMargin}, nullptr,
-                                  kit::kLeaf, {0.5f, 0.0f});
+  out.object = &ui.Box(canvas, name, 1380.0f, {0.5f, 1.0f}, {0.0f, -24.0f});
+  out.object->Get<engine::Image>()->raycastTarget = false;
+  auto& stack = *out.object->Get<engine::VerticalLayoutGroup>();
+  stack.padding = {50, 50, 22, 34};
+  stack.spacing = 8;
+  ui.Title(*out.object, std::string(name) + " Title", title, 64.0f);
+  out.body = &ui.Body(*out.object, std::string(name) + " Body", body, 44.0f);
+  if (buttonName) {
+    out.buttons = &ui.Buttons(*out.object, std::string(name) + " Buttons");
+    out.button = &ui.Button(*out.buttons, buttonName, caption, nullptr, {.size = {440.0f, 112.0f}});
   }
-  card.SetActive(false);
+  out.object->SetActive(false);
   return out;
+}
+
+// A card whose body names the player's input (tap, click or keys).
+Card HintCard(const kit::PanelKit& ui, engine::SceneObject& canvas, const char* name, const std::string& title,
+              const std::string& touch, const std::string& mouse, const std::string& keys,
+              const char* buttonName = nullptr, const std::string& caption = {}) {
+  Card card = InstructionCard(ui, canvas, name, title, touch, buttonName, caption);
+  InputHint::On(*card.body, touch, mouse, keys);
+  return card;
 }
 
 }  // namespace
@@ -262,29 +263,39 @@ void BuildTutorialScene(engine::Scene& scene) {
   const int mainSceneIndex = scene.engine().scenes ? scene.engine().scenes->IndexOf(kMainScene).value_or(3) : 3;
   const int menuIndex = scene.engine().scenes ? scene.engine().scenes->IndexOf(kMainMenu).value_or(1) : 1;
 
-  Card welcome = InstructionCard(ui, names::kWelcomeCard, "Welcome to the garden!",
+  const kit::PanelKit cards;
+  Card welcome = InstructionCard(cards, ui, names::kWelcomeCard, "Welcome to the garden!",
                                  "Your cat is off for a run. Let's practise the two moves\nit needs before the real thing.",
                                  names::kWelcomeNext, "Next");
-  Card garden = InstructionCard(ui, names::kGardenCard, "No steering needed",
+  Card garden = InstructionCard(cards, ui, names::kGardenCard, "No steering needed",
                                 "The garden comes to your cat. Keep it clear of\nflower pots, benches and hammocks.",
                                 names::kGardenNext, "Next");
-  Card ready = InstructionCard(ui, names::kReadyCard, "Ready?",
+  Card ready = InstructionCard(cards, ui, names::kReadyCard, "Ready?",
                                "The run stops before each obstacle\nand waits for your move.", names::kStartRun,
                                "Let's run!");
-  Card jump = InstructionCard(ui, names::kJumpCard, "A flower pot!", "<b>Tap</b> anywhere to jump over it.");
-  Card duck = InstructionCard(ui, names::kDuckCard, "A hanging pot!",
-                              "<b>Swipe down</b> to duck under it,\nand keep your finger down until it has passed.");
-  Card duckFail = InstructionCard(ui, names::kDuckFailCard, "Bonk!",
-                                  "Your cat stood up too soon. Keep your finger down\nuntil the pot is behind it.",
-                                  names::kRetryDuck, "Try again");
-  Card duckRetry = InstructionCard(ui, names::kDuckRetryCard, "Once more!",
-                                   "<b>Swipe down</b> and hold until\nyour cat is past the pot.");
-  Card treats = InstructionCard(ui, names::kTreatsCard, "Well done!",
+  Card jump = HintCard(cards, ui, names::kJumpCard, "A flower pot!", "<b>Tap</b> anywhere to jump over it.",
+                       "<b>Click</b> anywhere to jump over it.", "Press <b>Space</b> to jump over it.");
+  Card duck = HintCard(cards, ui, names::kDuckCard, "A hanging pot!",
+                       "<b>Swipe down</b> to duck under it,\nand keep your finger down until it has passed.",
+                       "<b>Drag down</b> to duck under it,\nand keep the button down until it has passed.",
+                       "Hold <b>Down</b> to duck under it,\nand keep it held until it has passed.");
+  Card duckFail = HintCard(cards, ui, names::kDuckFailCard, "Bonk!",
+                           "Your cat stood up too soon. Keep your finger down\nuntil the pot is behind it.",
+                           "Your cat stood up too soon. Keep the button down\nuntil the pot is behind it.",
+                           "Your cat stood up too soon. Keep Down held\nuntil the pot is behind it.",
+                           names::kRetryDuck, "Try again");
+  Card duckRetry = HintCard(cards, ui, names::kDuckRetryCard, "Once more!",
+                            "<b>Swipe down</b> and hold until\nyour cat is past the pot.",
+                            "<b>Drag down</b> and hold until\nyour cat is past the pot.",
+                            "Hold <b>Down</b> until\nyour cat is past the pot.");
+  Card treats = InstructionCard(cards, ui, names::kTreatsCard, "Well done!",
                                 "Pick up fish treats <sprite=0> on your runs and spend them\non hats and neckwear in the shop.",
                                 names::kTreatsNext, "Next");
-  Card finishCard = InstructionCard(ui, names::kFinishCard, "You're ready!",
-                                    "Tap again in mid-air for a second jump.\nHow far can your cat run?",
-                                    names::kFirstRun, "First run!");
+  Card finishCard = HintCard(cards, ui, names::kFinishCard, "You're ready!",
+                             "Tap again in mid-air for a second jump.\nHow far can your cat run?",
+                             "Click again in mid-air for a second jump.\nHow far can your cat run?",
+                             "Press Space again in mid-air for a second jump.\nHow far can your cat run?",
+                             names::kFirstRun, "First run!");
   welcome.object->SetActive(true);
 
   // The buttons, moving the script on.
@@ -318,17 +329,24 @@ void BuildTutorialScene(engine::Scene& scene) {
     loader.LoadByIndex(mainSceneIndex);
   });
   // The first run is the main choice; the menu sits beside it.
-  finishCard.button->Object().Get<engine::RectTransform>()->anchoredPosition.x = -170.0f;
-  kit::TextButton(*finishCard.object, names::kToMenu, "Menu", {300.0f, 112.0f}, {240.0f, 34.0f},
-                  [&gt, &loader, menuIndex] {
-                    gt.TutorialPhaseIncrease();
-                    loader.LoadByIndex(menuIndex);
-                  },
-                  kit::kTerracotta, {0.5f, 0.0f});
+  cards.Button(*finishCard.buttons, names::kToMenu, "Menu",
+               [&gt, &loader, menuIndex] {
+                 gt.TutorialPhaseIncrease();
+                 loader.LoadByIndex(menuIndex);
+               },
+               {.kind = kit::ButtonKind::kWarning, .size = {300.0f, 112.0f}});
 
-  // Start over: the whole tutorial from the welcome card.
-  kit::IconButton(ui, names::kStartOver, "IconRestart", 120.0f, {-36.0f, -36.0f},
-                  [&scene] { scene.engine().scenes->ReloadScene(); }, {1.0f, 1.0f});
+  // Top right: start over (the whole tutorial from the welcome card) and,
+  // for a player who came from the menu, the way back there.
+  auto& corner = kit::Cluster<engine::HorizontalLayoutGroup>(ui, "TutorialCorner", {1.0f, 1.0f}, {-36.0f, -36.0f}, 24.0f);
+  kit::IconButton(corner.Object(), names::kStartOver, "IconRestart", 120.0f, {},
+                  [&scene] { scene.engine().scenes->ReloadScene(); }, {0.5f, 0.5f});
+  auto& exit = control.Add<TutorialExit>();
+  exit.menuScene = kMainMenu;
+  TutorialExit* leave = &exit;
+  exit.closeButton = &kit::IconButton(corner.Object(), names::kExit, "IconClose", 120.0f, {},
+                                      [leave] { leave->ReturnToMenu(); }, {0.5f, 0.5f}, kit::kTerracotta)
+                          .Object();
 
   // Triggers and the cat switch the lesson cards.
   jumpPhase.jumpTutorialTextObj = jump.object;

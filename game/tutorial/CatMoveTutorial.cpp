@@ -17,14 +17,25 @@ namespace game {
 void CatMoveTutorial::Awake() {
   if (dataControllerObj) soundController = dataControllerObj->Get<SFXController>();
   if (flowerPot) jumpPhaseTriggerScript = flowerPot->Get<JumpTutorialPhaseTrigger>();
+  // Here rather than in Start: contacts of the first physics step come before it.
+  catRigidBody = Get<engine::RigidBody2D>();
+  anim = Get<engine::Animator>();
+}
+
+void CatMoveTutorial::RequiredFields(engine::FieldCheck& check) const {
+  check.Require(soundController, "dataControllerObj (with an SFXController)");
+  check.Require(flowerPot, "flowerPot");
+  check.Require(jumpPhaseTriggerScript, "flowerPot (with a JumpTutorialPhaseTrigger)");
+  check.Require(endArea, "endArea");
+  check.Require(duckFailTextObj, "duckFailTextObj");
+  check.Require(prevText, "prevText");
+  check.Require(resetPrevText, "resetPrevText");
+  check.Require(catRigidBody, "a RigidBody2D on the same object");
+  check.Require(anim, "an Animator on the same object");
 }
 
 void CatMoveTutorial::Start() {
-  catRigidBody = Get<engine::RigidBody2D>();
-  if (catRigidBody) {
-    catRigidBody->SetConstraints(catRigidBody->constraints() | engine::Constraints2D::FreezeRotation);
-  }
-  anim = Get<engine::Animator>();
+  catRigidBody->SetConstraints(catRigidBody->constraints() | engine::Constraints2D::FreezeRotation);
   dragDistance = static_cast<float>(Engine().screen.height * 15 / 100);
 }
 
@@ -67,18 +78,16 @@ void CatMoveTutorial::OnCollisionEnter(const engine::Collision2D& collision) {
   GameControllerTutorial* gt = GameControllerTutorial::instance.get();
   if (!gt || !collision.object || collision.object->tag() != "FlowerPot") return;
   if (!gt->tutorialActive) return;
-  if (soundController) soundController->PlayLandingSound();
+  soundController->PlayLandingSound();
   gt->tutorialActive = false;
-  if (duckFailTextObj) duckFailTextObj->SetActive(true);
+  duckFailTextObj->SetActive(true);
   PauseAnimation();
-  for (engine::SceneObject* o : {flowerPot, endArea}) {
-    if (o) o->GetTransform().Translate({kRetryShift, 0.0f, 0.0f});
-  }
+  for (engine::SceneObject* o : {flowerPot, endArea}) o->GetTransform().Translate({kRetryShift, 0.0f, 0.0f});
   gt->tutorialReset = true;
   catDucking = false;
-  if (jumpPhaseTriggerScript) jumpPhaseTriggerScript->ResetTriggerUsed();
-  if (gt->tutorialPhase == 5 && prevText) prevText->SetActive(false);
-  if (gt->tutorialPhase == 6 && resetPrevText) resetPrevText->SetActive(false);
+  jumpPhaseTriggerScript->ResetTriggerUsed();
+  if (gt->tutorialPhase == 5) prevText->SetActive(false);
+  if (gt->tutorialPhase == 6) resetPrevText->SetActive(false);
 }
 
 void CatMoveTutorial::SetCourseRunning() {
@@ -86,47 +95,43 @@ void CatMoveTutorial::SetCourseRunning() {
 }
 
 void CatMoveTutorial::Unfreeze() {
-  if (catRigidBody) catRigidBody->SetGravityScale(gravityScale);
-  if (anim) anim->SetEnabled(true);
+  catRigidBody->SetGravityScale(gravityScale);
+  anim->SetEnabled(true);
 }
 
 void CatMoveTutorial::CatJump() {
   Unfreeze();
-  if (anim) anim->SetTrigger("Jump");
+  anim->SetTrigger("Jump");
   SetCourseRunning();
-  if (catRigidBody) {
-    catRigidBody->SetVelocity({0.0f, 0.0f});
-    catRigidBody->AddForce({0.0f, kJumpForce});
-  }
-  if (soundController) soundController->PlayJumpSound();
+  catRigidBody->SetVelocity({0.0f, 0.0f});
+  catRigidBody->AddForce({0.0f, kJumpForce});
+  soundController->PlayJumpSound();
 }
 
 void CatMoveTutorial::CatDuck() {
   // A stand-up still waiting in the animator must not cancel the duck.
-  if (anim) anim->ResetTrigger("Run");
+  anim->ResetTrigger("Run");
   Unfreeze();
   SetCourseRunning();
-  if (anim) anim->SetTrigger("Duck");
-  if (soundController) soundController->PlayDuckingSound();
+  anim->SetTrigger("Duck");
+  soundController->PlayDuckingSound();
 }
 
 void CatMoveTutorial::CatRun() {
   Unfreeze();
-  if (anim) anim->SetTrigger("Run");
+  anim->SetTrigger("Run");
   SetCourseRunning();
 }
 
 void CatMoveTutorial::PauseAnimation() {
-  if (anim) anim->SetEnabled(false);
-  if (catRigidBody) {
-    catRigidBody->SetVelocity({0.0f, 0.0f});
-    catRigidBody->SetGravityScale(0.0f);
-  }
+  anim->SetEnabled(false);
+  catRigidBody->SetVelocity({0.0f, 0.0f});
+  catRigidBody->SetGravityScale(0.0f);
 }
 
 void CatMoveTutorial::CatLanded() {
-  if (anim) anim->SetTrigger("RunLand");
-  if (soundController) soundController->PlayLandingSound();
+  anim->SetTrigger("RunLand");
+  soundController->PlayLandingSound();
 }
 
 void CatMoveTutorial::ResumeAfterCollision() {

@@ -59,6 +59,9 @@ class CatMoveTutorial : public engine::Component {
   float gravityScale = 1.0f;
 
   void Awake() override;
+  // The lesson cards it switches, the pot and the end area it moves back,
+  // the pot's trigger, the effects, its body and animator.
+  void RequiredFields(engine::FieldCheck& check) const override;
   // Takes the body (adding the rotation freeze to the scene's constraints),
   // the animator and dragDistance.
   void Start() override;

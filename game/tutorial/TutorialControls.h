@@ -25,5 +25,6 @@ inline constexpr const char* kTreatsNext = "TreatsNextButton";      // 7 -> 8
 inline constexpr const char* kFirstRun = "FirstRunButton";          // leaves for "MainScene"
 inline constexpr const char* kToMenu = "ToMenuButton";              // leaves for "MainMenu"
 inline constexpr const char* kStartOver = "StartOverButton";        // reloads the tutorial
+inline constexpr const char* kExit = "TutorialCloseButton";         // back to "MainMenu", when opened from there
 
 }  // namespace game::tutorialcontrols

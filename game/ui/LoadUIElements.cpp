@@ -4,18 +4,37 @@
 #include "engine/ui/Label.h"
 #include "game/data/Culture.h"
 #include "game/data/DataController.h"
+#include "game/online/CheckInternetConnection.h"
+#include "game/online/IsUpdated.h"
 
 namespace game {
 
-void LoadUIElements::Awake() { dataControllerScript = Get<DataController>(); }
+void LoadUIElements::Awake() {
+  dataControllerScript = Get<DataController>();
+  internetCheck = Get<CheckInternetConnection>();
+  updatedCheck = Get<IsUpdated>();
+}
+
+void LoadUIElements::RequiredFields(engine::FieldCheck& check) const {
+  check.Require(collectiblesTextObj && collectiblesTextObj->GetInChildren<engine::Label>(),
+                "collectiblesTextObj (with a label)");
+  check.Require(dataControllerScript, "dataControllerScript (DataController on the same object)");
+  check.Require(internetResults, "internetResults");
+  check.Require(internetCheck, "internetCheck (CheckInternetConnection on the same object)");
+  check.Require(updatedCheck, "updatedCheck (IsUpdated on the same object)");
+}
 
 void LoadUIElements::Start() {
-  if (collectiblesTextObj) collectiblesText = collectiblesTextObj->GetInChildren<engine::Label>();
+  collectiblesText = collectiblesTextObj->GetInChildren<engine::Label>();
   UpdateCollectiblesText();
+  StartTask(internetCheck->PingInternet(internetResults));
+  StartTask(updatedCheck->CheckUpdated());
+  if (enterCodeButton) enterCodeButton->SetActive(true);
 }
 
 void LoadUIElements::UpdateCollectiblesText() {
-  if (!collectiblesText || !dataControllerScript) return;
+  // Other components may report a change before the menu's first frame.
+  if (!collectiblesText) return;
   collectiblesText->SetText("<sprite=0> " + culture::FormatDouble(dataControllerScript->GetTotalCollectibles()));
 }
 

@@ -1,10 +1,10 @@
-// LoadUIElements: prepares the main menu when its scene starts and keeps its
-// fish-treat counter label current for the components that change the
-// balance (the shop, the rewards, the import).
+// LoadUIElements: prepares the main menu when its scene starts (the
+// fish-treat counter, the connection status, the version check and the
+// code-entry button) and keeps the counter label current for the components
+// that change the balance (the shop, the rewards, the import).
 //
-// The connection status (internetResults) and the version check are started
-// here once the online services exist; until then the status label stays
-// empty and the code-entry button stays hidden.
+// The status check (written into internetResults) and the version check run
+// side by side on the one CheckInternetConnection; neither is waited for.
 #pragma once
 
 #include "engine/core/Component.h"
@@ -30,9 +30,12 @@ class LoadUIElements : public engine::Component {
   CheckInternetConnection* internetCheck = nullptr;
   IsUpdated* updatedCheck = nullptr;
 
-  // Finds DataController on its own object.
+  // Finds DataController, CheckInternetConnection and IsUpdated on its own object.
   void Awake() override;
-  // Takes the counter label and fills it.
+  // The counter's holder, the record, the status label and the two checks'
+  // components; the code button is shown when the scene has one.
+  void RequiredFields(engine::FieldCheck& check) const override;
+  // Fills the counter, starts the status and version checks, shows the code button.
   void Start() override;
 
   // "<sprite=0> " followed by the record's fish treats.

@@ -20,33 +20,34 @@ void MusicVolumeChanger::Awake() {
   musicControllerScript = Get<MusicController>();
 }
 
+void MusicVolumeChanger::RequiredFields(engine::FieldCheck& check) const {
+  check.Require(musicVolumeSlider, "musicVolumeSlider");
+  check.Require(sfxVolumeSlider, "sfxVolumeSlider");
+  check.Require(dataControllerScript, "dataControllerObj (with a DataController)");
+  check.Require(musicControllerScript, "musicControllerScript (MusicController on the same object)");
+}
+
 void MusicVolumeChanger::Start() {
-  if (!dataControllerScript) return;
   // Without notification: showing the stored value is not a change by the player.
-  if (musicVolumeSlider) musicVolumeSlider->SetValueWithoutNotify(dataControllerScript->GetMusicVolume());
-  if (sfxVolumeSlider) sfxVolumeSlider->SetValueWithoutNotify(dataControllerScript->GetSFXVolume());
+  musicVolumeSlider->SetValueWithoutNotify(dataControllerScript->GetMusicVolume());
+  sfxVolumeSlider->SetValueWithoutNotify(dataControllerScript->GetSFXVolume());
 }
 
 void MusicVolumeChanger::UpdateMusicVolume() {
-  if (!musicVolumeSlider || !dataControllerScript) return;
   dataControllerScript->SaveMusicVolume(Quantise(musicVolumeSlider->value()));
   LoadMusicVolume();
 }
 
 void MusicVolumeChanger::LoadMusicVolume() {
-  if (!dataControllerScript) return;
-  if (musicVolumeSlider) musicVolumeSlider->SetValueWithoutNotify(dataControllerScript->GetMusicVolume());
-  if (musicControllerScript) musicControllerScript->ChangeVolume();
+  musicVolumeSlider->SetValueWithoutNotify(dataControllerScript->GetMusicVolume());
+  musicControllerScript->ChangeVolume();
 }
 
 void MusicVolumeChanger::UpdateSFXVolume() {
-  if (!sfxVolumeSlider || !dataControllerScript) return;
   dataControllerScript->SaveSFXVolume(Quantise(sfxVolumeSlider->value()));
   LoadSFXVolume();
 }
 
-void MusicVolumeChanger::LoadSFXVolume() {
-  if (sfxVolumeSlider && dataControllerScript) sfxVolumeSlider->SetValueWithoutNotify(dataControllerScript->GetSFXVolume());
-}
+void MusicVolumeChanger::LoadSFXVolume() { sfxVolumeSlider->SetValueWithoutNotify(dataControllerScript->GetSFXVolume()); }
 
 }  // namespace game

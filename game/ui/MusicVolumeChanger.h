@@ -29,6 +29,7 @@ class MusicVolumeChanger : public engine::Component {
   static float Quantise(float sliderValue);
 
   void Awake() override;
+  void RequiredFields(engine::FieldCheck& check) const override;
   // Both sliders show the stored volumes.
   void Start() override;
 

@@ -25,6 +25,11 @@ void OpenCloseMenu::Awake() {
   }
 }
 
+void OpenCloseMenu::RequiredFields(engine::FieldCheck& check) const {
+  check.Require(menuPanel, "menuPanel");
+  check.Require(startText, "startText");
+}
+
 void OpenCloseMenu::Update() {
   // Escape, a gamepad's Start or a phone's back key toggles the menu.
   engine::Input* input = Engine().input;
@@ -38,23 +43,23 @@ void OpenCloseMenu::Update() {
 }
 
 void OpenCloseMenu::OpenMenuPanel() {
-  if (RunNotStarted() && startText) startText->SetActive(false);
+  if (RunNotStarted()) startText->SetActive(false);
   ShowPanel();
 }
 
 void OpenCloseMenu::ShowPanel() {
-  if (menuPanel) menuPanel->SetActive(true);
+  menuPanel->SetActive(true);
   Engine().time.SetTimeScale(0.0f);
   if (GameController* gc = GameController::instance.get()) gc->MenuOpened();
 }
 
 void OpenCloseMenu::CloseMenuPanel() {
-  if (RunNotStarted() && startText) startText->SetActive(true);
+  if (RunNotStarted()) startText->SetActive(true);
   HidePanel();
 }
 
 void OpenCloseMenu::HidePanel() {
-  if (menuPanel) menuPanel->SetActive(false);
+  menuPanel->SetActive(false);
   Engine().time.SetTimeScale(1.0f);
   if (GameController* gc = GameController::instance.get()) gc->MenuClosed();
 }

@@ -18,6 +18,7 @@ class OpenCloseMenu : public engine::Component {
   engine::SceneObject* startText = nullptr;
 
   void Awake() override;
+  void RequiredFields(engine::FieldCheck& check) const override;
   void Update() override;
 
   void OpenMenuPanel();

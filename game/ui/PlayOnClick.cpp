@@ -11,19 +11,21 @@ void PlayOnClick::Awake() {
   audioSource = Get<engine::AudioSource>();
 }
 
+void PlayOnClick::RequiredFields(engine::FieldCheck& check) const {
+  check.Require(audioSource, "audioSource (AudioSource on the same object)");
+  check.Require(dataControllerScript, "dataControllerObj (with a DataController)");
+}
+
 void PlayOnClick::Play(const std::shared_ptr<engine::AudioClip>& clip) {
-  if (!audioSource || !clip) return;
-  const float volume = dataControllerScript ? dataControllerScript->GetSFXVolume() : 1.0f;
-  audioSource->PlayOneShot(clip, volume);
+  if (!clip) return;  // no sound device: no clips
+  audioSource->PlayOneShot(clip, dataControllerScript->GetSFXVolume());
 }
 
 void PlayOnClick::PlayClick() { Play(clickSound); }
 void PlayOnClick::PlayConfirm() { Play(confirmSound); }
 void PlayOnClick::PlayPurr() { Play(purrSound); }
 
-void PlayOnClick::StopPlaying() {
-  if (audioSource) audioSource->Stop();
-}
+void PlayOnClick::StopPlaying() { audioSource->Stop(); }
 
 void PlayOnClick::PlayPurrOnTap() {
   StopPlaying();

@@ -27,6 +27,7 @@ class PlayOnClick : public engine::Component {
   DataController* dataControllerScript = nullptr;
 
   void Awake() override;
+  void RequiredFields(engine::FieldCheck& check) const override;
 
   void PlayClick();
   void PlayConfirm();

@@ -9,37 +9,38 @@ namespace game {
 
 void RateGameNotifier::Start() { dataControllerScript = Get<DataController>(); }
 
-void RateGameNotifier::HideWindow() {
-  if (reviewNotificationWindow) reviewNotificationWindow->SetActive(false);
+void RateGameNotifier::RequiredFields(engine::FieldCheck& check) const {
+  check.Require(reviewNotificationWindow, "reviewNotificationWindow");
+  // Taken in Start, which the check comes before: the check looks itself.
+  check.Require(Get<DataController>(), "a DataController on the same object");
 }
 
+void RateGameNotifier::HideWindow() { reviewNotificationWindow->SetActive(false); }
+
 void RateGameNotifier::CheckNotification() {
-  if (!dataControllerScript) return;
   const engine::DateTime last = dataControllerScript->GetReviewWindowShown();
   if (last != NeverAgainDate() && dataControllerScript->GetReviewPlayTime() > kPlayTimeNeeded) {
     const double days = Engine().clock().Now().DaysSince(last);
-    if (days > kDaysBetweenPrompts && reviewNotificationWindow) reviewNotificationWindow->SetActive(true);
+    if (days > kDaysBetweenPrompts) reviewNotificationWindow->SetActive(true);
     return;
   }
   HideWindow();
 }
 
 void RateGameNotifier::OpenGamePlayStore() {
-  if (Engine().platform && dataControllerScript) Engine().platform->OpenURL(dataControllerScript->playStoreURL);
-  if (dataControllerScript) dataControllerScript->SetReviewWindowLastShown(NeverAgainDate());
+  if (Engine().platform) Engine().platform->OpenURL(dataControllerScript->playStoreURL);
+  dataControllerScript->SetReviewWindowLastShown(NeverAgainDate());
   HideWindow();
 }
 
 void RateGameNotifier::LaterClicked() {
-  if (dataControllerScript) {
-    dataControllerScript->ClearReviewPlayTime();
-    dataControllerScript->SetReviewWindowLastShown(Engine().clock().Now());
-  }
+  dataControllerScript->ClearReviewPlayTime();
+  dataControllerScript->SetReviewWindowLastShown(Engine().clock().Now());
   HideWindow();
 }
 
 void RateGameNotifier::NoClicked() {
-  if (dataControllerScript) dataControllerScript->SetReviewWindowLastShown(NeverAgainDate());
+  dataControllerScript->SetReviewWindowLastShown(NeverAgainDate());
   HideWindow();
 }
 

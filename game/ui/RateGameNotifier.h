@@ -32,6 +32,7 @@ class RateGameNotifier : public engine::Component {
   DataController* dataControllerScript = nullptr;
 
   void Start() override;
+  void RequiredFields(engine::FieldCheck& check) const override;
 
   // Shows the window when both thresholds are passed; hides it for good after
   // Rate or No; otherwise leaves it as it is. Called by the run controller.

@@ -7,12 +7,13 @@ namespace game {
 
 void TermsAgreeUpdater::Awake() { dataControllerScript = Get<DataController>(); }
 
-void TermsAgreeUpdater::Start() {
-  if (termsPanel) termsPanel->SetActive(dataControllerScript && dataControllerScript->GetTermsAgree() == -1);
+void TermsAgreeUpdater::RequiredFields(engine::FieldCheck& check) const {
+  check.Require(termsPanel, "termsPanel");
+  check.Require(dataControllerScript, "dataControllerScript (DataController on the same object)");
 }
 
-void TermsAgreeUpdater::AgreeToTerms(int version) {
-  if (dataControllerScript) dataControllerScript->SetTermsAgree(version);
-}
+void TermsAgreeUpdater::Start() { termsPanel->SetActive(dataControllerScript->GetTermsAgree() == -1); }
+
+void TermsAgreeUpdater::AgreeToTerms(int version) { dataControllerScript->SetTermsAgree(version); }
 
 }  // namespace game

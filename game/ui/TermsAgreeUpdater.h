@@ -19,6 +19,7 @@ class TermsAgreeUpdater : public engine::Component {
   engine::SceneObject* termsPanel = nullptr;
 
   void Awake() override;
+  void RequiredFields(engine::FieldCheck& check) const override;
   // Shows termsPanel exactly when the terms were never agreed to.
   void Start() override;
   // Stores the version agreed to; the caller hides the panel.

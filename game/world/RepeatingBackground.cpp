@@ -11,6 +11,10 @@ void RepeatingBackground::Awake() {
   if (groundSprite) groundHorizontalLength = groundSprite->bounds().w;
 }
 
+void RepeatingBackground::RequiredFields(engine::FieldCheck& check) const {
+  check.Require(groundSprite, "groundObj (with a SpriteRenderer)");
+}
+
 void RepeatingBackground::Update() {
   if (Object().GetTransform().position().x < -groundHorizontalLength) RepositionBackground();
 }

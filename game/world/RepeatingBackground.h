@@ -20,6 +20,7 @@ class RepeatingBackground : public engine::Component {
   float groundHorizontalLength = 0.0f;  // world units
 
   void Awake() override;
+  void RequiredFields(engine::FieldCheck& check) const override;
   void Update() override;
 
  private:

@@ -18,6 +18,13 @@ void SpawnObstacle::Awake() {
   spawnHangingFlowerPotScript = holder->Get<SpawnHangingFlowerPot>();
 }
 
+void SpawnObstacle::RequiredFields(engine::FieldCheck& check) const {
+  check.Require(spawnHammockScript, "spawnHammockScript (SpawnHammock on gameControl)");
+  check.Require(spawnBenchScript, "spawnBenchScript (SpawnBench on gameControl)");
+  check.Require(spawnFlowerPotScript, "spawnFlowerPotScript (SpawnFlowerPot on gameControl)");
+  check.Require(spawnHangingFlowerPotScript, "spawnHangingFlowerPotScript (SpawnHangingFlowerPot on gameControl)");
+}
+
 void SpawnObstacle::Start() {
   spawnRate = Engine().random.Range(flowerPotSpawnRateMin, flowerPotSpawnRateMax);
   objectToSpawn = Engine().random.Range(objectMin, objectMax);
@@ -33,16 +40,16 @@ void SpawnObstacle::Update() {
   const int placed = objectToSpawn;
   switch (placed) {
     case kHammock:
-      if (spawnHammockScript) spawnHammockScript->spawnHammock();
+      spawnHammockScript->spawnHammock();
       break;
     case kBench:
-      if (spawnBenchScript) spawnBenchScript->spawnBench();
+      spawnBenchScript->spawnBench();
       break;
     case kFlowerPot:
-      if (spawnFlowerPotScript) spawnFlowerPotScript->spawnFlowerPot();
+      spawnFlowerPotScript->spawnFlowerPot();
       break;
     case kHangingFlowerPot:
-      if (spawnHangingFlowerPotScript) spawnHangingFlowerPotScript->spawnHangingFlowerPot();
+      spawnHangingFlowerPotScript->spawnHangingFlowerPot();
       break;
     default:
       break;
@@ -80,10 +87,10 @@ void SpawnObstacle::DrawGap(int placedKind) {
 void SpawnObstacle::ReSpawn() {
   spawnRate = Engine().random.Range(flowerPotSpawnRateMin, flowerPotSpawnRateMax);
   objectToSpawn = Engine().random.Range(objectMin, objectMax);
-  if (spawnBenchScript) spawnBenchScript->ReSpawnBenches();
-  if (spawnHammockScript) spawnHammockScript->ReSpawnHammocks();
-  if (spawnFlowerPotScript) spawnFlowerPotScript->ReSpawnFlowerPots();
-  if (spawnHangingFlowerPotScript) spawnHangingFlowerPotScript->ReSpawnHangingFlowerPots();
+  spawnBenchScript->ReSpawnBenches();
+  spawnHammockScript->ReSpawnHammocks();
+  spawnFlowerPotScript->ReSpawnFlowerPots();
+  spawnHangingFlowerPotScript->ReSpawnHangingFlowerPots();
 }
 
 }  // namespace game

@@ -45,6 +45,7 @@ class SpawnObstacle : public engine::Component {
   SpawnHangingFlowerPot* spawnHangingFlowerPotScript = nullptr;
 
   void Awake() override;
+  void RequiredFields(engine::FieldCheck& check) const override;
   void Start() override;
   void Update() override;
 

@@ -17,6 +17,7 @@
 #include "server/ServerLog.h"
 #include "server/rank/RankIndex.h"
 #include "server/store/Store.h"
+#include "server/store/UserScoreCache.h"
 
 namespace server {
 
@@ -63,6 +64,7 @@ struct EndpointServices {
   RankIndex& ranks;
   const ServerClock& clock;
   VersionText& version;
+  UserScoreCache& userScores;
   // Runs a job on the single writer thread.
   std::function<void(std::function<void()>)> postWrite;
 };
@@ -83,11 +85,15 @@ inline Answer StorageTrouble(std::string_view error) {
 // Brings the rank index up to date after a commit. The store holds the
 // truth; an index that could not follow is reported, and a later rebuild
 // puts it right.
-inline void FollowCommit(EndpointServices& services, const LeaderboardChange& change) {
+inline void FollowCommit(RankIndex& ranks, UserScoreCache& userScores, const LeaderboardChange& change) {
   if (change.Empty()) return;
-  if (auto applied = services.ranks.Apply(change); !applied) {
+  userScores.Invalidate(change);
+  if (auto applied = ranks.Apply(change); !applied) {
     LogError("rank index: " + applied.error());
   }
+}
+inline void FollowCommit(EndpointServices& services, const LeaderboardChange& change) {
+  FollowCommit(services.ranks, services.userScores, change);
 }
 
 void HandleEndpoint(EndpointServices& services, const EndpointRequest& request, Reply reply);

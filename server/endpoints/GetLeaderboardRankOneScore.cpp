@@ -10,7 +10,7 @@ void HandleGetLeaderboardRankOneScore(EndpointServices& services, const Endpoint
   const std::string& name = request.Value("username");
   const auto score = ParseScore(request.Value("score"));
   if (!score || !IsValidUsername(name)) return reply(Text("-1"));
-  auto user = services.store.FindUserScores(name);
+  auto user = services.userScores.Find(services.store, name);
   if (!user) return reply(StorageTrouble(user.error()));
   if (!user.value().found || user.value().banned || !user.value().Holds(*score)) return reply(Text("-1"));
   auto rank = services.ranks.RankOf(*score);

@@ -13,7 +13,7 @@ void HandleGetLeaderboardRanks(EndpointServices& services, const EndpointRequest
   const auto highScore = ParseScore(request.Value("highScore"));
   UserScores user;
   if (IsValidUsername(name)) {
-    auto found = services.store.FindUserScores(name);
+    auto found = services.userScores.Find(services.store, name);
     if (!found) return reply(StorageTrouble(found.error()));
     user = std::move(found).value();
   }

@@ -4,7 +4,9 @@
 namespace server {
 
 void HandleGetVersion(EndpointServices& services, const EndpointRequest&, Reply reply) {
-  reply(Text(services.version.Get()));
+  std::string version = services.version.Get();
+  // Empty until the database could be read.
+  reply(version.empty() ? ConnectionFailed() : Text(std::move(version)));
 }
 
 }  // namespace server

@@ -7,13 +7,12 @@
 
 namespace server {
 
-void StopSession(const std::shared_ptr<Session>& session);
-
 namespace net = boost::asio;
 using tcp = net::ip::tcp;
 
 Listener::Listener(net::io_context& io, net::ssl::context& tls, TransportLimits limits, Router& router)
-    : io_(io), tls_(tls), limits_(limits), router_(router), acceptor_(net::make_strand(io)) {}
+    : io_(io), tls_(tls), limits_(limits), router_(router), acceptor_(net::make_strand(io)),
+      retry_(acceptor_.get_executor()) {}
 
 engine::Result<tcp::endpoint> Listener::Open(const tcp::endpoint& endpoint) {
   using R = engine::Result<tcp::endpoint>;
@@ -46,7 +45,14 @@ void Listener::Accept() {
         StartSession(std::move(socket), self->tls_, self);
       }
     } else {
+      // Out of file descriptors, most likely: pause instead of spinning, so
+      // the connections that end can free some.
       LogWarning("accept: " + ec.message());
+      self->retry_.expires_after(std::chrono::milliseconds(50));
+      self->retry_.async_wait([self](boost::system::error_code) {
+        if (self->acceptor_.is_open()) self->Accept();
+      });
+      return;
     }
     self->Accept();
   });
@@ -57,6 +63,7 @@ void Listener::Stop() {
   net::post(acceptor_.get_executor(), [self = shared_from_this()] {
     boost::system::error_code ec;
     self->acceptor_.close(ec);
+    self->retry_.cancel();
   });
   std::vector<std::shared_ptr<Session>> live;
   {

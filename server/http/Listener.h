@@ -6,6 +6,7 @@
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/ssl/context.hpp>
+#include <boost/asio/steady_timer.hpp>
 
 #include <atomic>
 #include <cstdint>
@@ -48,6 +49,7 @@ class Listener : public std::enable_shared_from_this<Listener> {
   TransportLimits limits_;
   Router& router_;
   boost::asio::ip::tcp::acceptor acceptor_;
+  boost::asio::steady_timer retry_;  // after a failed accept (out of descriptors)
   std::atomic<std::size_t> active_{0};
   std::atomic<bool> stopping_{false};
   std::mutex sessionsMutex_;

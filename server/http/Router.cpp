@@ -64,7 +64,8 @@ void Router::Handle(bool isGet, std::string_view target, const std::string& clie
   }
   auto request = CheckQuery(*info, query, secrets_);
   if (!request) {
-    LogInfo("refused " + std::string(info->file) + " from " + clientAddress + ": fields or hash do not check");
+    // Debug only: a flood of forged requests must not flood the log.
+    LogDebug("refused " + std::string(info->file) + " from " + clientAddress + ": fields or hash do not check");
     return reply(Forbidden());
   }
   request->clientAddress = clientAddress;

@@ -16,9 +16,6 @@
 #include "server/http/ProxyProtocol.h"
 
 namespace server {
-
-class Session;
-
 namespace {
 
 namespace beast = boost::beast;
@@ -216,8 +213,6 @@ class Session : public std::enable_shared_from_this<Session> {
   State state_ = State::kHandshake;
   bool keepAlive_ = true;
   bool stopping_ = false;
-
-  friend class Listener;
 };
 
 void StartSession(tcp::socket socket, net::ssl::context& tls, const std::shared_ptr<Listener>& listener) {

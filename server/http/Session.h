@@ -16,4 +16,9 @@ class Listener;
 void StartSession(boost::asio::ip::tcp::socket socket, boost::asio::ssl::context& tls,
                   const std::shared_ptr<Listener>& listener);
 
+class Session;
+// Asks a session to end: at once when it waits for a request, after its
+// answer otherwise. Any thread.
+void StopSession(const std::shared_ptr<Session>& session);
+
 }  // namespace server

@@ -6,6 +6,7 @@ namespace server {
 namespace {
 
 OrderStatisticIndex::Entry ToEntry(const KeptScore& s) { return {s.score, s.reachedMs, s.id, s.user}; }
+constexpr const char* kNotLoaded = "rank index not loaded yet";
 
 }  // namespace
 
@@ -17,6 +18,7 @@ engine::Result<bool> MemoryRankIndex::Load(const LeaderboardSnapshot& snapshot) 
   std::unique_lock lock(mutex_);
   order_.Assign(entries);
   names_ = std::move(names);
+  loaded_ = true;
   return engine::Result<bool>::Ok(true);
 }
 
@@ -30,11 +32,13 @@ engine::Result<bool> MemoryRankIndex::Apply(const LeaderboardChange& change) {
 
 engine::Result<std::int64_t> MemoryRankIndex::Count() const {
   std::shared_lock lock(mutex_);
+  if (!loaded_) return engine::Result<std::int64_t>::Error(kNotLoaded);
   return engine::Result<std::int64_t>::Ok(order_.Size());
 }
 
 engine::Result<std::int64_t> MemoryRankIndex::RankOf(double score) const {
   std::shared_lock lock(mutex_);
+  if (!loaded_) return engine::Result<std::int64_t>::Error(kNotLoaded);
   return engine::Result<std::int64_t>::Ok(order_.CountAbove(score) + 1);
 }
 
@@ -43,6 +47,7 @@ engine::Result<LeaderboardPage> MemoryRankIndex::Page(std::int64_t offset, int c
   std::vector<OrderStatisticIndex::Entry> entries;
   entries.reserve(static_cast<std::size_t>(count > 0 ? count : 0));
   std::shared_lock lock(mutex_);
+  if (!loaded_) return engine::Result<LeaderboardPage>::Error(kNotLoaded);
   page.total = order_.Size();
   if (count > 0) order_.Page(offset, static_cast<std::size_t>(count), entries);
   page.rows.reserve(entries.size());

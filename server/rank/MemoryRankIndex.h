@@ -1,7 +1,8 @@
 // The rank index of a single server process: an OrderStatisticIndex of the
 // kept scores and the names of their users, in memory, behind a
 // readers-writer lock (the endpoints read from every I/O thread, the writer
-// thread applies each commit's change).
+// thread applies each commit's change). Until it is loaded from the store it
+// answers nothing: an empty leaderboard would be a wrong answer.
 #pragma once
 
 #include <shared_mutex>
@@ -23,6 +24,7 @@ class MemoryRankIndex final : public RankIndex {
 
  private:
   mutable std::shared_mutex mutex_;
+  bool loaded_ = false;  // reads fail until the first Load
   OrderStatisticIndex order_;
   std::unordered_map<UserId, std::string> names_;
 };

@@ -136,16 +136,21 @@ void RankSync::Rebuild(bool behind) {
   long long users = 0;
   long long scores = 0;
   for (;;) {
-    if (stopping_) return;
+    if (stopping_) {
+      (void)index_.AbandonRebuild(token);
+      return;
+    }
     auto batch = journal_.StandingsAfter(after, options_.rebuildBatch);
     if (!batch) {
       LogWarning("rank sync: rebuild stopped: " + batch.error());
-      return;  // the lock runs out; the next check starts again
+      (void)index_.AbandonRebuild(token);  // the next check starts again
+      return;
     }
     if (!batch.value().empty()) {
       auto applied = index_.ApplyStandings(batch.value(), false);
       if (!applied) {
         LogWarning("rank sync: rebuild stopped: " + applied.error());
+        (void)index_.AbandonRebuild(token);
         return;
       }
       users += static_cast<long long>(batch.value().size());

@@ -73,6 +73,15 @@ return 0
   return script;
 }
 
+// KEYS: the lock. ARGV: token.
+const redis::Script& AbandonScript() {
+  static const redis::Script script(R"lua(
+if redis.call('GET', KEYS[1]) == ARGV[1] then return redis.call('DEL', KEYS[1]) end
+return 0
+)lua");
+  return script;
+}
+
 constexpr std::size_t kStandingsPerScript = 1000;
 constexpr std::size_t kMaxUnconfirmed = 100'000;
 
@@ -180,7 +189,9 @@ engine::Result<std::int64_t> RedisRankIndex::ApplyStandings(const std::vector<Us
 
 engine::Result<bool> RedisRankIndex::Apply(const LeaderboardChange& change) {
   if (change.standings.empty()) {
-    if (change.Empty()) return engine::Result<bool>::Ok(true);
+    // A name alone (a new user) puts nothing on the board: a user's name
+    // comes with its standing once it has scores.
+    if (change.removed.empty() && change.added.empty()) return engine::Result<bool>::Ok(true);
     return Failed("a change without versioned standings cannot go into the shared rank set");
   }
   auto applied = ApplyStandings(change.standings);
@@ -282,6 +293,12 @@ engine::Result<bool> RedisRankIndex::FinishRebuild(const std::string& token) {
   if (!reply) return Failed(reply.error());
   std::string why;
   if (!Good(reply.value(), why)) return Failed(why);
+  return engine::Result<bool>::Ok(reply.value().integer == 1);
+}
+
+engine::Result<bool> RedisRankIndex::AbandonRebuild(const std::string& token) {
+  auto reply = AbandonScript().Run(pool_, {Key("rebuild")}, {token});
+  if (!reply) return Failed(reply.error());
   return engine::Result<bool>::Ok(reply.value().integer == 1);
 }
 

@@ -46,8 +46,9 @@ class RedisRankIndex final : public RankIndex {
   // Replaces the whole content with the snapshot (as version 0 of every
   // user) and marks the set ready.
   engine::Result<bool> Load(const LeaderboardSnapshot& snapshot) override;
-  // Applies change.standings; a change without them cannot be applied
-  // safely to a shared set and is an error (unless it is empty).
+  // Applies change.standings; scores added or removed without them cannot
+  // be ordered against other instances' changes and are an error (a name
+  // alone, of a user without scores, changes nothing here).
   engine::Result<bool> Apply(const LeaderboardChange& change) override;
   // Each answer fails while the set is not ready (missing, or being
   // rebuilt); `onNotReady` is called then, so a rebuild starts at once.
@@ -73,6 +74,9 @@ class RedisRankIndex final : public RankIndex {
   engine::Result<bool> ExtendRebuild(const std::string& token, int ttlMs);
   // Marks the set ready and frees the lock, when the lock is still ours.
   engine::Result<bool> FinishRebuild(const std::string& token);
+  // Frees the lock of a rebuild that could not go on, so another try (this
+  // instance's or another's) need not wait for it to run out.
+  engine::Result<bool> AbandonRebuild(const std::string& token);
   // The (user, version) pairs applied since the last call: the store may
   // forget them as unconfirmed.
   std::vector<std::pair<UserId, std::int64_t>> TakeApplied();

@@ -115,8 +115,13 @@ TEST_F(BadInputTest, HostileValuesInEveryFieldChangeNothingElse) {
   // Overlong values (64 KiB) do not get past the header limit; doubled
   // fields and a raw NUL escape are refused before any endpoint runs.
   ServerClient& client = game->client();
-  EXPECT_EQ(game->Call(Endpoint::kUpdateScore, {std::string(65536, 'A'), "1"}),
-            "<HTTP/1.1 431 Request Header Fields Too Large>");
+  // The server answers 431 and closes; a client still sending its 64 KiB
+  // may see that, or only the closed connection.
+  const std::string overlong = game->Call(Endpoint::kUpdateScore, {std::string(65536, 'A'), "1"});
+  EXPECT_TRUE(overlong == "<HTTP/1.1 431 Request Header Fields Too Large>" ||
+              overlong.find("Send failure") != std::string::npos ||
+              overlong.find("Recv failure") != std::string::npos)
+      << overlong;
   const std::string good = client.Query(Endpoint::kUpdateScore, {"probecat1", "10"});
   EXPECT_EQ(Shown(client.CallWithQuery(Endpoint::kUpdateScore, "username=probecat2&" + good)),
             "<HTTP/1.1 403 Forbidden>");

@@ -1,10 +1,6 @@
 // SIGKILL in the middle of a stream of uploads: after a restart, every score
 // that was answered is on the leaderboard (synchronous=FULL, one commit per
 // answer).
-#include <atomic>
-#include <mutex>
-#include <thread>
-
 #include "tests/server/LiveServer.h"
 
 namespace servertest {
@@ -13,33 +9,56 @@ namespace {
 using CrashTest = LiveServer;
 
 TEST_F(CrashTest, EveryAnsweredUploadSurvivesSigkill) {
-  constexpr int kClients = 4;
-  constexpr int kPerClient = 10;  // ten scores each: all of them are kept
-  for (int c = 0; c < kClients; ++c) ASSERT_EQ(game->UserName("crashcat" + std::to_string(c)), "1");
+  constexpr int kPlayers = 6;
+  constexpr int kPerPlayer = 10;  // ten scores each: all of them are kept
+  for (int p = 0; p < kPlayers; ++p) ASSERT_EQ(game->UserName("crashcat" + std::to_string(p)), "1");
 
-  std::mutex mutex;
+  // Each player's uploads go one after the other, all players' at once.
+  ServerClient& client = game->client();
+  struct Stream {
+    std::string name;
+    int sent = 0;
+    std::optional<engine::Pending<engine::net::HttpResponse>> inFlight;
+  };
+  std::vector<Stream> streams;
+  for (int p = 0; p < kPlayers; ++p) streams.push_back({"crashcat" + std::to_string(p)});
+  auto scoreOf = [](int player, int n) { return player * 1000 + n; };
+  auto send = [&](int p) {
+    Stream& s = streams[static_cast<std::size_t>(p)];
+    ++s.sent;
+    s.inFlight = client.Start(Endpoint::kUpdateScore, {s.name, protocol::FormatDouble(scoreOf(p, s.sent))});
+  };
+  for (int p = 0; p < kPlayers; ++p) send(p);
+
   std::vector<std::pair<std::string, int>> answered;
-  std::atomic<int> acknowledged{0};
-  std::vector<std::thread> clients;
-  for (int c = 0; c < kClients; ++c) {
-    clients.emplace_back([&, c] {
-      Game mine(server);
-      const std::string name = "crashcat" + std::to_string(c);
-      for (int i = 1; i <= kPerClient; ++i) {
-        const int score = c * 1000 + i;
-        const std::string answer = mine.Upload(name, score);
-        if (answer != "1") return;  // the server is gone
-        std::lock_guard lock(mutex);
-        answered.emplace_back(name, score);
-        ++acknowledged;
-      }
-    });
+  bool killed = false;
+  const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+  auto busy = [&] {
+    for (const auto& s : streams) {
+      if (s.inFlight) return true;
+    }
+    return false;
+  };
+  while (busy() && std::chrono::steady_clock::now() < giveUp) {
+    client.Pump();
+    for (int p = 0; p < kPlayers; ++p) {
+      Stream& s = streams[static_cast<std::size_t>(p)];
+      if (!s.inFlight || !s.inFlight->ready()) continue;
+      const auto& reply = s.inFlight->value();
+      const bool ok = !reply.error && reply.body == "1";
+      if (ok) answered.emplace_back(s.name, scoreOf(p, s.sent));
+      s.inFlight.reset();
+      if (ok && s.sent < kPerPlayer) send(p);
+    }
+    // Kill once half are answered, with the other uploads in flight.
+    if (!killed && answered.size() >= kPlayers * kPerPlayer / 2) {
+      server.Kill();
+      killed = true;
+    }
+    std::this_thread::sleep_for(std::chrono::microseconds(100));
   }
-  // Kill once a good part is acknowledged while the rest is still in flight.
-  ASSERT_TRUE(Eventually([&] { return acknowledged.load() >= kClients * kPerClient / 2; }));
-  server.Kill();
-  for (auto& t : clients) t.join();
-  ASSERT_GE(answered.size(), static_cast<std::size_t>(kClients * kPerClient / 2));
+  ASSERT_TRUE(killed);
+  ASSERT_FALSE(busy()) << "every request ended (answered, or failed with the server gone)";
 
   ASSERT_TRUE(server.Start()) << server.log();
   Game after(server);

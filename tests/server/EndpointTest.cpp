@@ -2,9 +2,11 @@
 // built by the game's own query builder.
 #include <sqlite3.h>
 
+#include <filesystem>
 #include <regex>
 #include <sstream>
 
+#include "game/online/AcceptCertsWithKey.h"
 #include "protocol/RequestHash.h"
 #include "tests/server/LiveServer.h"
 
@@ -19,6 +21,23 @@ std::vector<std::string> Lines(const std::string& body) {
   std::stringstream in(body);
   for (std::string line; std::getline(in, line);) lines.push_back(line);
   return lines;
+}
+
+// Every request of these tests goes the game's way (its URL builder, its
+// compiled-in secrets, its HTTP client with the pinned key): a game built
+// from this tree uploads to a server configured from the same tree.
+TEST_P(EndpointTest, TheGameOfThisTreeUploadsAScoreWithItsPinnedKey) {
+  ASSERT_EQ(game->UserName("firstgame1"), "1");
+  EXPECT_EQ(game->Upload("firstgame1", 1500), "1");
+  EXPECT_EQ(game->Ranks(1500, 1500, "firstgame1"), "1\t1");
+
+  engine::net::RealNetwork network;
+  auto wrongPin = network.Get(server.baseUrl() + "/Lunadrift/getVersion.php?",
+                              std::make_unique<game::AcceptCertsWithKey>(std::string(540, 'A')));
+  const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+  while (!wrongPin.ready() && std::chrono::steady_clock::now() < giveUp) network.Pump();
+  ASSERT_TRUE(wrongPin.ready());
+  EXPECT_TRUE(wrongPin.value().error) << "another key than the server's is refused";
 }
 
 TEST_P(EndpointTest, UsernamesAreUniqueIgnoringCaseAndRenamedEverySevenDays) {
@@ -241,7 +260,7 @@ TEST_P(EndpointTest, RefusedRequestsAre403AndUnknownOnes404) {
 
   for (const char* path : {"/Lunadrift/ManualBackups.php?", "/Lunadrift/automaticbackups.php?",
                            "/Lunadrift/updatescore.php?", "/lunadrift/getVersion.php?", "/Lunadrift/",
-                           "/Lunadrift/getVersion.php/", "/", "/Lunadrift/../Lunadrift/getVersion.php?"}) {
+                           "/Lunadrift/getVersion.php/", "/", "/Lunadrift/getVersion.php%3F"}) {
     EXPECT_EQ(Shown(client.Get(path)), "<HTTP/1.1 404 Not Found>") << path;
   }
   EXPECT_EQ(game->Version(), "1.0");
@@ -315,6 +334,26 @@ TEST_F(StorageTroubleTest, ALockedDatabaseAnswersConnectionFailedAndChangesNothi
   EXPECT_EQ(game->Page(0), "0");
   EXPECT_EQ(game->UserName("lockcat2"), "1");
   EXPECT_EQ(game->Upload("lockcat1", 10), "1");
+}
+
+class MissingDatabaseTest : public LiveServer {
+ protected:
+  MissingDatabaseTest() : LiveServer({{"database", "later/scores.db"}, {"db_retry_ms", "20"}}) {}
+};
+
+TEST_F(MissingDatabaseTest, ADatabaseThatCannotOpenAnswersConnectionFailedUntilItCan) {
+  // The config's relative path lives in the server's folder; "later/" does
+  // not exist yet, so SQLite cannot create the file.
+  for (const std::string& answer : {game->UserName("earlycat1"), game->Upload("earlycat1", 5), game->Page(0),
+                                    game->RankOne(5, "earlycat1"), game->Version()}) {
+    EXPECT_NE(answer.find("Connection failed"), std::string::npos) << answer;
+  }
+  std::filesystem::create_directory(server.dir() / "later");
+  EXPECT_TRUE(Eventually([&] { return game->Page(0) == "0"; })) << game->Page(0);
+  EXPECT_EQ(game->UserName("earlycat1"), "1");
+  EXPECT_EQ(game->Upload("earlycat1", 5), "1");
+  EXPECT_EQ(game->Version(), "1.0");
+  EXPECT_NE(server.log().find("database cannot be opened"), std::string::npos);
 }
 
 class RateLimitTest : public LiveServer {

@@ -104,6 +104,7 @@ TEST_F(StoreTest, ReportedChangesKeepTheRankIndexInStep) {
   auto store = Open();
   ASSERT_TRUE(store);
   MemoryRankIndex followed;
+  ASSERT_TRUE(followed.Load({}));
   std::mt19937 rng(7);
   const std::vector<std::string> names = {"tabbycat", "calico77", "gingerpaws", "mainecoon", "siamese01"};
   for (const auto& n : names) ASSERT_TRUE(followed.Apply(store->SetUserName(n, "", 0).value().change));

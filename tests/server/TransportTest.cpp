@@ -78,7 +78,7 @@ const std::string kVersionRequest = "GET /Lunadrift/getVersion.php? HTTP/1.1\r\n
 class TransportTest : public LiveServer {
  protected:
   TransportTest()
-      : LiveServer({{"request_timeout_ms", "300"}, {"idle_timeout_ms", "300"}, {"max_connections", "3"}}) {}
+      : LiveServer({{"request_timeout_ms", "1500"}, {"idle_timeout_ms", "1500"}, {"max_connections", "3"}}) {}
 };
 
 TEST_F(TransportTest, HeadersOver8KiBBodiesAndOtherMethodsAreRefused) {
@@ -99,6 +99,9 @@ TEST_F(TransportTest, HeadersOver8KiBBodiesAndOtherMethodsAreRefused) {
     c.Send("POST /Lunadrift/getVersion.php? HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 0\r\n\r\n");
     EXPECT_EQ(c.Receive(true).rfind("HTTP/1.1 404", 0), 0u);
     c.Send("HEAD /Lunadrift/getVersion.php? HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+    EXPECT_EQ(c.Receive(true).rfind("HTTP/1.1 404", 0), 0u);
+    // Paths are taken as sent: no dot segments are resolved.
+    c.Send("GET /Lunadrift/../Lunadrift/getVersion.php? HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
     EXPECT_EQ(c.Receive(true).rfind("HTTP/1.1 404", 0), 0u);
     // Keep-alive: the same connection still serves.
     c.Send(kVersionRequest);

@@ -26,8 +26,11 @@ SceneFixture::SceneFixture() {
   options.headless = true;
   options.dataDir = dataDir_.path().string();
   options.seed = 1;
-  app_ = std::make_unique<engine::App>(options);
+  app_ = std::make_unique<engine::App>(options, game::Description());
   if (!app_->Init()) ADD_FAILURE() << "headless app did not start: " << app_->error();
+  auto net = std::make_unique<ScriptedNetwork>(ctx().time);
+  net_ = net.get();
+  app_->SetNetwork(std::move(net));
 }
 
 SceneFixture::~SceneFixture() { app_.reset(); }

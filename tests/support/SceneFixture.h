@@ -1,5 +1,6 @@
 // The one headless fixture for scene tests: a real App without a window,
-// stepped frame by frame, with a fresh data folder per test.
+// stepped frame by frame, with a fresh data folder per test and a scripted
+// network.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@
 #include "engine/core/App.h"
 #include "engine/core/Scene.h"
 #include "engine/core/SceneManager.h"
+#include "tests/support/ScriptedNetwork.h"
 
 namespace testsupport {
 
@@ -38,6 +40,8 @@ class SceneFixture : public ::testing::Test {
   engine::SceneManager& scenes() { return app_->scenes(); }
   engine::Scene& scene() { return *app_->scenes().current(); }
   const std::filesystem::path& dataDir() const { return dataDir_.path(); }
+  // The app's network: scripted, so no scene test reaches a real host.
+  ScriptedNetwork& net() { return *net_; }
 
   // Loads the game's assets and fonts and registers its scenes (call before
   // Load to use them).
@@ -60,6 +64,7 @@ class SceneFixture : public ::testing::Test {
  private:
   TempDir dataDir_;
   std::unique_ptr<engine::App> app_;
+  ScriptedNetwork* net_ = nullptr;
 };
 
 }  // namespace testsupport

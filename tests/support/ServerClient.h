@@ -1,50 +1,55 @@
-// The client side of the end-to-end server tests: HTTPS GETs on loopback,
-// the query built by the game's own request builder (protocol::BuildQuery)
-// and signed with the build tree's secrets. Kept to this one place so the
-// tests can move onto the game's HTTP client without other changes.
+// The client side of the end-to-end server tests: the game's own request
+// path (game::BuildRequestUrl with the build's secrets, game::SendRequest
+// with the pinned server key) on the game's HTTP client, pumped here until
+// the answer is in. Main thread only, like the game's client.
 #pragma once
 
-#include <memory>
 #include <string>
 #include <vector>
 
+#include "engine/core/Task.h"
+#include "engine/net/Network.h"
+#include "engine/net/RealNetwork.h"
 #include "protocol/Endpoints.h"
-#include "protocol/Secrets.h"
 
 namespace testsupport {
 
 struct HttpAnswer {
-  // The transport error text, as the game's client reports it: "" when the
-  // exchange completed with 200, "HTTP/1.1 403 Forbidden" for a refusal.
+  // The transport error text as the game's client reports it: "" when the
+  // exchange completed, the status line ("HTTP/1.1 403 Forbidden") for an
+  // error status.
   std::string error;
-  long status = 0;
+  int status = 0;
   std::string body;
 };
 
 class ServerClient {
  public:
-  // Verifies the server against the development certificate; reuses its
-  // connection (keep-alive).
+  // baseUrl: "https://127.0.0.1:PORT", the test server's address.
   explicit ServerClient(std::string baseUrl);
-  ~ServerClient();
-  ServerClient(const ServerClient&) = delete;
-  ServerClient& operator=(const ServerClient&) = delete;
 
-  // The endpoint's URL with the query the game builds from `values`.
+  // The request the game sends for `values` on this server.
   HttpAnswer Call(protocol::Endpoint endpoint, const std::vector<std::string>& values);
   // The endpoint's path and "?" followed by `query` as given.
   HttpAnswer CallWithQuery(protocol::Endpoint endpoint, const std::string& query);
   // Any path and query below the base URL.
   HttpAnswer Get(const std::string& target);
-  // The query the game would send.
-  std::string Query(protocol::Endpoint endpoint, const std::vector<std::string>& values) const;
 
-  const std::string& Secret(protocol::Endpoint endpoint) const { return secrets_.For(endpoint); }
+  // Several requests in flight at once: start them, then Await each.
+  engine::Pending<engine::net::HttpResponse> Start(protocol::Endpoint endpoint, const std::vector<std::string>& values);
+  HttpAnswer Await(const engine::Pending<engine::net::HttpResponse>& reply);
+  void Pump() { network_.Pump(); }
+
+  // The query the game builds (without the endpoint URL), and the build's
+  // secret of an endpoint.
+  std::string Query(protocol::Endpoint endpoint, const std::vector<std::string>& values) const;
+  std::string Secret(protocol::Endpoint endpoint) const;
 
  private:
+  std::string Url(protocol::Endpoint endpoint) const;
+
   std::string baseUrl_;
-  protocol::Secrets secrets_;
-  void* curl_ = nullptr;
+  engine::net::RealNetwork network_;
 };
 
 }  // namespace testsupport

@@ -72,6 +72,19 @@ TEST_F(SceneManagerTest, ReloadBuildsEveryObjectAfresh) {
   EXPECT_EQ(Find("SecondMarker")->Get<Counter>()->frames, 0);
 }
 
+TEST_F(SceneManagerTest, ThePreviousSceneIsTheLastOtherOneAndSurvivesAReload) {
+  EXPECT_EQ(scenes().previousSceneName(), "");
+  Load("First");
+  EXPECT_EQ(scenes().previousSceneName(), "");
+  Load("Second");
+  EXPECT_EQ(scenes().previousSceneName(), "First");
+  scenes().ReloadScene();
+  Step(1);
+  EXPECT_EQ(scenes().previousSceneName(), "First") << "starting over keeps where the scene was opened from";
+  Load("First");
+  EXPECT_EQ(scenes().previousSceneName(), "Second");
+}
+
 TEST_F(SceneManagerTest, AnObjectKeptAcrossLoadsSurvivesAndIsFoundByName) {
   Load("First");
   auto& music = scene().CreateObject("MUSIC");

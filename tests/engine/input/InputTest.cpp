@@ -265,26 +265,33 @@ TEST_F(InputTest, SdlFingersMapFromNormalizedWindowCoordinates) {
   EXPECT_EQ(Phases(), Seq{P::kStationary});
 }
 
-TEST_F(InputTest, SpaceHeldIsAFingerHeldAtTheVirtualPoint) {
-  Send(Key(SDL_KEYDOWN, SDLK_SPACE));
-  const auto& began = Frame();
-  ASSERT_EQ(began.size(), 1u);
-  EXPECT_EQ(began[0].fingerId, engine::kKeyboardFingerId);
-  EXPECT_EQ(began[0].phase, P::kBegan);
-  EXPECT_EQ(began[0].position, Vec2(500, 210));  // lower middle by default
+// A key press is a whole tap at once: down on the next frame, up on the one
+// after, whether the key is still held or came up in between.
+TEST_F(InputTest, SpaceOrUpIsAWholeTapAtTheVirtualPoint) {
+  for (SDL_Keycode key : {SDLK_SPACE, SDLK_UP}) {
+    Send(Key(SDL_KEYDOWN, key));
+    const auto& began = Frame();
+    ASSERT_EQ(began.size(), 1u);
+    EXPECT_EQ(began[0].fingerId, engine::kKeyboardFingerId);
+    EXPECT_EQ(began[0].phase, P::kBegan);
+    EXPECT_EQ(began[0].position, Vec2(500, 210));  // lower middle by default
+    Send(Key(SDL_KEYDOWN, key, 1));  // key repeat
+    EXPECT_EQ(Phases(), Seq{P::kEnded}) << "lifted although the key is still down";
+    EXPECT_TRUE(Frame().empty());
+    Send(Key(SDL_KEYUP, key));  // the tap is over already
+    EXPECT_TRUE(Frame().empty());
+  }
 
-  Send(Key(SDL_KEYDOWN, SDLK_SPACE, 1));  // key repeat
-  Send(Key(SDL_KEYDOWN, SDLK_UP));        // a second holder of the same finger
-  EXPECT_EQ(Phases(), Seq{P::kStationary});
+  // Down and up between two frames: the same whole tap.
+  Send(Key(SDL_KEYDOWN, SDLK_SPACE));
   Send(Key(SDL_KEYUP, SDLK_SPACE));
-  EXPECT_EQ(Phases(), Seq{P::kStationary});  // Up still holds it
-  Send(Key(SDL_KEYUP, SDLK_UP));
+  EXPECT_EQ(Phases(), Seq{P::kBegan});
   EXPECT_EQ(Phases(), Seq{P::kEnded});
-  EXPECT_TRUE(Frame().empty());
-
-  // A tap of Space between two frames is a whole tap.
+  // Two presses between two frames: two taps, one after the other.
   Send(Key(SDL_KEYDOWN, SDLK_SPACE));
-  Send(Key(SDL_KEYUP, SDLK_SPACE));
+  Send(Key(SDL_KEYDOWN, SDLK_UP));
+  EXPECT_EQ(Phases(), Seq{P::kBegan});
+  EXPECT_EQ(Phases(), Seq{P::kEnded});
   EXPECT_EQ(Phases(), Seq{P::kBegan});
   EXPECT_EQ(Phases(), Seq{P::kEnded});
   // A repeat that arrives without its first press starts nothing.
@@ -329,14 +336,17 @@ TEST_F(InputTest, QuickDownStillShowsTheSwipeForAFrameBeforeLifting) {
   EXPECT_TRUE(Frame().empty());
 }
 
-TEST_F(InputTest, DownWhileSpaceIsHeldSwipesAndItsKeyUpLifts) {
-  Send(Key(SDL_KEYDOWN, SDLK_SPACE));
-  EXPECT_EQ(Phases(), Seq{P::kBegan});
+TEST_F(InputTest, SpaceDuringASwipeDoesNothingAndDownStillDucksWhileHeld) {
   Send(Key(SDL_KEYDOWN, SDLK_DOWN));
+  EXPECT_EQ(Phases(), Seq{P::kBegan});
   EXPECT_EQ(Phases(), Seq{P::kMoved});
+  Send(Key(SDL_KEYDOWN, SDLK_SPACE));  // the finger is down for the swipe
+  EXPECT_EQ(Phases(), Seq{P::kStationary});
+  EXPECT_EQ(Phases(), Seq{P::kStationary});
+  Send(Key(SDL_KEYUP, SDLK_SPACE));
+  EXPECT_EQ(Phases(), Seq{P::kStationary});
   Send(Key(SDL_KEYUP, SDLK_DOWN));
   EXPECT_EQ(Phases(), Seq{P::kEnded});
-  Send(Key(SDL_KEYUP, SDLK_SPACE));  // already lifted: no second release
   EXPECT_TRUE(Frame().empty());
 }
 
@@ -352,9 +362,10 @@ TEST_F(InputTest, EscapeIsMenuPressedForOneFrameAndNotATouch) {
 }
 
 TEST_F(InputTest, TextInputCollectsTextAndKeepsTheKeysFromTheFinger) {
-  Send(Key(SDL_KEYDOWN, SDLK_SPACE));
-  input.StartTextInput();  // lifts the held keyboard finger
+  Send(Key(SDL_KEYDOWN, SDLK_DOWN));
+  input.StartTextInput();  // lifts the keyboard's swipe
   EXPECT_EQ(Phases(), Seq{P::kBegan});
+  EXPECT_EQ(Phases(), Seq{P::kMoved});
   EXPECT_EQ(Phases(), Seq{P::kCanceled});
   EXPECT_TRUE(input.textInputActive());
 
@@ -385,6 +396,7 @@ TEST_F(InputTest, TextInputCollectsTextAndKeepsTheKeysFromTheFinger) {
   Send(Key(SDL_KEYUP, SDLK_DOWN));
   Send(Key(SDL_KEYDOWN, SDLK_SPACE));
   EXPECT_EQ(Phases(), Seq{P::kBegan});
+  EXPECT_EQ(Phases(), Seq{P::kEnded});
 }
 
 TEST_F(InputTest, VirtualFingerAvoidsPointsOverUi) {
@@ -403,13 +415,10 @@ TEST_F(InputTest, VirtualFingerAvoidsPointsOverUi) {
   input.SetVirtualFingerPoint({700, 500});  // free: taken as it is
   Send(Key(SDL_KEYDOWN, SDLK_SPACE));
   EXPECT_EQ(Frame().at(0).position, Vec2(700, 500));
-  Send(Key(SDL_KEYUP, SDLK_SPACE));
   Frame();
 
   input.SetNoUiProbe([](Vec2) { return true; });  // nothing free: the preferred point still works
   Send(Key(SDL_KEYDOWN, SDLK_SPACE));
-  Frame();
-  Frame();
   EXPECT_EQ(Frame().at(0).position, Vec2(700, 500));
 }
 
@@ -418,9 +427,9 @@ TEST_F(InputTest, GamepadDrivesItsOwnVirtualFinger) {
   const auto& began = Frame();
   ASSERT_EQ(began.size(), 1u);
   EXPECT_EQ(began[0].fingerId, engine::kGamepadFingerId);
+  EXPECT_EQ(Phases(), Seq{P::kEnded}) << "a whole tap, the button still down";
   Send(PadButton(SDL_CONTROLLERBUTTONUP, SDL_CONTROLLER_BUTTON_A));
-  EXPECT_EQ(Phases(), Seq{P::kEnded});
-  Frame();
+  EXPECT_TRUE(Frame().empty());
 
   Send(PadAxis(SDL_CONTROLLER_AXIS_LEFTY, 8000));  // inside the dead zone
   Send(PadAxis(SDL_CONTROLLER_AXIS_LEFTX, 32000));  // sideways does nothing
@@ -459,7 +468,11 @@ TEST_F(InputTest, FocusLossCancelsDeviceTouchesButNotScriptedOnes) {
   const auto& after = Frame();
   ASSERT_EQ(after.size(), 4u);
   for (const Touch& t : after) {
-    EXPECT_EQ(t.phase, t.fingerId == 5 ? P::kStationary : P::kCanceled) << "finger " << t.fingerId;
+    // The keyboard's tap ends by itself; the touches held by devices are cut off.
+    const P expected = t.fingerId == 5                         ? P::kStationary
+                       : t.fingerId == engine::kKeyboardFingerId ? P::kEnded
+                                                                 : P::kCanceled;
+    EXPECT_EQ(t.phase, expected) << "finger " << t.fingerId;
   }
   // The up events that arrive later belong to touches already gone.
   Send(MouseButton(SDL_MOUSEBUTTONUP, 200, 200));

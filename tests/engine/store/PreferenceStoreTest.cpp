@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <nettle/sha2.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <bit>
@@ -17,10 +18,12 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
 #include "engine/core/Log.h"
+#include "tests/support/LogCapture.h"
 #include "tests/support/SceneFixture.h"
 
 namespace {
@@ -56,20 +59,7 @@ void WriteText(const fs::path& p, const std::string& text) {
   out << text;
 }
 
-// Collects warning lines while it lives.
-class LogCapture {
- public:
-  LogCapture() {
-    previous_ = engine::SetLogSink([this](engine::LogLevel level, std::string_view m) {
-      if (level != engine::LogLevel::kInfo) lines.emplace_back(m);
-    });
-  }
-  ~LogCapture() { engine::SetLogSink(previous_); }
-  std::vector<std::string> lines;
-
- private:
-  engine::LogSink previous_;
-};
+using testsupport::LogCapture;
 
 // The real file system, with a budget of steps: once it is used up every step
 // fails without effect, as if the process had died there. A write that is
@@ -442,11 +432,11 @@ TEST_F(PreferenceStoreTest, DamagedFileFallsBackToTheBackup) {
          j["version"] = 2;
          return j.dump();
        }},
-      {"malformed entry with a matching checksum",
+      {"entries not an object under a matching checksum",
        [](const std::string& t) {
          auto j = nlohmann::json::parse(t);
-         j["entries"]["name"] = nlohmann::json::parse(R"({"s":"second","f":1})");
-         j["checksum"] = Sha256Hex(j["entries"].dump());  // only the entry is wrong
+         j["entries"] = nlohmann::json::array({1, 2});
+         j["checksum"] = Sha256Hex(j["entries"].dump());
          return j.dump();
        }},
   };
@@ -458,6 +448,131 @@ TEST_F(PreferenceStoreTest, DamagedFileFallsBackToTheBackup) {
     LogCapture log;
     EXPECT_EQ(NameOnDisk(), "first");
     EXPECT_EQ(log.lines.size(), 1u);
+  }
+}
+
+// Under a matching checksum, entries of the wrong shape go one by one: their
+// keys read as missing and the rest of the file still loads.
+TEST_F(PreferenceStoreTest, WrongShapedEntriesAreLeftOutOneByOne) {
+  WriteGeneration("first", 1.0f);
+  WriteGeneration("second", 2.0f);
+  auto j = nlohmann::json::parse(ReadText(file()));
+  j["entries"]["name"] = nlohmann::json::parse(R"({"s":5})");  // a number where text belongs
+  j["entries"]["two"] = nlohmann::json::parse(R"({"s":"a","f":1})");
+  j["entries"]["hex"] = nlohmann::json::parse(R"({"x":"zz"})");
+  j["entries"]["big"] = nlohmann::json::parse(R"({"f":1e300})");
+  j["entries"]["kept"] = nlohmann::json::parse(R"({"s":"yes"})");
+  j["checksum"] = Sha256Hex(j["entries"].dump());
+  WriteText(file(), j.dump());
+  LogCapture log;
+  PreferenceStore store;
+  ASSERT_TRUE(store.Open(dir()));
+  EXPECT_FALSE(store.HasKey("name"));
+  EXPECT_FALSE(store.HasKey("two"));
+  EXPECT_FALSE(store.HasKey("hex"));
+  EXPECT_FALSE(store.HasKey("big"));
+  EXPECT_EQ(store.GetString("kept"), "yes");
+  EXPECT_EQ(store.GetFloat("gen"), 2.0f) << "the file itself was used, not its backup";
+  ASSERT_EQ(log.lines.size(), 1u);
+  EXPECT_NE(log.lines[0].find("4 entries"), std::string::npos) << log.lines[0];
+}
+
+// What a hostile or unlucky folder may hold under the file's name. None of
+// them may hang, crash or exhaust the game; each counts as a damaged file.
+struct Hostile {
+  const char* name;
+  std::function<void(const fs::path&)> make;
+};
+
+std::vector<Hostile> HostileFiles() {
+  return {
+      {"nested 100000 levels deep",
+       [](const fs::path& p) {
+         const std::string open(100000, '[');
+         const std::string close(100000, ']');
+         WriteText(p, R"({"checksum":"0","entries":{"k":{"s":)" + open + close +
+                          R"(}},"format":"lunadrift-preferences","version":1})");
+       }},
+      {"larger than any preference file",
+       [](const fs::path& p) {
+         WriteText(p, "{");
+         fs::resize_file(p, StoreFileSystem::kMaxReadBytes + 1);  // sparse: costs no disk
+       }},
+      {"a symbolic link to /dev/zero", [](const fs::path& p) { fs::create_symlink("/dev/zero", p); }},
+      {"a FIFO", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }},
+      {"a folder", [](const fs::path& p) { fs::create_directory(p); }},
+  };
+}
+
+TEST_F(PreferenceStoreTest, HostileFilesFallBackToTheBackupThenToEmpty) {
+  for (const Hostile& h : HostileFiles()) {
+    SCOPED_TRACE(h.name);
+    WriteGeneration("first", 1.0f);
+    WriteGeneration("second", 2.0f);
+    fs::remove(file());
+    h.make(file());
+    {
+      LogCapture log;
+      EXPECT_EQ(NameOnDisk(), "first");
+      EXPECT_EQ(log.lines.size(), 1u);
+    }
+    fs::remove(backup());
+    {
+      LogCapture log;
+      EXPECT_EQ(NameOnDisk(), "<none>");
+      EXPECT_EQ(log.lines.size(), 1u);
+    }
+    fs::remove_all(file());
+  }
+}
+
+TEST_F(PreferenceStoreTest, HostileBackupAndTemporaryFilesAreReplacedNotOpened) {
+  for (const Hostile& h : HostileFiles()) {
+    SCOPED_TRACE(h.name);
+    WriteGeneration("first", 1.0f);
+    fs::remove(backup());
+    h.make(backup());
+    const fs::path tmp = fs::path(dir()) / PreferenceStore::kTempFileName;
+    ASSERT_EQ(::mkfifo(tmp.c_str(), 0600), 0);  // a writer opening it would wait for a reader
+    WriteText(file(), "damaged");
+    {
+      LogCapture log;
+      PreferenceStore store;
+      ASSERT_TRUE(store.Open(dir()));
+      EXPECT_EQ(store.entryCount(), 0);
+      EXPECT_EQ(log.lines.size(), 1u);
+      store.SetString("name", "fresh");
+      store.Save();
+      EXPECT_TRUE(store.persistent());
+    }
+    EXPECT_EQ(NameOnDisk(), "fresh");
+    EXPECT_TRUE(fs::is_regular_file(file()));
+    fs::remove_all(backup());
+    fs::remove(tmp);
+  }
+}
+
+TEST(PosixStoreFileSystemTest, ReadsOnlyRegularFilesOfBoundedSize) {
+  testsupport::TempDir tmp;
+  engine::PosixStoreFileSystem disk;
+  const fs::path good = tmp.path() / "good";
+  WriteText(good, "text");
+  const fs::path link = tmp.path() / "link";
+  fs::create_symlink(good, link);
+  EXPECT_EQ(disk.ReadFile(link.string()).data, "text") << "a link to a regular file is followed";
+  EXPECT_EQ(disk.ReadFile((tmp.path() / "none").string()).status, engine::ReadStatus::kMissing);
+  for (const Hostile& h : HostileFiles()) {
+    SCOPED_TRACE(h.name);
+    const fs::path p = tmp.path() / "hostile";
+    h.make(p);
+    const ReadResult r = disk.ReadFile(p.string());
+    if (std::string_view(h.name).starts_with("nested")) {
+      EXPECT_EQ(r.status, engine::ReadStatus::kOk) << "depth is the parser's business";
+    } else {
+      EXPECT_NE(r.status, engine::ReadStatus::kOk);
+      EXPECT_TRUE(r.data.empty());
+    }
+    fs::remove_all(p);
   }
 }
 

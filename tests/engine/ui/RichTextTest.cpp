@@ -86,17 +86,20 @@ TEST(RichText, ColorTagAndPlainMode) {
   EXPECT_EQ(Describe(ParseRichText("<b>x</b>\ny", kBase, false)), "<b>x</b>|y");
 }
 
-TEST(RichTextSprites, BothTagFormsShowTheTreatIcon) {
-  engine::RichTextSprites::Reset();
-  EXPECT_EQ(engine::RichTextSprites::Resolve("", 0), "FishTreatIcon");
-  EXPECT_EQ(engine::RichTextSprites::Resolve("FishTreat", 0), "FishTreatIcon");
-  EXPECT_EQ(engine::RichTextSprites::Resolve("", 3), "");
-  engine::RichTextSprites::Set(3, "Paw");
-  EXPECT_EQ(engine::RichTextSprites::Resolve("Other", 3), "Paw");  // falls back to the default set
-  engine::RichTextSprites::Set("Other", 3, "OtherPaw");
-  EXPECT_EQ(engine::RichTextSprites::Resolve("Other", 3), "OtherPaw");
-  engine::RichTextSprites::Reset();
-  EXPECT_EQ(engine::RichTextSprites::Resolve("", 3), "");
+TEST(RichTextSprites, StartsEmptyAndFallsBackToTheDefaultSet) {
+  engine::RichTextSprites table;
+  EXPECT_EQ(table.Resolve("", 0), "") << "the engine names no sprite of its own";
+  const auto generation = table.generation();
+  table.Set(0, "Icon");
+  EXPECT_GT(table.generation(), generation);
+  EXPECT_EQ(table.Resolve("", 0), "Icon");
+  EXPECT_EQ(table.Resolve("Other", 0), "Icon");  // falls back to the default set
+  EXPECT_EQ(table.Resolve("", 3), "");
+  table.Set("Other", 0, "OtherIcon");
+  EXPECT_EQ(table.Resolve("Other", 0), "OtherIcon");
+  EXPECT_EQ(table.Resolve("", 0), "Icon");
+  table.Clear();
+  EXPECT_EQ(table.Resolve("Other", 0), "");
 }
 
 // Every character is half the font size wide; ascent 0.8, descent 0.2 and
@@ -135,8 +138,13 @@ std::vector<Line> Lines(const engine::TextLayout& layout) {
 
 engine::TextLayout Layout(const std::string& text, float width, engine::HorizontalAlign align,
                           bool wrap = true) {
-  engine::RichTextSprites::Reset();
+  static const engine::RichTextSprites sprites = [] {
+    engine::RichTextSprites t;
+    t.Set(0, "FishTreatIcon");
+    return t;
+  }();
   engine::TextLayoutOptions o;
+  o.sprites = &sprites;
   o.boxWidth = width;
   o.align = align;
   o.wrap = wrap;

@@ -54,7 +54,7 @@ engine::Sprite MakeFishIcon(SDL_Renderer* renderer) {
 class UiRenderTest : public testsupport::SceneFixture {
  protected:
   UiRenderTest() {
-    engine::Fonts::SetPaths(game::config::kFontRegular, game::config::kFontBold);
+    ctx().Shared<engine::Fonts>().SetPaths(game::config::kFontRegular, game::config::kFontBold);
     app().assets().AddSprite(MakeFishIcon(app().renderer().sdl()));
   }
 

@@ -41,13 +41,15 @@ void AdsSceneFixture::StartRun() {
   ASSERT_TRUE(gc().gameActive);
 }
 
-bool AdsSceneFixture::HitObstacle() {
+bool AdsSceneFixture::HitObstacle(bool keepScoringBand) {
   auto* benches = scene().FindComponent<game::SpawnBench>();
   if (!benches) return false;
   engine::SceneObject* bench =
       game::ring::PlaceNext(benches->benches, benches->currentBench, game::kit::kCatX, benches->benchMin);
-  // Its scoring band now overlaps the cat, which a real run never lets happen.
-  if (engine::SceneObject* band = bench ? bench->FindChild("ScoreZone") : nullptr) band->SetActive(false);
+  // Its scoring band now overlaps the cat from the start, which a run that
+  // scrolls the bench in never does; most tests want no pass scored.
+  engine::SceneObject* band = bench ? bench->FindChild("ScoreZone") : nullptr;
+  if (band && !keepScoringBand) band->SetActive(false);
   return StepUntil([this] { return !gc().gameActive; }, 30);
 }
 

@@ -28,8 +28,10 @@ class AdsSceneFixture : public SceneFixture {
   // A tap on the garden: the first one starts the run.
   void StartRun();
   // Puts a bench from its pool onto the cat and runs until the contact has
-  // been handled (the run paused or over). Returns whether it was.
-  bool HitObstacle();
+  // been handled (the run paused or over). Returns whether it was. The
+  // bench's scoring band is switched off unless `keepScoringBand`, when the
+  // sleeping cat stays inside it (as after landing on a bench from above).
+  bool HitObstacle(bool keepScoringBand = false);
   // Presses and releases a finger on the centre of a shown UI object.
   void TapObject(const std::string& name);
   void TapAt(engine::Vec2 at);

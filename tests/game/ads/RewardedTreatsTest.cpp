@@ -149,7 +149,7 @@ TEST_F(RewardedTreatsTest, TheShopVideoRefreshesOnlyTheShopBalance) {
   EXPECT_EQ(Text("CollectiblesPill"), "<sprite=0> 0");
   // The window shows over the shop.
   EXPECT_TRUE(Shown("RewardWindow"));
-  EXPECT_GT(Obj("RewardWindow").SiblingIndex(), Obj("CustomizationPanel").SiblingIndex());
+  EXPECT_TRUE(DrawnInFront("RewardWindow", "CustomizationPanel"));
 }
 
 TEST_F(RewardedTreatsTest, AResultAfterTheMenuIsGoneIsIgnored) {

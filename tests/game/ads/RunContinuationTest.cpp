@@ -160,6 +160,30 @@ TEST_F(RunContinuationTest, WatchingWithinFiveSecondsDisarmsTheCountdown) {
   EXPECT_FALSE(gc().gameOver);
 }
 
+// The sleeping cat's two frames swap colliders inside the bench's scoring
+// band; each swap is a new overlap, and none of them may score while the run
+// is paused.
+TEST_F(RunContinuationTest, NothingScoresWhileTheOfferAndTheVideoShow) {
+  LoadRun(AdMode::kQuick);
+  engine::ads::HouseAdTiming longer = ads().timing();
+  longer.videoSeconds = 16.0f;  // several of the band's 3-second cool-downs
+  ads().SetTiming(longer);
+  StartRun();
+  StepSeconds(1.0f);
+  ASSERT_TRUE(HitObstacle(/*keepScoringBand=*/true));
+  ASSERT_TRUE(gc().adPanelShowing);
+  const double score = gc().score;
+  StepSeconds(4.0f);
+  EXPECT_EQ(gc().score, score) << "behind the offer";
+  TapObject("WatchAdButton");
+  ASSERT_TRUE(ads().showing());
+  StepSeconds(15.0f);
+  EXPECT_EQ(gc().score, score) << "during the video";
+  ASSERT_TRUE(StepUntil([this] { return !ads().showing(); }, 120));
+  ASSERT_TRUE(gc().gameActive);
+  EXPECT_EQ(gc().score, score + gc().scorePerSecond) << "the run goes on with the score it had";
+}
+
 TEST_F(RunContinuationTest, AnUnreadyPlacementEndsTheRunAtOnce) {
   LoadRun(AdMode::kOff);
   StepSeconds(3.0f);

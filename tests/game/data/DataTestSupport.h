@@ -20,25 +20,11 @@
 #include "game/data/DESEncryption.h"
 #include "game/data/DataController.h"
 #include "game/data/SecurePlayerPrefs.h"
+#include "tests/support/LogCapture.h"
 
 namespace datatest {
 
-// Collects warning and error lines while alive.
-class LogCapture {
- public:
-  LogCapture() {
-    previous_ = engine::SetLogSink([this](engine::LogLevel level, std::string_view m) {
-      if (level != engine::LogLevel::kInfo) lines.emplace_back(m);
-    });
-  }
-  ~LogCapture() { engine::SetLogSink(std::move(previous_)); }
-  LogCapture(const LogCapture&) = delete;
-  LogCapture& operator=(const LogCapture&) = delete;
-  std::vector<std::string> lines;
-
- private:
-  engine::LogSink previous_;
-};
+using testsupport::LogCapture;
 
 inline std::string_view Password() { return game::config::kPasswordKey; }
 

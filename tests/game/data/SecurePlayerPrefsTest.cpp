@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <random>
 
@@ -146,13 +147,23 @@ TEST(SecurePlayerPrefsTest, SetReplacesAndDeleteRemoves) {
 }
 
 TEST(SecurePlayerPrefsTest, AnUndecryptableEntryReadsAsEmptyAndStays) {
-  engine::PreferenceStore store;
-  store.SetString(SecurePlayerPrefs::SHA256String("playerHat"), "%%% not base64 %%%");
-  LogCapture log;
-  EXPECT_EQ(SecurePlayerPrefs::GetString(store, "playerHat", kTestPassword), "");
-  EXPECT_EQ(SecurePlayerPrefs::GetString(store, "playerHat", "fallback", kTestPassword), "");
-  EXPECT_EQ(log.lines.size(), 2u);  // one per read
-  EXPECT_TRUE(SecurePlayerPrefs::HasKey(store, "playerHat"));
+  // Not Base64, empty text, and a float entry where the cipher text belongs:
+  // each is a present value that cannot be decrypted, and each read says so.
+  const std::string key = SecurePlayerPrefs::SHA256String("playerHat");
+  const std::function<void(engine::PreferenceStore&)> damages[] = {
+      [&](engine::PreferenceStore& s) { s.SetString(key, "%%% not base64 %%%"); },
+      [&](engine::PreferenceStore& s) { s.SetString(key, ""); },
+      [&](engine::PreferenceStore& s) { s.SetFloat(key, 1.5f); },
+  };
+  for (const auto& damage : damages) {
+    engine::PreferenceStore store;
+    damage(store);
+    LogCapture log;
+    EXPECT_EQ(SecurePlayerPrefs::GetString(store, "playerHat", kTestPassword), "");
+    EXPECT_EQ(SecurePlayerPrefs::GetString(store, "playerHat", "fallback", kTestPassword), "");
+    EXPECT_EQ(log.lines.size(), 2u);  // one per read
+    EXPECT_TRUE(SecurePlayerPrefs::HasKey(store, "playerHat"));
+  }
 }
 
 TEST(SecurePlayerPrefsTest, AnotherPasswordReadsAsEmpty) {

@@ -47,9 +47,10 @@ class ShopTest : public menutest::MenuFixture {
 TEST_F(ShopTest, PriceLabelsAndBalanceUseTheShopTexts) {
   Data().AddTotalCollectibles(1234);
   LoadMenu();
+  // Every price keeps a blank before its icon, the dearer ones too.
   EXPECT_EQ(Text("Item_topHat_purpleCostText"), std::string("500 ") + kPriceTag);
-  EXPECT_EQ(Text("Item_partyHat_pinkGreenCostText"), std::string("1000") + kPriceTag);
-  EXPECT_EQ(Text("Item_christmaswreathnecklaceCostText"), std::string("1500") + kPriceTag);
+  EXPECT_EQ(Text("Item_partyHat_pinkGreenCostText"), std::string("1000 ") + kPriceTag);
+  EXPECT_EQ(Text("Item_christmaswreathnecklaceCostText"), std::string("1500 ") + kPriceTag);
   EXPECT_EQ(Text("ShopCollectibles"), "<sprite=0> 1234");
   EXPECT_EQ(Text("CollectiblesPill"), "<sprite=0> 1234");
   EXPECT_FALSE(Shown("Item_cap_redOwned"));

@@ -2,6 +2,8 @@
 // jumps, ducks, touches over buttons, landings and obstacle contact.
 #include <gtest/gtest.h>
 
+#include <SDL.h>
+
 #include "engine/core/SceneObject.h"
 #include "game/world/SpawnBench.h"
 #include "game/world/SpawnObstacle.h"
@@ -60,6 +62,28 @@ TEST_F(CatMoveTest, ATapJumpsOnReleaseAndAHoldJumpsOnceAfterAQuarterSecond) {
   Step(1);
   EXPECT_EQ(cat().jumpCount, 1) << "and the release does not jump again";
   EXPECT_FALSE(cat().dontIncrementTime);
+}
+
+// Players expect a key to jump on key-down; a touch still waits for its
+// release (or a quarter second held), as above.
+TEST_F(CatMoveTest, SpaceJumpsOnKeyDownAndDownDucksWhileHeld) {
+  StartRun();
+  SDL_Event key{};
+  key.type = SDL_KEYDOWN;
+  key.key.keysym.sym = SDLK_SPACE;
+  app().input().HandleEvent(key);
+  Step(2);
+  EXPECT_EQ(cat().jumpCount, 1) << "no key-up yet";
+  StepUntilGrounded();
+
+  key.key.keysym.sym = SDLK_DOWN;
+  app().input().HandleEvent(key);
+  Step(30);
+  EXPECT_TRUE(cat().catDucking) << "held for half a second";
+  key.type = SDL_KEYUP;
+  app().input().HandleEvent(key);
+  Step(2);
+  EXPECT_FALSE(cat().catDucking);
 }
 
 TEST_F(CatMoveTest, ThreeQuickTapsGiveTwoJumpsAndTheSecondCancelsTheFirstsSpeed) {

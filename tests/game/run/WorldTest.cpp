@@ -183,6 +183,26 @@ TEST_F(WorldTest, PickupsGiveScoreAndTreatsAndTheBoundaryHidesWhatLeaves) {
   EXPECT_TRUE(Find("Cat")->activeSelf());
 }
 
+TEST_F(WorldTest, TreatsTouchedOutsidePlayAreNotTaken) {
+  Control().Get<game::SpawnObstacle>()->SetEnabled(false);
+  StartRun();
+  gc().GamePausePreAd();  // as behind the continuation offer
+  auto* treats = Control().Get<game::SpawnCollectible>();
+  const engine::Vec3 catAt = Find("Cat")->GetTransform().position();
+  engine::SceneObject* treat = treats->fishTreats[0];
+  engine::SceneObject* rare = treats->rareFishTreats[0];
+  for (engine::SceneObject* t : {treat, rare}) {
+    t->GetTransform().SetPosition({catAt.x + 0.3f, catAt.y + 0.5f, 0.0f});
+    t->SetActive(true);
+  }
+  const double score = gc().score;
+  Step(2);
+  EXPECT_TRUE(treat->activeSelf());
+  EXPECT_TRUE(rare->activeSelf());
+  EXPECT_EQ(gc().collectiblesPickedUp, 0);
+  EXPECT_EQ(gc().score, score);
+}
+
 TEST_F(WorldTest, GroundTilesWrapByExactlyThreeWidthsLessOne) {
   engine::SceneObject* tile = Find("Ground1");
   auto* wrap = tile->Get<game::RepeatingBackground>();

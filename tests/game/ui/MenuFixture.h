@@ -14,6 +14,7 @@
 #include "engine/ui/Fonts.h"
 #include "engine/ui/Label.h"
 #include "engine/ui/RectTransform.h"
+#include "engine/ui/UiTraversal.h"
 #include "game/Config.h"
 #include "game/data/DataController.h"
 #include "tests/support/SceneFixture.h"
@@ -24,7 +25,7 @@ class MenuFixture : public testsupport::SceneFixture {
  protected:
   MenuFixture() {
     EXPECT_TRUE(app().LoadAssets(game::config::kBuildAssetDir));
-    engine::Fonts::SetPaths(game::config::kFontRegular, game::config::kFontBold);
+    ctx().Shared<engine::Fonts>().SetPaths(game::config::kFontRegular, game::config::kFontBold);
     RegisterGameScenes();
   }
 
@@ -58,6 +59,22 @@ class MenuFixture : public testsupport::SceneFixture {
     engine::SceneObject* o = Find(name);
     engine::Button* b = o ? o->Get<engine::Button>() : nullptr;
     return b && b->Click();
+  }
+  // Whether `front` is drawn after (in front of) `back`.
+  bool DrawnInFront(const std::string& front, const std::string& back) {
+    int i = 0;
+    int f = -1;
+    int b = -1;
+    const engine::Screen& s = ctx().screen;
+    engine::ForEachUiObject(scene(), {static_cast<float>(s.width), static_cast<float>(s.height)},
+                            [&](engine::SceneObject& o, const engine::UiFrame&) {
+                              if (o.name() == front) f = i;
+                              if (o.name() == back) b = i;
+                              ++i;
+                            });
+    EXPECT_GE(f, 0) << front << " is not drawn";
+    EXPECT_GE(b, 0) << back << " is not drawn";
+    return f > b;
   }
   engine::Vec2 Centre(const std::string& name) {
     const engine::Rect r = Obj(name).Get<engine::RectTransform>()->ScreenRect();

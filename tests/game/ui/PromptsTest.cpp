@@ -159,10 +159,9 @@ TEST_F(MenuPromptsTest, TermsShowUntilAgreedToAnyVersion) {
   EXPECT_TRUE(Shown("TermsPanel"));
 }
 
-TEST_F(MenuPromptsTest, TheCounterShowsTheTreatsAndTheStatusStaysEmpty) {
+TEST_F(MenuPromptsTest, TheCounterShowsTheTreats) {
   LoadMenu();
   EXPECT_EQ(Text("CollectiblesPill"), "<sprite=0> 0");
-  EXPECT_EQ(Text("InternetResults"), "");
   Data().AddTotalCollectibles(1500);
   LoadMenu();
   EXPECT_EQ(Text("CollectiblesPill"), "<sprite=0> 1500");

@@ -1,0 +1,129 @@
+// The end panel's online lines, put in among the results: each rank under
+// the score it belongs to (the high score's with the upload-high-score
+// button beside it), and after the treats either the no-username button or
+// the upload error box with its retry. The no-username button opens the
+// username windows over the end panel; once a name is made, both scores go
+// up and their ranks show.
+#include <string>
+
+#include "engine/core/SceneObject.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/Label.h"
+#include "engine/ui/LayoutGroup.h"
+#include "engine/ui/RectTransform.h"
+#include "game/online/CreateUserName.h"
+#include "game/online/HighScoreUploader.h"
+#include "game/run/GameController.h"
+#include "game/scenes/menu/UsernameWindows.h"
+#include "game/scenes/run/RunPanels.h"
+#include "game/ui/FitLabelHeight.h"
+
+namespace game::scenes::run {
+namespace {
+
+constexpr float kRankFont = 32.0f;
+constexpr engine::Color kErrorColor = engine::Color::Hex(0xF7DCCB);
+
+engine::SceneObject* Child(engine::SceneObject& parent, const std::string& name) {
+  for (const auto& child : parent.Children()) {
+    if (child->name() == name) return child.get();
+  }
+  return nullptr;
+}
+
+// Moves `piece` to sit right after the box's piece `after` (when there is one).
+void PlaceAfter(engine::SceneObject& box, engine::SceneObject& piece, const std::string& after) {
+  if (engine::SceneObject* anchor = Child(box, after)) piece.SetSiblingIndex(anchor->SiblingIndex() + 1);
+}
+
+engine::Label& FittedText(engine::SceneObject& parent, const std::string& name, float fontSize, engine::Vec2 size) {
+  engine::Label& label = kit::Text(parent, name, "", fontSize, size);
+  label.bold = true;
+  label.Object().Add<engine::LayoutElement>();
+  label.Object().Add<FitLabelHeight>().minHeight = fontSize * kit::kLineFactor;
+  return label;
+}
+
+// A row that holds its pieces side by side, as tall as the tallest.
+engine::SceneObject& Row(engine::SceneObject& box, const std::string& name, float spacing) {
+  engine::RectTransform& rt = engine::CreateUiObject(box, name);
+  rt.sizeDelta = {0, kRankFont * kit::kLineFactor};
+  auto& row = rt.Object().Add<engine::HorizontalLayoutGroup>();
+  row.spacing = spacing;
+  row.childAlignment = engine::ChildAlignment::kMiddleCenter;
+  row.fitHeight = true;
+  return rt.Object();
+}
+
+}  // namespace
+
+void BuildEndPanelOnline(RunBuild& r) {
+  GameController& gc = *r.gc;
+  engine::SceneObject* data = gc.dataControllerObj;
+  auto* uploader = gc.Object().Get<HighScoreUploader>();
+  engine::SceneObject* box = gc.endPanel ? Child(*gc.endPanel, "EndBox") : nullptr;
+  if (!data || !uploader || !box) return;
+
+  // The run's rank under the final score.
+  engine::Label& finalRank = FittedText(*box, "FinalScoreLeaderboard", kRankFont, {0, 42});
+  finalRank.color = kit::kLeafDark;
+  PlaceAfter(*box, finalRank.Object(), "FinalScoreText");
+
+  // The high score's rank under the best score, with the button that
+  // uploads the high score when the server does not know it.
+  engine::SceneObject& highRow = Row(*box, "HighScoreLeaderboard", 24.0f);
+  engine::Label& highRank = FittedText(highRow, "HighScoreLeaderboardText", kRankFont, {600, 42});
+  highRank.color = kit::kLeafDark;
+  engine::Button& uploadHigh = r.ui.Button(highRow, "UploadHighScoreButton", "Upload best",
+                                           [&gc] { gc.CallResubmitNewHighScore(); }, {.size = {280, 90}});
+  uploadHigh.Object().SetActive(false);
+  PlaceAfter(*box, highRow, "BestScoreText");
+
+  // Without a username: the way to make one, instead of the ranks.
+  engine::SceneObject& noUserRow = r.ui.Buttons(*box, "NoUserRow");
+  engine::Button& noUser = r.ui.Button(noUserRow, "NoUserButton", "Create a username", nullptr,
+                                       {.kind = kit::ButtonKind::kSecondary, .size = {600, 100}});
+  noUserRow.SetActive(false);
+  PlaceAfter(*box, noUserRow, "AlertText");
+
+  // The upload error box: what went wrong, and a retry of this run's upload.
+  engine::SceneObject& errorBox = kit::Panel(*box, "ConnectionErrorPanel", {0, 120}, {}, kErrorColor, 28.0f);
+  auto& errorRow = errorBox.Add<engine::HorizontalLayoutGroup>();
+  errorRow.padding = engine::Padding::Symmetric(24.0f, 14.0f);
+  errorRow.spacing = 20.0f;
+  errorRow.childAlignment = engine::ChildAlignment::kMiddleCenter;
+  errorRow.fitHeight = true;
+  engine::Label& errorText = FittedText(errorBox, "ConnectionErrorText", 30.0f, {600, 40});
+  errorText.bold = false;
+  engine::Button& tryAgain = r.ui.Button(errorBox, "ConnectionTryAgainButton", "Try again",
+                                         [&gc] { gc.CallResubmitNewScore(); }, {.size = {250, 96}});
+  errorBox.SetActive(false);
+  PlaceAfter(*box, errorBox, "NoUserRow");
+
+  finalRank.Object().SetActive(false);
+  highRow.SetActive(false);
+
+  uploader->dataControllerObj = data;
+  uploader->finalScoreLeaderboardObj = &finalRank.Object();
+  uploader->highScoreLeaderboardObj = &highRow;
+  uploader->noUserButton = &noUserRow;
+  uploader->connectionErrorPanel = &errorBox;
+  uploader->connectionErrorText = &errorText;
+  uploader->uploadHighScoreButton = &uploadHigh.Object();
+  uploader->connectionTryAgainButton = &tryAgain.Object();
+
+  // The username windows over the end panel; a new name uploads the high
+  // score and this run's score, and their ranks show.
+  if (auto* names = data->Get<CreateUserName>()) {
+    const menu::UsernameWindows u =
+        menu::BuildUsernameWindows(r.ui, *r.canvas, static_cast<int>(RunLayer::kUsername),
+                                   static_cast<int>(RunLayer::kUsernameResults), *names);
+    auto open = u.open;
+    noUser.AddListener([open] { open(false); });
+    u.created->AddListener([&gc] { gc.CallResubmitBothScores(); });
+    u.changed->AddListener([&gc] { gc.CallResubmitBothScores(); });
+  }
+}
+
+}  // namespace game::scenes::run

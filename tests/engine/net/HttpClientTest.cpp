@@ -1,0 +1,166 @@
+// The libcurl client against a real TLS server on loopback: answers, error
+// statuses, the certificate hook on new and reused connections, dead servers
+// and dropped requests.
+#include "engine/net/HttpClient.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "tests/support/LoopbackSocket.h"
+#include "tests/support/TestTlsServer.h"
+
+namespace {
+
+using engine::net::CertificateHandler;
+using engine::net::HttpClient;
+using engine::net::HttpResponse;
+using testsupport::TestTlsServer;
+namespace tls = testsupport::tls;
+
+// Says yes or no, and remembers what it was shown.
+struct RecordingHandler : CertificateHandler {
+  RecordingHandler(bool a, int& c, std::vector<std::uint8_t>* seen = nullptr) : answer(a), calls(c), last(seen) {}
+  bool ValidateCertificate(std::span<const std::uint8_t> der) override {
+    ++calls;
+    if (last) last->assign(der.begin(), der.end());
+    return answer;
+  }
+  bool answer;
+  int& calls;
+  std::vector<std::uint8_t>* last;
+};
+
+std::unique_ptr<CertificateHandler> Handler(bool answer, int& calls, std::vector<std::uint8_t>* seen = nullptr) {
+  return std::make_unique<RecordingHandler>(answer, calls, seen);
+}
+
+// Pumps until the answer is there. The bound only keeps a broken client from
+// hanging the suite; nothing here measures speed.
+HttpResponse Await(HttpClient& client, const engine::Pending<HttpResponse>& reply) {
+  const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+  while (!reply.ready() && std::chrono::steady_clock::now() < giveUp) {
+    client.Pump();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  EXPECT_TRUE(reply.ready()) << "the request never finished";
+  return reply.ready() ? reply.value() : HttpResponse{};
+}
+
+TestTlsServer::Options ServerWith(TestTlsServer::Reply reply) {
+  TestTlsServer::Options o;
+  o.key = tls::RsaKey(0);
+  o.cert = tls::MakeCert(o.key);
+  o.reply = std::move(reply);
+  return o;
+}
+
+TEST(HttpClientTest, AnAnswerGivesItsBodyAndTheHandlerSeesTheServersCertificate) {
+  TestTlsServer::Options options = ServerWith({"HTTP/1.1 200 OK", "1.5"});
+  const std::vector<std::uint8_t> served = tls::Der(options.cert);
+  TestTlsServer server(options);
+  HttpClient client;
+  int calls = 0;
+  std::vector<std::uint8_t> seen;
+  const HttpResponse r = Await(client, client.Get(server.Url("/Lunadrift/getVersion.php?"), Handler(true, calls, &seen)));
+  EXPECT_FALSE(r.error.has_value()) << *r.error;
+  EXPECT_EQ(r.status, 200);
+  EXPECT_EQ(r.body, "1.5");
+  EXPECT_EQ(calls, 1);
+  EXPECT_EQ(seen, served);
+  EXPECT_EQ(server.targets(), std::vector<std::string>{"/Lunadrift/getVersion.php?"});
+  EXPECT_EQ(client.inFlight(), 0u);
+}
+
+TEST(HttpClientTest, AnErrorStatusIsTheStatusLineAsSentWithTheBodyKept) {
+  struct Case {
+    std::string statusLine;
+    int status;
+  };
+  for (const Case& c : {Case{"HTTP/1.1 403 Forbidden", 403}, Case{"HTTP/1.1 500 Internal Server Error", 500},
+                        Case{"HTTP/1.1 404 Not Here", 404}}) {
+    TestTlsServer server(ServerWith({c.statusLine, "-2"}));
+    HttpClient client;
+    int calls = 0;
+    const HttpResponse r = Await(client, client.Get(server.Url("/x?"), Handler(true, calls)));
+    ASSERT_TRUE(r.error.has_value()) << c.statusLine;
+    EXPECT_EQ(*r.error, c.statusLine);
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(r.body, "-2");
+  }
+}
+
+TEST(HttpClientTest, ARefusedCertificateEndsAsATransportErrorBeforeTheRequestGoesOut) {
+  TestTlsServer server(ServerWith({"HTTP/1.1 403 Forbidden", ""}));
+  HttpClient client;
+  int calls = 0;
+  const HttpResponse r = Await(client, client.Get(server.Url("/secret?hash=abc"), Handler(false, calls)));
+  ASSERT_TRUE(r.error.has_value());
+  EXPECT_FALSE(r.error->starts_with("HTTP/")) << "a refusal is never taken for an HTTP status: " << *r.error;
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(calls, 1);
+  EXPECT_TRUE(server.targets().empty()) << "nothing was sent to a server whose certificate was refused";
+}
+
+TEST(HttpClientTest, EveryRequestOnAReusedConnectionIsCheckedByItsOwnHandler) {
+  TestTlsServer server(ServerWith({"HTTP/1.1 200 OK", "1"}));
+  HttpClient client;
+  int firstCalls = 0;
+  int secondCalls = 0;
+  int refusingCalls = 0;
+  EXPECT_FALSE(Await(client, client.Get(server.Url("/a?"), Handler(true, firstCalls))).error);
+  EXPECT_FALSE(Await(client, client.Get(server.Url("/b?"), Handler(true, secondCalls))).error);
+  const HttpResponse refused = Await(client, client.Get(server.Url("/c?"), Handler(false, refusingCalls)));
+  EXPECT_EQ(server.connections(), 1) << "the connection was reused";
+  EXPECT_EQ(firstCalls, 1);
+  EXPECT_EQ(secondCalls, 1);
+  EXPECT_EQ(refusingCalls, 1);
+  EXPECT_TRUE(refused.error.has_value());
+  EXPECT_EQ(server.targets(), (std::vector<std::string>{"/a?", "/b?"}));
+}
+
+TEST(HttpClientTest, ADeadServerEndsAsATransportErrorWithinTheClientsLimits) {
+  // The limits are 30 s in the game; a second here.
+  for (auto behaviour : {TestTlsServer::Behaviour::kAcceptAndStall, TestTlsServer::Behaviour::kReadRequestAndStall}) {
+    TestTlsServer::Options options = ServerWith({});
+    options.behaviour = behaviour;
+    TestTlsServer server(options);
+    HttpClient client({.connectTimeoutSeconds = 1, .lowSpeedTimeSeconds = 1});
+    int calls = 0;
+    const HttpResponse r = Await(client, client.Get(server.Url("/stall?"), Handler(true, calls)));
+    ASSERT_TRUE(r.error.has_value());
+    EXPECT_FALSE(r.error->starts_with("HTTP/")) << *r.error;
+    EXPECT_EQ(client.inFlight(), 0u);
+  }
+}
+
+TEST(HttpClientTest, ARefusedConnectionIsATransportError) {
+  HttpClient client;
+  int calls = 0;
+  const std::string url = "https://127.0.0.1:" + std::to_string(testsupport::ClosedLoopbackPort()) + "/x?";
+  const HttpResponse r = Await(client, client.Get(url, Handler(true, calls)));
+  ASSERT_TRUE(r.error.has_value());
+  EXPECT_FALSE(r.error->empty());
+  EXPECT_EQ(calls, 0);
+}
+
+TEST(HttpClientTest, ARequestNobodyWaitsForIsAbortedAndFreed) {
+  TestTlsServer::Options options = ServerWith({});
+  options.behaviour = TestTlsServer::Behaviour::kReadRequestAndStall;
+  TestTlsServer server(options);
+  HttpClient client;
+  int calls = 0;
+  {
+    engine::Pending<HttpResponse> reply = client.Get(server.Url("/slow?"), Handler(true, calls));
+    for (int i = 0; i < 2000 && server.targets().empty(); ++i) {
+      client.Pump();
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_EQ(client.inFlight(), 1u);
+  }
+  EXPECT_EQ(client.inFlight(), 0u) << "the transfer went with its last reader";
+  client.Pump();  // nothing left that could call back
+}
+
+}  // namespace

@@ -1,0 +1,295 @@
+// The leaderboard screen on the scripted network: pages and paging, every
+// page and status answer, the reachability and version stops, the status
+// line's retry (the basic re-upload) and the no-username button.
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+
+#include "game/online/CheckInternetConnection.h"
+#include "game/online/HighScoreDownloader.h"
+#include "game/online/HighScoreUploaderBasic.h"
+#include "game/scenes/Scenes.h"
+#include "protocol/RequestHash.h"
+#include "tests/game/online/OnlineFixture.h"
+
+namespace onlinetest {
+namespace {
+
+using game::HighScoreDownloader;
+
+const std::string kPage = game::config::kHighScoreUrl;
+const std::string kOwnRank = game::config::kLeaderboardUrl;
+const std::string kUpload = game::config::kUpdateScoreUrl;
+const std::string kVersion = game::config::kVersionUrl;
+
+// A page body: the total, then "nameN TAB score" for ranks from..to.
+std::string PageBody(int total, int from, int to, const std::string& tail = "") {
+  std::string body = std::to_string(total);
+  for (int r = from; r <= to; ++r) body += "\ncat" + std::to_string(r) + "\t" + std::to_string(5000 - r);
+  return body + tail;
+}
+
+std::string Heading(const char* heading) { return heading; }
+
+class LeaderboardTest : public OnlineFixture {
+ protected:
+  void SetUp() override {
+    SeedRecord("tabbycat", 1500);
+    net().On(kVersion, Answer::Body("0"));
+  }
+  void OpenLeaderboard(Answer page, Answer ownRank = Answer::Body("42")) {
+    net().On(kPage, std::move(page));
+    net().On(kOwnRank, std::move(ownRank));
+    Load(game::scenes::kMainMenu);
+    Settle();
+    ASSERT_TRUE(Click("LeaderboardButton"));
+    Settle();
+  }
+  std::string Ranks() { return Text("LeaderboardRankText"); }
+  std::string Names() { return Text("LeaderboardUsernameText"); }
+  std::string Scores() { return Text("LeaderboardScoreText"); }
+  std::string Status() { return Text("UserStatusText"); }
+};
+
+TEST_F(LeaderboardTest, TheFirstPageFillsTheThreeColumns) {
+  OpenLeaderboard(Answer::Body(PageBody(25, 1, 3)));
+  EXPECT_EQ(Ranks(), Heading(HighScoreDownloader::kRankHeading) + "1\n2\n3\n");
+  EXPECT_EQ(Names(), Heading(HighScoreDownloader::kUsernameHeading) + "cat1\ncat2\ncat3\n");
+  EXPECT_EQ(Scores(), Heading(HighScoreDownloader::kScoreHeading) + "4999\n4998\n4997\n");
+  EXPECT_EQ(Text("LeaderboardTotalScoresText"), "Total Scores: 25");
+  EXPECT_TRUE(Shown("LeaderboardNextButton"));
+  EXPECT_FALSE(Shown("LeaderboardPrevButton"));
+  const std::string secret(game::config::kSecretScoresByPage);
+  ASSERT_EQ(Sent(kPage).size(), 1u);
+  EXPECT_EQ(Sent(kPage)[0], kPage + "rankStart=0&hash=" + protocol::Sha256Hex("0" + secret));
+}
+
+TEST_F(LeaderboardTest, PagesOfTenWithTotalsOfTenAndEleven) {
+  OpenLeaderboard(Answer::Body(PageBody(10, 1, 10)));
+  EXPECT_FALSE(Shown("LeaderboardNextButton"));  // 10 < 0 + 11
+
+  net().On(kPage, Answer::Body(PageBody(11, 1, 10)));
+  ASSERT_TRUE(Click("LeaderboardCloseButton"));
+  ASSERT_TRUE(Click("LeaderboardButton"));
+  Settle();
+  ASSERT_TRUE(Shown("LeaderboardNextButton"));
+
+  const std::size_t pings = net().pings().size();
+  net().On(kPage, Answer::Body(PageBody(11, 11, 11)));
+  ASSERT_TRUE(Click("LeaderboardNextButton"));
+  Settle();
+  EXPECT_EQ(Ranks(), Heading(HighScoreDownloader::kRankHeading) + "11\n");
+  EXPECT_FALSE(Shown("LeaderboardNextButton"));
+  EXPECT_TRUE(Shown("LeaderboardPrevButton"));
+  EXPECT_NE(Sent(kPage).back().find("rankStart=10&"), std::string::npos);
+
+  net().On(kPage, Answer::Body(PageBody(11, 1, 10)));
+  ASSERT_TRUE(Click("LeaderboardPrevButton"));
+  Settle();
+  EXPECT_FALSE(Shown("LeaderboardPrevButton"));
+  EXPECT_TRUE(Shown("LeaderboardNextButton"));
+  EXPECT_NE(Sent(kPage).back().find("rankStart=0&"), std::string::npos);
+  // Paging runs no new reachability check.
+  EXPECT_EQ(net().pings().size(), pings);
+}
+
+struct PageCase {
+  const char* name;
+  Answer answer;
+  std::string names;
+  std::string ranks;
+  bool next;  // the next button after the answer
+};
+
+TEST_F(LeaderboardTest, EachPageAnswerEndsAsItsColumns) {
+  const std::string user = HighScoreDownloader::kUsernameHeading;
+  const std::string rank = HighScoreDownloader::kRankHeading;
+  const std::string listError = HighScoreDownloader::kListErrorText;
+  const PageCase cases[] = {
+      {"a line without a TAB keeps its place", Answer::Body("30\ncat1\t10\nnotab\ncat3\t8"),
+       user + "cat1\ncat3\n", rank + "1\n3\n", true},
+      {"a final empty line", Answer::Body("30\ncat1\t10\n"), user + "cat1\n", rank + "1\n", true},
+      {"three fields", Answer::Body("30\na\tb\tc\ncat2\t9"), user + "cat2\n", rank + "2\n", true},
+      {"total with blanks", Answer::Body(" 12 \ncat1\t10"), user + "cat1\n", rank + "1\n", true},
+      {"total not a number", Answer::Body("many\ncat1\t10"), listError, "", true},
+      {"empty body", Answer::Body(""), listError, "", true},
+      {"storage", Answer::Body("Connection failed"), Mail(HighScoreDownloader::kDatabasePrefix), "", false},
+      {"refused", Answer::Status("HTTP/1.1 403 Forbidden"), Mail(HighScoreDownloader::kForbiddenPrefix), "", false},
+      {"no answer", Answer::TransportError("timeout"), listError, "", true},
+  };
+  for (const PageCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    net().ClearScripts();
+    Reachable();
+    net().On(kVersion, Answer::Body("0"));
+    OpenLeaderboard(c.answer);
+    EXPECT_EQ(Names(), c.names);
+    EXPECT_EQ(Ranks(), c.ranks);
+    EXPECT_EQ(Shown("LeaderboardNextButton"), c.next);
+  }
+}
+
+TEST_F(LeaderboardTest, AStorageFailureHidesBothPageButtons) {
+  OpenLeaderboard(Answer::Body(PageBody(30, 1, 10)));
+  ASSERT_TRUE(Click("LeaderboardNextButton"));
+  Settle();
+  ASSERT_TRUE(Shown("LeaderboardPrevButton"));
+  net().On(kPage, Answer::Body("Connection failed"));
+  ASSERT_TRUE(Click("LeaderboardNextButton"));
+  Settle();
+  EXPECT_FALSE(Shown("LeaderboardPrevButton"));
+  EXPECT_FALSE(Shown("LeaderboardNextButton"));
+}
+
+struct StatusCase {
+  const char* name;
+  Answer answer;
+  std::string status;
+  bool tryAgain;
+  bool changeUser;
+  bool next = true;  // the page's next button afterwards (30 scores)
+};
+
+TEST_F(LeaderboardTest, EachOwnRankAnswerEndsAsTheStatusLine) {
+  const std::string line = "tabbycat    High Score: 1500";
+  const StatusCase cases[] = {
+      {"a rank with blanks", Answer::Body(" 42 \n"), line + "    Rank: 42", false, true},
+      {"not found", Answer::Body("-1"), HighScoreDownloader::kStatusNotFoundText, true, false},
+      {"not a number", Answer::Body("first"), line + "    Rank: Error", false, true},
+      {"storage", Answer::Body("Connection failed"), line + "    Rank: Error", false, false, false},
+      {"refused", Answer::Status("HTTP/1.1 403 Forbidden"), "Connection failure.", false, false},
+      {"no answer", Answer::TransportError("refused"), "Error getting user information from server.", false, false},
+  };
+  for (const StatusCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    net().ClearScripts();
+    Reachable();
+    net().On(kVersion, Answer::Body("0"));
+    OpenLeaderboard(Answer::Body(PageBody(30, 1, 10)), c.answer);
+    EXPECT_TRUE(Shown("UserStatsPanel"));
+    EXPECT_EQ(Status(), c.status);
+    EXPECT_EQ(Shown("UserStatusTryAgainButton"), c.tryAgain);
+    EXPECT_EQ(Shown("ChangeUserButton"), c.changeUser);
+    EXPECT_EQ(Shown("LeaderboardNextButton"), c.next);
+  }
+  const std::string secret(game::config::kSecretRankOneScore);
+  EXPECT_EQ(Sent(kOwnRank).back(),
+            kOwnRank + "score=1500&username=tabbycat&hash=" + protocol::Sha256Hex("1500tabbycat" + secret));
+}
+
+TEST_F(LeaderboardTest, AnOutdatedGameAsksForTheUpdateAndSendsNothing) {
+  Load(game::scenes::kMainMenu);
+  Settle();
+  Data().SaveIsUpdated(false);  // as a version check against a newer server leaves it
+  ASSERT_TRUE(Click("LeaderboardButton"));
+  Settle();
+  EXPECT_EQ(Names(), "Please update your game to view leaderboards.");
+  EXPECT_EQ(Status(), "tabbycat    High Score: 1500    Rank: unknown");
+  EXPECT_FALSE(Shown("UserStatusTryAgainButton"));
+  EXPECT_FALSE(Shown("ChangeUserButton"));
+  EXPECT_FALSE(Shown("LeaderboardNextButton"));
+  EXPECT_TRUE(Sent(kPage).empty());
+  EXPECT_TRUE(Sent(kOwnRank).empty());
+}
+
+TEST_F(LeaderboardTest, WithoutAUsernameOnlyThePageLoads) {
+  SeedRecord("", 1500);
+  OpenLeaderboard(Answer::Body(PageBody(3, 1, 3)));
+  EXPECT_TRUE(Shown("LeaderboardNoUserButton"));
+  EXPECT_FALSE(Shown("UserStatsPanel"));
+  EXPECT_TRUE(Sent(kOwnRank).empty());
+  EXPECT_EQ(Text("LeaderboardTotalScoresText"), "Total Scores: 3");
+}
+
+TEST_F(LeaderboardTest, UnreachableServerLeavesTheCheckTextsAndSendsNothing) {
+  net().ClearScripts();
+  net().OnPing(kProbe, PingScript::Reply(5));
+  net().OnPing(kServer, PingScript::Lost());
+  OpenLeaderboard(Answer::Body(PageBody(3, 1, 3)));
+  EXPECT_EQ(Names(), Mail(game::CheckInternetConnection::kAltServerFailedPrefix));
+  EXPECT_EQ(Status(), Mail(game::CheckInternetConnection::kServerLostPrefix));
+  EXPECT_FALSE(Shown("LeaderboardNextButton"));
+  EXPECT_TRUE(Sent(kPage).empty());
+  EXPECT_TRUE(Sent(kOwnRank).empty());
+
+  net().OnPing(kProbe, PingScript::Lost());
+  ASSERT_TRUE(Click("LeaderboardCloseButton"));
+  ASSERT_TRUE(Click("LeaderboardButton"));
+  Settle();
+  EXPECT_EQ(Names(), game::CheckInternetConnection::kAltProbeFailedText);
+  EXPECT_EQ(Status(), game::CheckInternetConnection::kProbeLostText);
+}
+
+TEST_F(LeaderboardTest, WhileThePageIsOnItsWayTheColumnSaysLoading) {
+  OpenLeaderboard(Answer::Body(PageBody(3, 1, 3), Delay::Seconds(3)));
+  EXPECT_EQ(Names(), "Loading Scores...");
+  EXPECT_EQ(Ranks(), "");
+}
+
+TEST_F(LeaderboardTest, TheStatusRetryReuploadsTheBestAndReloads) {
+  OpenLeaderboard(Answer::Body(PageBody(3, 1, 3)), Answer::Body("-1"));
+  ASSERT_TRUE(Shown("UserStatusTryAgainButton"));
+  net().On(kUpload, Answer::Body("1"));
+  net().On(kOwnRank, Answer::Body("3"));
+  const std::size_t pagesBefore = Sent(kPage).size();
+  ASSERT_TRUE(Click("UserStatusTryAgainButton"));
+  Settle();
+  const std::string secret(game::config::kSecretUpdateScore);
+  ASSERT_EQ(Sent(kUpload).size(), 1u);
+  EXPECT_EQ(Sent(kUpload)[0],
+            kUpload + "username=tabbycat&score=1500&hash=" + protocol::Sha256Hex("tabbycat1500" + secret));
+  EXPECT_EQ(Sent(kPage).size(), pagesBefore + 1);  // reloaded from the first page
+  EXPECT_EQ(Status(), "tabbycat    High Score: 1500    Rank: 3");
+  EXPECT_TRUE(Shown("ChangeUserButton"));
+}
+
+TEST_F(LeaderboardTest, BasicReuploadAnswers) {
+  struct Case {
+    const char* name;
+    Answer answer;
+    std::string text;  // the username column right after the upload
+    bool tryAgain;
+  };
+  const Case cases[] = {
+      {"accepted", Answer::Body("1"), "Loading leaderboards...", false},
+      {"banned", Answer::Body("-2"), Mail(game::HighScoreUploaderBasic::kBannedPrefix), true},
+      {"storage", Answer::Body("Connection failed"), "Loading leaderboards...", true},
+      {"refused", Answer::Status("HTTP/1.1 403 Forbidden"), Mail(game::HighScoreUploaderBasic::kForbiddenPrefix), true},
+      {"unknown", Answer::Body("yes"), "Loading leaderboards...", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    net().ClearScripts();
+    Reachable();
+    net().On(kVersion, Answer::Body("0"));
+    OpenLeaderboard(Answer::Body(PageBody(3, 1, 3)), Answer::Body("-1"));
+    net().On(kUpload, c.answer);
+    // The upload alone, without the reload after it.
+    auto* basic = FindComponent<game::HighScoreUploaderBasic>();
+    basic->StartTask(basic->PostScoresBasic(1500));
+    Step(3);
+    EXPECT_EQ(Names(), c.text);
+    EXPECT_EQ(Shown("UserStatusTryAgainButton"), c.tryAgain);
+    EXPECT_EQ(Shown("ChangeUserButton"), !c.tryAgain);
+  }
+}
+
+TEST_F(LeaderboardTest, NoReuploadWithoutABestScore) {
+  OpenLeaderboard(Answer::Body(PageBody(3, 1, 3)), Answer::Body("-1"));
+  Data().playerSettings.highScore = 0;  // a player who has no best yet
+  ASSERT_TRUE(Click("UserStatusTryAgainButton"));
+  Settle();
+  EXPECT_TRUE(Sent(kUpload).empty());
+}
+
+TEST_F(LeaderboardTest, LeavingTheMenuWhileAPageIsOnItsWayDropsIt) {
+  OpenLeaderboard(Answer::Body("1", Delay::Seconds(600)), Answer::Body("1", Delay::Seconds(600)));
+  ASSERT_EQ(Sent(kPage).size(), 1u);
+  Load(game::scenes::kMainScene);
+  Step(3);
+  EXPECT_EQ(net().abandonedRequests(), 2);
+}
+
+}  // namespace
+}  // namespace onlinetest

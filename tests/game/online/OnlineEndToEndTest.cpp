@@ -1,0 +1,153 @@
+// End to end: the game's real client and real pings against the real
+// lunadrift-server, started by the fixture on a free loopback port with its
+// own database. One player's journey through the screens: a username made in
+// the leaderboard's window, two runs whose ranks show on the end panel, a
+// leaderboard page and the player's own rank, a rename, and the second
+// rename refused until seven days have passed on the server's clock.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+
+#include "engine/net/RealNetwork.h"
+#include "game/online/CheckInternetConnection.h"
+#include "game/online/HighScoreDownloader.h"
+#include "game/scenes/Scenes.h"
+#include "protocol/TextForms.h"
+#include "tests/game/online/OnlineFixture.h"
+#include "tests/support/ServerClient.h"
+#include "tests/support/ServerProcess.h"
+
+namespace onlinetest {
+namespace {
+
+constexpr std::int64_t kDayMs = 24LL * 3600 * 1000;
+
+class OnlineEndToEndTest : public OnlineFixture {
+ protected:
+  OnlineEndToEndTest() {
+    // From here on the app talks to the real network; the scripted one
+    // (net()) is gone and must not be used.
+    app().SetNetwork(std::make_unique<engine::net::RealNetwork>());
+  }
+  void SetUp() override { ASSERT_TRUE(server.Start()) << server.log(); }
+
+  // Loads a scene and points its player data at the test's server; the
+  // pings keep the build's loopback addresses. The ping limit runs on game
+  // time, which these frames move faster than the wall clock: it is raised
+  // so a loaded machine cannot make a ping look lost.
+  void LoadAtServer(const char* sceneName) {
+    Load(sceneName);
+    game::DataController& data = Data();
+    const std::string base = game::config::kServerUrl;
+    for (std::string* url : {&data.updateScoreURL, &data.getLeaderboardRanksURL, &data.highScoreURL,
+                             &data.leaderboardURL, &data.usersURL, &data.manualBackupURL, &data.importURL,
+                             &data.importCollectiblesURL, &data.automaticBackupURL, &data.versionURL}) {
+      ASSERT_EQ(url->rfind(base, 0), 0u) << *url;
+      url->replace(0, base.size(), server.baseUrl());
+    }
+    FindComponent<game::CheckInternetConnection>()->waitTime = 600.0f;
+  }
+
+  // Frames until `done` holds, letting the real exchanges move between
+  // frames; bounded by a generous wall-clock limit.
+  bool Until(const std::function<bool()>& done) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (std::chrono::steady_clock::now() < deadline) {
+      if (done()) return true;
+      Step();
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return done();
+  }
+  bool UntilText(const std::string& object, const std::string& text) {
+    const bool reached = Until([&] { return Text(object) == text; });
+    EXPECT_EQ(Text(object), text) << object;
+    return reached;
+  }
+
+  // Types a name into the open username panel and submits it; returns the
+  // results window's header once it has one of its buttons.
+  std::string SubmitName(const std::string& name) {
+    Type("UserNameInput", name);
+    EXPECT_TRUE(Click("UsernameSubmitButton"));
+    Until([&] {
+      return Shown("UsernameOkayButton") || Shown("UsernameSuccessOkayButton") ||
+             Shown("UsernameChangeSuccessOkayButton");
+    });
+    return Text("UsernameResultsHeader");
+  }
+
+  void PlayRun(double score) {
+    LoadAtServer(game::scenes::kMainScene);
+    Step(5);
+    game::GameController& gc = *game::GameController::instance.get();
+    gc.score = score;
+    gc.GameEnd();
+  }
+
+  // The server's current version is this game's own.
+  testsupport::ServerProcess server{{{"default_version", game::config::kAppVersion}}};
+};
+
+TEST_F(OnlineEndToEndTest, AJourneyThroughUsernamesRanksPagesAndRenames) {
+  // Eleven other players, so the leaderboard has a second page.
+  testsupport::ServerClient others(server.baseUrl());
+  for (int i = 1; i <= 11; ++i) {
+    const std::string name = "rival" + std::string(i < 10 ? "0" : "") + std::to_string(i);
+    ASSERT_EQ(others.Call(protocol::Endpoint::kUsersList, {name, ""}).body, "1");
+    ASSERT_EQ(others.Call(protocol::Endpoint::kUpdateScore, {name, protocol::FormatDouble(1000.0 + i)}).body, "1");
+  }
+  SeedRecord("");
+
+  // The menu is connected; a username is made from the leaderboard.
+  LoadAtServer(game::scenes::kMainMenu);
+  UntilText("InternetResults", "Connection successful.");
+  ASSERT_TRUE(Click("LeaderboardButton"));
+  UntilText("LeaderboardTotalScoresText", "Total Scores: 11");
+  ASSERT_TRUE(Shown("LeaderboardNoUserButton"));
+  ASSERT_TRUE(Click("LeaderboardNoUserButton"));
+  EXPECT_EQ(SubmitName("rival01"), "Duplicate Username");
+  ASSERT_TRUE(Click("UsernameOkayButton"));
+  EXPECT_EQ(SubmitName("NightRunner"), "Success");
+  EXPECT_EQ(Data().GetUserName(), "NightRunner");
+  ASSERT_TRUE(Click("UsernameSuccessOkayButton"));
+
+  // Two runs: each end panel shows both ranks.
+  PlayRun(1500);
+  UntilText("FinalScoreLeaderboard", "Leaderboard rank: 1");
+  UntilText("HighScoreLeaderboardText", "Leaderboard rank: 1");
+  PlayRun(1200);
+  UntilText("FinalScoreLeaderboard", "Leaderboard rank: 2");
+  UntilText("HighScoreLeaderboardText", "Leaderboard rank: 1");
+  EXPECT_FALSE(Shown("ConnectionErrorPanel"));
+
+  // The leaderboard: the first page, the own rank, the second page.
+  LoadAtServer(game::scenes::kMainMenu);
+  ASSERT_TRUE(Click("LeaderboardButton"));
+  UntilText("UserStatusText", "NightRunner    High Score: 1500    Rank: 1");
+  UntilText("LeaderboardTotalScoresText", "Total Scores: 13");
+  EXPECT_NE(Text("LeaderboardUsernameText").find("</size>NightRunner\nNightRunner\nrival11\n"), std::string::npos)
+      << Text("LeaderboardUsernameText");
+  ASSERT_TRUE(Until([&] { return Shown("LeaderboardNextButton"); }));
+  ASSERT_TRUE(Click("LeaderboardNextButton"));
+  UntilText("LeaderboardRankText", std::string(game::HighScoreDownloader::kRankHeading) + "11\n12\n13\n");
+  EXPECT_EQ(Text("LeaderboardScoreText"), std::string(game::HighScoreDownloader::kScoreHeading) + "1003\n1002\n1001\n");
+  EXPECT_FALSE(Shown("LeaderboardNextButton"));
+
+  // A rename; the next one within seven days is refused, after them it is not.
+  ASSERT_TRUE(Click("ChangeUserButton"));
+  EXPECT_EQ(SubmitName("DayRunner"), "Success");
+  ASSERT_TRUE(Click("UsernameChangeSuccessOkayButton"));
+  UntilText("UserStatusText", "DayRunner    High Score: 1500    Rank: 1");
+  ASSERT_TRUE(Click("ChangeUserButton"));
+  EXPECT_EQ(SubmitName("DuskRunner"), "Username Too New");
+  EXPECT_EQ(Data().GetUserName(), "DayRunner");
+  ASSERT_TRUE(Click("UsernameOkayButton"));
+  server.AdvanceClock(7 * kDayMs + 1000);
+  EXPECT_EQ(SubmitName("DuskRunner"), "Success");
+}
+
+}  // namespace
+}  // namespace onlinetest
