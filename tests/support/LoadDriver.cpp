@@ -137,12 +137,29 @@ class Client {
   void Register() {
     for (int attempt = 0; attempt < 3; ++attempt) {
       const Exchange x = Call(Endpoint::kUsersList, {log_.user, ""});
-      if (x.outcome == Outcome::kAnswered) return;
+      if (x.outcome == Outcome::kAnswered) break;
     }
+    // A score inside a board of 0 to 20,000 (the benchmarks' boards).
+    if (options_.mode != "mixed") Upload(1000 + id_, true);
   }
 
   void Run(Clock::time_point end) {
+    // Registration is not part of the figures.
+    requests_ = 0;
+    counts_.clear();
+    latencies_.clear();
     long long step = 0;
+    if (options_.mode == "ranks") {
+      const std::string mine = Last();
+      while (Clock::now() < end) Call(Endpoint::kGetLeaderboardRanks, {mine, mine, log_.user});
+      return;
+    }
+    if (options_.mode == "page") {
+      while (Clock::now() < end) {
+        Call(Endpoint::kGetLeaderboardScoresByPage, {protocol::FormatInt(static_cast<long long>(rng_() % 100'000))});
+      }
+      return;
+    }
     while (Clock::now() < end) {
       ++step;
       switch (step % 8) {
@@ -197,8 +214,9 @@ class Client {
   }
 
   // Scores only grow, so every acknowledged upload enters the ten best.
-  void Upload(long long step) {
-    const double score = static_cast<double>(id_) * 1'000'000 + static_cast<double>(step);
+  void Upload(long long step, bool asScore = false) {
+    const double score =
+        asScore ? static_cast<double>(step) : static_cast<double>(id_) * 1'000'000 + static_cast<double>(step);
     const Exchange x = Call(Endpoint::kUpdateScore, {log_.user, protocol::FormatDouble(score)});
     if (x.outcome == Outcome::kAnswered && x.body == "1") {
       log_.acknowledged.push_back(score);
@@ -233,8 +251,42 @@ class Client {
 
 }  // namespace
 
+struct GameConnection::Impl {
+  explicit Impl(const std::filesystem::path& certificate)
+      : tls(net::ssl::context::tls_client), conn(Setup(tls, certificate), std::chrono::milliseconds(60'000)) {}
+  static net::ssl::context& Setup(net::ssl::context& tls, const std::filesystem::path& certificate) {
+    tls.load_verify_file(certificate.string());
+    tls.set_verify_mode(net::ssl::verify_peer);
+    return tls;
+  }
+  net::ssl::context tls;
+  Connection conn;
+  protocol::Secrets secrets;
+};
+
+GameConnection::GameConnection(const std::filesystem::path& certificate, const std::filesystem::path& secretsFile)
+    : impl_(std::make_unique<Impl>(certificate)) {
+  if (auto secrets = protocol::LoadSecretsFile(secretsFile)) impl_->secrets = secrets.value();
+}
+
+GameConnection::~GameConnection() = default;
+
+std::string GameConnection::Call(int port, protocol::Endpoint endpoint, const std::vector<std::string>& values) {
+  const auto& info = protocol::Info(endpoint);
+  const std::string target =
+      std::string(info.path) + "?" + protocol::BuildQuery(info, values, impl_->secrets.For(endpoint));
+  const Exchange x = impl_->conn.Get(port, target);
+  switch (x.outcome) {
+    case Outcome::kAnswered:
+    case Outcome::kConnectionFailed: return x.body;
+    case Outcome::kTransport: return "<transport error>";
+    case Outcome::kHang: return "<no answer>";
+    default: return "<status " + x.body + ">";
+  }
+}
+
 std::string LoadUser(const std::string& prefix, int i) {
-  char digits[8];
+  char digits[16];
   std::snprintf(digits, sizeof digits, "%05d", i);
   return prefix + digits;
 }

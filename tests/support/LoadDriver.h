@@ -11,8 +11,11 @@
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
+
+#include "protocol/Endpoints.h"
 
 namespace testsupport {
 
@@ -23,6 +26,10 @@ struct LoadOptions {
   std::filesystem::path secretsFile;
   std::filesystem::path certificate;  // the servers' certificate, trusted as is
   std::string userPrefix = "loadcat";
+  // "mixed" (uploads, ranks, pages, usernames and backups), or one read
+  // endpoint only: "ranks" (getLeaderboardRanks of the client's own score,
+  // uploaded at registration) or "page" (pages anywhere on the board).
+  std::string mode = "mixed";
   // A request without an answer after this long counts as a hang.
   int hangMs = 30'000;
 };
@@ -51,6 +58,23 @@ struct LoadFigures {
   double rps() const { return seconds > 0 ? static_cast<double>(requests) / seconds : 0; }
   // One line: "name: requests=... rps=... p50_us=... p99_us=... 5xx=... ...".
   std::string Line(const std::string& name) const;
+};
+
+// One game client's keep-alive HTTPS connection, signing like the game,
+// for a test that needs requests from several threads at once (the game's
+// own client is for the main thread only). Each object on one thread.
+class GameConnection {
+ public:
+  GameConnection(const std::filesystem::path& certificate, const std::filesystem::path& secretsFile);
+  ~GameConnection();
+  GameConnection(const GameConnection&) = delete;
+  GameConnection& operator=(const GameConnection&) = delete;
+  // The body, or the status or transport error in angle brackets.
+  std::string Call(int port, protocol::Endpoint endpoint, const std::vector<std::string>& values);
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
 };
 
 // Registers every client's user (on the instance it starts on), then runs

@@ -217,7 +217,9 @@ TEST(FaultTest, SlowlorisConnectionsDoNotStarveANormalClient) {
 }
 
 // Two instances, two clients that send the same request at the same moment,
-// one to each: exactly one wins, every round.
+// one to each: exactly one wins, every round. The set-up goes the game's
+// way; the two racing requests come from two threads with connections of
+// their own.
 class RaceTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -225,27 +227,30 @@ class RaceTest : public ::testing::Test {
     ASSERT_TRUE(cluster.ok()) << cluster.log();
     ASSERT_TRUE(cluster.Grow(2)) << cluster.log();
     a = std::make_unique<Game>(cluster.instance(0));
-    b = std::make_unique<Game>(cluster.instance(1));
   }
   static int Rounds() { return FullLoadForm() ? 1000 : 100; }
 
-  // Both calls at once; their answers.
-  std::pair<std::string, std::string> Race(const std::function<std::string(Game&)>& call) {
+  // The same endpoint at once on both instances; their answers.
+  std::pair<std::string, std::string> Race(Endpoint endpoint, const std::vector<std::string>& onFirst,
+                                           const std::vector<std::string>& onSecond) {
     std::latch start(3);
     std::string first;
     std::string second;
     std::thread ta([&] {
       start.arrive_and_wait();
-      first = call(*a);
+      first = racers[0].Call(cluster.instance(0).port(), endpoint, onFirst);
     });
     std::thread tb([&] {
       start.arrive_and_wait();
-      second = call(*b);
+      second = racers[1].Call(cluster.instance(1).port(), endpoint, onSecond);
     });
     start.arrive_and_wait();
     ta.join();
     tb.join();
     return {first, second};
+  }
+  std::pair<std::string, std::string> Race(Endpoint endpoint, const std::vector<std::string>& values) {
+    return Race(endpoint, values, values);
   }
   static std::string Name(const char* stem, int round, char tail = 'a') {
     return stem + testsupport::LoadUser("", round) + tail;
@@ -253,7 +258,8 @@ class RaceTest : public ::testing::Test {
 
   Cluster cluster{Backend::kPostgres, false};
   std::unique_ptr<Game> a;
-  std::unique_ptr<Game> b;
+  testsupport::GameConnection racers[2] = {{ServerProcess::CertificatePath(), ServerProcess::SecretsPath()},
+                                           {ServerProcess::CertificatePath(), ServerProcess::SecretsPath()}};
 };
 
 TEST_F(RaceTest, TheSameRenameOnTwoInstancesHasOneWinner) {
@@ -262,7 +268,7 @@ TEST_F(RaceTest, TheSameRenameOnTwoInstancesHasOneWinner) {
     const std::string from = Name("rnm", r);
     const std::string to = Name("rnm", r, 'b');
     ASSERT_EQ(a->UserName(from), "1");
-    auto [x, y] = Race([&](Game& g) { return g.UserName(to, from); });
+    auto [x, y] = Race(Endpoint::kUsersList, {to, from});
     ASSERT_EQ((x == "1") + (y == "1"), 1) << "round " << r << ": " << x << " / " << y;
     ASSERT_TRUE(x == "-2" || y == "-2") << x << " / " << y;
     ++wins;
@@ -277,7 +283,7 @@ TEST_F(RaceTest, TheSameImportCodeOnTwoInstancesIsRedeemedOnce) {
     ASSERT_EQ(a->UserName(user), "1");
     const std::string code = a->Export(user);
     ASSERT_EQ(code.size(), 12u) << code;
-    auto [x, y] = Race([&](Game& g) { return g.Import(user, "", code); });
+    auto [x, y] = Race(Endpoint::kImportBackup, {user, "", code});
     ASSERT_EQ((x.rfind("1\n", 0) == 0) + (y.rfind("1\n", 0) == 0), 1) << "round " << r << ": " << x << " / " << y;
     ASSERT_TRUE(x == "-1" || y == "-1") << x << " / " << y;
   }
@@ -306,8 +312,7 @@ TEST_F(RaceTest, TheSameTreatCodeOnTwoInstancesIsGrantedOnce) {
     if (!samePlayer) {
       ASSERT_EQ(a->UserName(second), "1");
     }
-    std::atomic<int> turn{0};
-    auto [x, y] = Race([&](Game& g) { return g.Treat(turn++ == 0 ? first : second, code); });
+    auto [x, y] = Race(Endpoint::kImportCollectibles, {first, code}, {second, code});
     ASSERT_EQ((x == "1\n5") + (y == "1\n5"), 1) << "round " << r << ": " << x << " / " << y;
     ASSERT_TRUE(x == "-1" || y == "-1") << x << " / " << y;
   }
