@@ -210,13 +210,25 @@ engine::Result<std::int64_t> RedisRankIndex::Count() const {
 }
 
 engine::Result<std::int64_t> RedisRankIndex::RankOf(double score) const {
-  using R = engine::Result<std::int64_t>;
-  auto replies = pool_.Pipeline({{"GET", Key("ready")}, {"ZCOUNT", Key("scores"), "(" + Real(score), "+inf"}});
+  auto ranks = RanksOf({score});
+  if (!ranks) return engine::Result<std::int64_t>::Error(ranks.error());
+  return engine::Result<std::int64_t>::Ok(ranks.value().front());
+}
+
+engine::Result<std::vector<std::int64_t>> RedisRankIndex::RanksOf(const std::vector<double>& scores) const {
+  using R = engine::Result<std::vector<std::int64_t>>;
+  std::vector<redis::Command> commands = {{"GET", Key("ready")}};
+  for (double s : scores) commands.push_back({"ZCOUNT", Key("scores"), "(" + Real(s), "+inf"});
+  auto replies = pool_.Pipeline(commands);
   if (!replies) return R::Error(replies.error());
   if (auto ready = CheckReady(replies.value()[0]); !ready) return R::Error(ready.error());
+  std::vector<std::int64_t> ranks;
   std::string why;
-  if (!Good(replies.value()[1], why)) return R::Error(why);
-  return R::Ok(replies.value()[1].integer + 1);
+  for (std::size_t i = 1; i < replies.value().size(); ++i) {
+    if (!Good(replies.value()[i], why)) return R::Error(why);
+    ranks.push_back(replies.value()[i].integer + 1);
+  }
+  return R::Ok(std::move(ranks));
 }
 
 engine::Result<LeaderboardPage> RedisRankIndex::Page(std::int64_t offset, int count) const {

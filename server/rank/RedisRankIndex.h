@@ -54,6 +54,7 @@ class RedisRankIndex final : public RankIndex {
   // rebuilt); `onNotReady` is called then, so a rebuild starts at once.
   engine::Result<std::int64_t> Count() const override;
   engine::Result<std::int64_t> RankOf(double score) const override;
+  engine::Result<std::vector<std::int64_t>> RanksOf(const std::vector<double>& scores) const override;
   engine::Result<LeaderboardPage> Page(std::int64_t offset, int count) const override;
 
   // --- for RankSync -----------------------------------------------------

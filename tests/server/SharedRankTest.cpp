@@ -109,6 +109,8 @@ TEST_F(SharedRankTest, StandingsInAnyOrderTwiceOrStaleGiveTheBoardOfTheMemoryInd
   for (double s : {-1.0, 0.0, 50.0, 100.0, 600.0, 1200.0, 1300.0}) {
     EXPECT_EQ(index->RankOf(s).value(), memory.RankOf(s).value()) << s;
   }
+  const std::vector<double> several = {600, 0, 1300, 600};
+  EXPECT_EQ(index->RanksOf(several).value(), memory.RanksOf(several).value()) << "in one round trip";
   EXPECT_EQ(index->Page(1'000'000'000, 10).value().rows.size(), 0u);
   EXPECT_EQ(index->Page(std::numeric_limits<std::int64_t>::max(), 10).value().total, memory.Count().value());
 

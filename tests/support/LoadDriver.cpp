@@ -155,8 +155,11 @@ class Client {
       return;
     }
     if (options_.mode == "page") {
+      // Anywhere on the board: the first page says how many there are.
+      const Exchange first = Call(Endpoint::kGetLeaderboardScoresByPage, {"0"});
+      const long long total = std::max(1LL, std::atoll(first.body.c_str()));
       while (Clock::now() < end) {
-        Call(Endpoint::kGetLeaderboardScoresByPage, {protocol::FormatInt(static_cast<long long>(rng_() % 100'000))});
+        Call(Endpoint::kGetLeaderboardScoresByPage, {protocol::FormatInt(static_cast<long long>(rng_() % total))});
       }
       return;
     }
