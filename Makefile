@@ -24,12 +24,16 @@ play: build
 server: build
 	@$(BUILD)/server/lunadrift-server --config $(BUILD)/server/lunadrift-server.conf
 
-# Every test: the dev build, then the whole suite again under the sanitizers.
+# Every test: the dev build, then the whole suite again under ASan + UBSan,
+# then under ThreadSanitizer (the helper threads: picture decoding, resized
+# copies, the store's writer).
 test:
 	@$(MAKE) --no-print-directory build PRESET=dev
 	@ctest --preset dev
 	@$(MAKE) --no-print-directory build PRESET=asan
 	@ctest --preset asan
+	@$(MAKE) --no-print-directory build PRESET=tsan
+	@ctest --preset tsan
 
 # The timedemo (one JSON line of frame costs, memory and startup against
 # their goals), then the Google Benchmark micro-benchmarks, the score

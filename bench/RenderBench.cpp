@@ -22,6 +22,7 @@
 #include "engine/render/Assets.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Renderer.h"
+#include "engine/render/SpritePack.h"
 #include "engine/render/SpriteRenderer.h"
 #include "engine/render/WorldRenderer.h"
 
@@ -120,8 +121,9 @@ void BM_BeginFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_BeginFrame)->Unit(benchmark::kMillisecond);
 
-// 150 pictures of the game's typical sizes written as PNG with a manifest,
-// then loaded (decode, alpha mask, texture) as the game does at start.
+// 150 pictures of the game's typical sizes written as PNG with a manifest
+// (and, for the second argument 1, a sprite pack of them as the build
+// makes), then loaded (decode, alpha mask, texture) as the game does at start.
 void BM_LoadAssets150Sprites(benchmark::State& state) {
   namespace fs = std::filesystem;
   const fs::path dir = fs::temp_directory_path() / ("lunadrift-bench-assets-" + std::to_string(::getpid()));
@@ -129,18 +131,36 @@ void BM_LoadAssets150Sprites(benchmark::State& state) {
   // Cat frames, obstacles, items, clouds, treats, shop pictures; every 30th a ground tile.
   const int sizes[][2] = {{154, 128}, {192, 128}, {64, 64}, {320, 154}, {51, 38}, {256, 256}, {1280, 192}};
   nlohmann::json sprites = nlohmann::json::object();
+  std::vector<engine::SpritePack::Picture> pictures;
   std::size_t pixels = 0;
   for (int i = 0; i < 150; ++i) {
     const int* wh = sizes[i % 30 == 0 ? 6 : i % 6];
     const std::string name = "Sprite" + std::to_string(i);
     SDL_Surface* pic = MakePicture(wh[0], wh[1], static_cast<std::uint32_t>(i + 1));
     IMG_SavePNG(pic, (dir / "sprites" / (name + ".png")).string().c_str());
+    if (state.range(1)) {
+      engine::SpritePack::Picture p;
+      p.name = name;
+      p.width = pic->w;
+      p.height = pic->h;
+      SDL_Surface* bgra = SDL_ConvertSurfaceFormat(pic, SDL_PIXELFORMAT_BGRA32, 0);
+      for (int y = 0; y < bgra->h; ++y) {
+        const auto* row = static_cast<const std::uint8_t*>(bgra->pixels) + static_cast<std::ptrdiff_t>(y) * bgra->pitch;
+        p.bgra.insert(p.bgra.end(), row, row + bgra->w * 4);
+      }
+      SDL_FreeSurface(bgra);
+      pictures.push_back(std::move(p));
+    }
     SDL_FreeSurface(pic);
     pixels += static_cast<std::size_t>(wh[0] * wh[1]);
     sprites[name] = {{"file", "sprites/" + name + ".png"}, {"width", wh[0]}, {"height", wh[1]},
                      {"pivot", {0.5, 0.5}}, {"pixelsPerUnit", 128}, {"anchors", nlohmann::json::object()}};
   }
   std::ofstream(dir / "sprites.json") << nlohmann::json{{"version", 1}, {"sprites", sprites}}.dump();
+  if (state.range(1) && !engine::SpritePack::Write((dir / "sprites.pack").string(), pictures, 19)) {
+    state.SkipWithError("could not write the sprite pack");
+    return;
+  }
 
   engine::Renderer renderer;
   if (!renderer.Init({})) {
@@ -157,7 +177,8 @@ void BM_LoadAssets150Sprites(benchmark::State& state) {
   std::error_code ec;
   fs::remove_all(dir, ec);
 }
-// Argument: 1 makes textures as the game does, 0 decodes the alpha masks only.
-BENCHMARK(BM_LoadAssets150Sprites)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
+// First argument: 1 makes textures as the game does, 0 decodes the alpha
+// masks only; second: 1 loads from a sprite pack, 0 from the PNGs.
+BENCHMARK(BM_LoadAssets150Sprites)->Args({1, 0})->Args({0, 0})->Args({1, 1})->Args({0, 1})->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -9,6 +9,8 @@ find_package(nlohmann_json 3.10 REQUIRED CONFIG)
 find_package(OpenSSL REQUIRED)
 find_package(CURL REQUIRED)
 pkg_check_modules(NETTLE REQUIRED IMPORTED_TARGET nettle)
+# The sprite pack's pictures are Zstandard frames (engine/render/SpritePack).
+pkg_check_modules(ZSTD REQUIRED IMPORTED_TARGET libzstd)
 find_package(Threads REQUIRED)
 
 # What the window-less core needs (JSON store, hashing and ciphers, threads),
@@ -19,7 +21,7 @@ add_library(lunadrift::core_deps ALIAS lunadrift_core_deps)
 
 add_library(lunadrift_media_deps INTERFACE)
 target_link_libraries(lunadrift_media_deps INTERFACE
-  SDL2::SDL2 SDL2_image::SDL2_image SDL2_mixer::SDL2_mixer SDL2_ttf::SDL2_ttf box2d::box2d)
+  SDL2::SDL2 SDL2_image::SDL2_image SDL2_mixer::SDL2_mixer SDL2_ttf::SDL2_ttf box2d::box2d PkgConfig::ZSTD)
 add_library(lunadrift::media_deps ALIAS lunadrift_media_deps)
 
 # The UI font: a rounded sans from Debian's fonts-comfortaa.

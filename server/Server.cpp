@@ -66,9 +66,11 @@ class AdminFollower {
     primed_.store(true, std::memory_order_release);
     return true;
   }
-  // Any thread. The timer's strand orders Stop after a poll in progress, so
-  // that poll cannot wait again afterwards (the writer may have several
-  // threads).
+  // Any thread. Cancelling alone is not enough: a wait that has already
+  // expired has its handler queued with success, and that handler would arm
+  // the timer again, so the writer would never run out of work. The flag and
+  // the timer live on one strand, so Stop also orders after a poll in
+  // progress (the writer may have several threads).
   void Start() {
     net::post(timer_.get_executor(), [this] { Schedule(); });
   }
@@ -91,7 +93,7 @@ class AdminFollower {
     if (stopped_) return;
     timer_.expires_after(interval_);
     timer_.async_wait([this](boost::system::error_code ec) {
-      if (ec) return;
+      if (ec || stopped_) return;
       Poll();
       Schedule();
     });
@@ -143,7 +145,7 @@ class AdminFollower {
   std::chrono::milliseconds interval_;
   std::int64_t seq_ = 0;
   std::atomic<bool> primed_{false};
-  bool stopped_ = false;
+  bool stopped_ = false;  // on the timer's strand only
 };
 
 // A password kept in a file of its own: its first line.

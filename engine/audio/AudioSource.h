@@ -7,6 +7,8 @@
 // every one-shot this source started. Hiding the object, disabling or
 // destroying the component, or unloading its scene stops its sounds. The
 // time scale does not touch audio: a paused game lets its sounds finish.
+// A streamed clip (music, see AudioSystem) plays on the one music stream
+// rather than a channel, whether as the main clip or as a one-shot.
 #pragma once
 
 #include <cstdint>

@@ -37,11 +37,16 @@ float PcmSeconds(Uint32 bytes, int frequency, SDL_AudioFormat format, int channe
 AudioClip::AudioClip(std::string name, Mix_Chunk* chunk, float duration)
     : name_(std::move(name)), chunk_(chunk), duration_(duration) {}
 
-AudioClip::~AudioClip() { ReleaseChunk(); }
+AudioClip::AudioClip(std::string name, Mix_Music* stream, float duration)
+    : name_(std::move(name)), stream_(stream), duration_(duration) {}
 
-void AudioClip::ReleaseChunk() {
+AudioClip::~AudioClip() { ReleaseSamples(); }
+
+void AudioClip::ReleaseSamples() {
   if (chunk_) Mix_FreeChunk(chunk_);
+  if (stream_) Mix_FreeMusic(stream_);
   chunk_ = nullptr;
+  stream_ = nullptr;
 }
 
 // --- AudioSystem ------------------------------------------------------------
@@ -52,6 +57,8 @@ bool AudioSystem::Init(bool headless) {
   assert(!ready_ && "AudioSystem::Init called twice");
   if (ready_) return deviceOpen_;
   ready_ = true;
+  frameClocked_ = headless;
+  clock_ = 0.0;
 
   if (!headless) QuietAlsa();  // a missing card is said once, below, not in ALSA's eight lines
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
@@ -82,15 +89,18 @@ bool AudioSystem::Init(bool headless) {
 void AudioSystem::Shutdown() {
   if (deviceOpen_) {
     Mix_HaltChannel(-1);
-    // Chunks must be freed while the mixer still exists; clips held elsewhere
-    // stay valid as silent clips.
-    for (auto& [name, clip] : clips_) clip->ReleaseChunk();
+    Mix_HaltMusic();
+    // Chunks and streams must be freed while the mixer still exists; clips
+    // held elsewhere stay valid as silent clips.
+    for (auto& [name, clip] : clips_) clip->ReleaseSamples();
     for (Slot& s : slots_) s.clip.reset();
+    stream_.clip.reset();
     Mix_CloseAudio();
     deviceOpen_ = false;
   }
   clips_.clear();
   slots_.clear();
+  stream_ = Slot{};
   if (audioSubsystemStarted_) {
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
     audioSubsystemStarted_ = false;
@@ -113,10 +123,25 @@ std::shared_ptr<AudioClip> AudioSystem::LoadClipFile(const std::string& name, co
   if (!std::filesystem::is_regular_file(path, ec)) {
     LogWarning("audio: sound \"" + name + "\" not found at " + path + "; it plays silent");
   } else if (deviceOpen_) {
+    // The stream reader reads only the file's header to tell the length.
+    if (Mix_Music* stream = Mix_LoadMUS(path.c_str())) {
+      const double length = Mix_MusicDuration(stream);
+      if (length > kStreamAboveSeconds) {
+        auto clip = std::make_shared<AudioClip>(name, stream, static_cast<float>(length));
+        clips_.emplace(name, clip);
+        return clip;
+      }
+      Mix_FreeMusic(stream);
+    }
     chunk = Mix_LoadWAV(path.c_str());
     if (!chunk) {
       LogWarning("audio: sound \"" + name + "\" could not be read (" + Mix_GetError() + "); it plays silent");
     } else {
+      // SDL_mixer keeps the buffer it converted the samples in (through
+      // float and back), twice the size of the samples; keep the samples only.
+      if (chunk->allocated && chunk->alen > 0) {
+        if (void* fitted = SDL_realloc(chunk->abuf, chunk->alen)) chunk->abuf = static_cast<Uint8*>(fitted);
+      }
       int frequency = 0;
       int channels = 0;
       Uint16 format = 0;
@@ -140,17 +165,34 @@ std::shared_ptr<AudioClip> AudioSystem::LoadClipFile(const std::string& name, co
   return clip;
 }
 
+void AudioSystem::AdvanceClock(double seconds) {
+  if (seconds > 0.0) clock_ += seconds;
+}
+
 void AudioSystem::SetGroupGain(AudioGroup group, float gain) {
   groupGains_[Index(group)] = Clamp01(gain);
   if (!deviceOpen_) return;
   for (int ch = 0; ch < channelCount(); ++ch) {
-    if (slots_[static_cast<std::size_t>(ch)].group == group && Mix_Playing(ch)) ApplyVolume(ch);
+    const Slot& s = slots_[static_cast<std::size_t>(ch)];
+    if (s.group == group && SlotSounding(s, ch)) ApplyVolume(ch);
   }
+  if (stream_.group == group && SlotSounding(stream_, VoiceHandle::kStream)) ApplyStreamVolume();
 }
 
-int AudioSystem::soundingChannels() const {
-  if (!deviceOpen_) return 0;
-  return Mix_Playing(-1);
+bool AudioSystem::SlotSounding(const Slot& slot, int channel) const {
+  if (!deviceOpen_ || !slot.clip) return false;
+  if (frameClocked_) return slot.loop || clock_ - slot.startedAt < static_cast<double>(slot.clip->duration());
+  return channel == VoiceHandle::kStream ? Mix_PlayingMusic() != 0 : Mix_Playing(channel) != 0;
+}
+
+std::vector<VoiceHandle> AudioSystem::soundingVoices() const {
+  std::vector<VoiceHandle> out;
+  for (int ch = 0; ch < channelCount(); ++ch) {
+    const Slot& s = slots_[static_cast<std::size_t>(ch)];
+    if (SlotSounding(s, ch)) out.push_back({ch, s.generation});
+  }
+  if (SlotSounding(stream_, VoiceHandle::kStream)) out.push_back({VoiceHandle::kStream, stream_.generation});
+  return out;
 }
 
 void AudioSystem::Record(const VoiceRequest& request, bool audible) {
@@ -172,14 +214,15 @@ void AudioSystem::Record(const VoiceRequest& request, bool audible) {
 
 int AudioSystem::FindFreeChannel() {
   // Only this thread starts channels, so a channel seen idle here stays idle
-  // until we start it.
+  // until we start it. (Frame-clocked, the mixer may still be playing out a
+  // voice the clock has ended; starting the channel cuts it.)
   for (int ch = 0; ch < channelCount(); ++ch) {
-    if (!Mix_Playing(ch)) return ch;
+    if (!SlotSounding(slots_[static_cast<std::size_t>(ch)], ch)) return ch;
   }
-  if (channelCount() >= kMaxChannels) return -1;
+  if (channelCount() >= kMaxChannels) return VoiceHandle::kNone;
   const int first = channelCount();
   const int allocated = Mix_AllocateChannels(std::min(kMaxChannels, first + 16));
-  if (allocated <= first) return -1;
+  if (allocated <= first) return VoiceHandle::kNone;
   slots_.resize(static_cast<std::size_t>(allocated));
   for (int ch = first; ch < allocated; ++ch) Mix_Volume(ch, MIX_MAX_VOLUME);
   return first;
@@ -190,23 +233,37 @@ void AudioSystem::ApplyVolume(int channel) {
   Mix_Volume(channel, ToMixVolume(s.volume * groupGain(s.group)));
 }
 
+void AudioSystem::ApplyStreamVolume() { Mix_VolumeMusic(ToMixVolume(stream_.volume * groupGain(stream_.group))); }
+
 VoiceHandle AudioSystem::StartVoice(const VoiceRequest& request) {
   assert(request.clip && "StartVoice needs a clip");
   if (!request.clip) return {};
-  int channel = -1;
-  if (deviceOpen_ && !request.clip->silent()) channel = FindFreeChannel();
-  if (channel < 0) {
+  const bool streamed = request.clip->streamed();
+  int channel = VoiceHandle::kNone;
+  if (deviceOpen_ && !request.clip->silent()) channel = streamed ? VoiceHandle::kStream : FindFreeChannel();
+  if (channel == VoiceHandle::kNone) {
     Record(request, false);
     return {};
   }
-  Slot& s = slots_[static_cast<std::size_t>(channel)];
+  // The new generation makes the handle of whatever had the slot stale (a
+  // streamed clip takes the stream from the one playing).
+  Slot& s = streamed ? stream_ : slots_[static_cast<std::size_t>(channel)];
   s.generation = ++nextGeneration_;
   s.volume = Clamp01(request.volume);
   s.group = request.group;
   s.clip = request.clip;
+  s.startedAt = clock_;
+  s.loop = request.loop;
   // Volume before start, so the first mixed block already has it.
-  ApplyVolume(channel);
-  if (Mix_PlayChannel(channel, request.clip->chunk(), request.loop ? -1 : 0) < 0) {
+  int started = -1;
+  if (streamed) {
+    ApplyStreamVolume();
+    started = Mix_PlayMusic(request.clip->stream(), request.loop ? -1 : 1);  // halts the previous music first
+  } else {
+    ApplyVolume(channel);
+    started = Mix_PlayChannel(channel, request.clip->chunk(), request.loop ? -1 : 0);
+  }
+  if (started < 0) {
     LogWarning(std::string("audio: could not play \"") + request.clip->name() + "\": " + Mix_GetError());
     s.clip.reset();
     Record(request, false);
@@ -216,26 +273,47 @@ VoiceHandle AudioSystem::StartVoice(const VoiceRequest& request) {
   return {channel, s.generation};
 }
 
-bool AudioSystem::Owns(VoiceHandle voice) const {
-  return deviceOpen_ && voice.channel >= 0 && voice.channel < channelCount() &&
-         slots_[static_cast<std::size_t>(voice.channel)].generation == voice.generation;
+const AudioSystem::Slot* AudioSystem::SlotOf(VoiceHandle voice) const {
+  if (!deviceOpen_) return nullptr;
+  const Slot* s = nullptr;
+  if (voice.streamed()) {
+    s = &stream_;
+  } else if (voice.channel >= 0 && voice.channel < channelCount()) {
+    s = &slots_[static_cast<std::size_t>(voice.channel)];
+  }
+  return s && s->generation == voice.generation ? s : nullptr;
 }
 
-bool AudioSystem::IsSounding(VoiceHandle voice) const { return Owns(voice) && Mix_Playing(voice.channel) != 0; }
+AudioSystem::Slot* AudioSystem::SlotOf(VoiceHandle voice) {
+  return const_cast<Slot*>(static_cast<const AudioSystem*>(this)->SlotOf(voice));
+}
+
+bool AudioSystem::IsSounding(VoiceHandle voice) const {
+  const Slot* s = SlotOf(voice);
+  return s && SlotSounding(*s, voice.channel);
+}
 
 void AudioSystem::StopVoice(VoiceHandle voice) {
-  if (!Owns(voice)) return;
-  Slot& s = slots_[static_cast<std::size_t>(voice.channel)];
+  Slot* s = SlotOf(voice);
+  if (!s) return;
   // A new generation makes every handle to this voice stale at once.
-  s.generation = ++nextGeneration_;
-  Mix_HaltChannel(voice.channel);
-  s.clip.reset();
+  s->generation = ++nextGeneration_;
+  if (voice.streamed()) {
+    Mix_HaltMusic();
+  } else {
+    Mix_HaltChannel(voice.channel);
+  }
+  s->clip.reset();
 }
 
 void AudioSystem::SetVoiceVolume(VoiceHandle voice, float volume) {
   if (!IsSounding(voice)) return;
-  slots_[static_cast<std::size_t>(voice.channel)].volume = Clamp01(volume);
-  ApplyVolume(voice.channel);
+  SlotOf(voice)->volume = Clamp01(volume);
+  if (voice.streamed()) {
+    ApplyStreamVolume();
+  } else {
+    ApplyVolume(voice.channel);
+  }
 }
 
 }  // namespace engine

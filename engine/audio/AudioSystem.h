@@ -1,13 +1,25 @@
 // AudioSystem: the audio device (SDL2_mixer), the clip cache, the group gains
 // and the record of what played. One instance, owned by the app, reached
 // through EngineContext::audio. Everything here runs on the main thread; the
-// mixer's own thread is never called back into engine state (channel state is
-// polled with Mix_Playing, which takes the mixer's lock).
+// mixer's own thread is never called back into engine state.
 //
-// Headless runs open SDL's dummy driver, so mixing, channel bookkeeping and
-// timing behave as with a sound card. When no device opens at all the system
-// runs silent: clips load as silent, nothing occupies a channel, and every
-// play is still recorded.
+// When a voice has ended depends on the run:
+// - In a window a voice sounds until the mixer has played it out (polled with
+//   Mix_Playing, which takes the mixer's lock).
+// - Headless runs open SDL's dummy driver, which mixes in real time like a
+//   sound card, but nothing reads its progress: a voice sounds until the
+//   audio clock, which the app advances by each frame's real duration
+//   (AdvanceClock), has passed the clip's length; a looping voice until it is
+//   stopped. So a headless run hears the same voices at the same frames on an
+//   idle machine and on a loaded one, where the mixer thread may stall for
+//   seconds.
+// When no device opens at all the system runs silent: clips load as silent,
+// nothing occupies a channel, and every play is still recorded.
+//
+// Clips longer than kStreamAboveSeconds (music) are not decoded into memory:
+// they play on the mixer's one music stream, read from their file as they
+// play. A streamed clip started while another one sounds takes the stream
+// over, and the voice that had it ends.
 #pragma once
 
 #include <array>
@@ -45,12 +57,15 @@ struct AudioPlay {
   std::uint64_t sequence = 0;  // 1 for the first play since Init, counting on
 };
 
-// A voice started on a mixer channel. The generation tells a voice from a
-// later one that reuses the channel after it finished.
+// A voice started on a mixer channel or on the music stream. The generation
+// tells a voice from a later one that reuses the channel after it finished.
 struct VoiceHandle {
-  int channel = -1;
+  static constexpr int kNone = -1;
+  static constexpr int kStream = -2;  // the music stream (a streamed clip)
+  int channel = kNone;
   std::uint64_t generation = 0;
-  bool valid() const { return channel >= 0; }
+  bool valid() const { return channel != kNone; }
+  bool streamed() const { return channel == kStream; }
 };
 
 class AudioSystem : public Referenceable {
@@ -62,6 +77,10 @@ class AudioSystem : public Referenceable {
   static constexpr int kMaxChannels = 128;
   // The play record keeps this many of the latest plays.
   static constexpr std::size_t kPlayHistory = 4096;
+  // Longer clips stream from their file. Decoded whole, a clip costs 176 KB
+  // a second in the mixer's format (44.1 kHz 16-bit stereo), and SDL_mixer
+  // keeps the larger buffer it converted in: 8 MB for a music track of 23 s.
+  static constexpr double kStreamAboveSeconds = 8.0;
 
   AudioSystem() = default;
   virtual ~AudioSystem();
@@ -70,8 +89,9 @@ class AudioSystem : public Referenceable {
 
   // Opens the device: 44.1 kHz stereo, 1024-sample chunks, 32 mixer channels
   // to start with. Call once, after SDL has started (headless: after the
-  // dummy driver hint is set). Returns false when no device opened; the
-  // system then runs silent but is still usable.
+  // dummy driver hint is set). `headless` also makes voices end by the audio
+  // clock instead of the mixer (see the top of this file). Returns false when
+  // no device opened; the system then runs silent but is still usable.
   bool Init(bool headless);
   // Stops every voice, frees the clips' sample data (cached clips become
   // silent) and closes the device. Called by the destructor; safe to repeat.
@@ -81,13 +101,23 @@ class AudioSystem : public Referenceable {
   // A mixer device is open and sounds are actually mixed.
   bool deviceOpen() const { return deviceOpen_; }
 
+  // Advances the audio clock by one frame's real duration in seconds (the
+  // time scale does not apply: a paused game lets its sounds finish). The
+  // app calls it at the start of every frame.
+  void AdvanceClock(double seconds);
+  // Seconds the audio clock has advanced since Init.
+  double clock() const { return clock_; }
+  // Whether voices end by the audio clock (headless) rather than the mixer.
+  bool frameClocked() const { return frameClocked_; }
+
   // Where LoadClip finds "<assets>/sounds/<name>.wav". Set by the app; may be null.
   void SetAssets(const Assets* assets) { assets_ = assets; }
 
   // The clip of that name, loaded on first use from Assets::SoundPath(name)
-  // and cached by name. A missing or unreadable file logs once and gives a
-  // silent clip, whose plays are still recorded. Call after Init: a clip
-  // loaded earlier stays silent.
+  // and cached by name; longer than kStreamAboveSeconds, it is a streamed
+  // clip. A missing or unreadable file logs once and gives a silent clip,
+  // whose plays are still recorded. Call after Init: a clip loaded earlier
+  // stays silent.
   std::shared_ptr<AudioClip> LoadClip(const std::string& name);
   // As LoadClip, from an explicit file path, cached under `name`.
   std::shared_ptr<AudioClip> LoadClipFile(const std::string& name, const std::string& path);
@@ -104,8 +134,12 @@ class AudioSystem : public Referenceable {
   // Plays recorded since Init, including those the history no longer holds.
   std::uint64_t playCount() const { return sequence_; }
 
-  // Mixer channels currently sounding (any owner), and how many exist.
-  int soundingChannels() const;
+  // Voices currently sounding (any owner): on mixer channels, in channel
+  // order, then the music stream's. Their mixer volumes are Mix_Volume of the
+  // channel and Mix_VolumeMusic.
+  std::vector<VoiceHandle> soundingVoices() const;
+  int soundingVoiceCount() const { return static_cast<int>(soundingVoices().size()); }
+  // Mixer channels that exist (the music stream is not one of them).
   int channelCount() const { return static_cast<int>(slots_.size()); }
 
   // --- Voices: the layer AudioSource plays through. Game code plays sounds
@@ -124,7 +158,7 @@ class AudioSystem : public Referenceable {
   // when nothing sounds (silent clip, no device, every channel busy).
   VoiceHandle StartVoice(const VoiceRequest& request);
   // Whether the voice is still sounding (false once it ended, was stopped or
-  // its channel went to another voice).
+  // its channel or the stream went to another voice).
   bool IsSounding(VoiceHandle voice) const;
   // Stops the voice if it still sounds; a handle of a finished voice is ignored.
   void StopVoice(VoiceHandle voice);
@@ -134,26 +168,38 @@ class AudioSystem : public Referenceable {
   std::uint64_t NewSourceId() { return ++lastSourceId_; }
 
  private:
+  // What plays on one mixer channel or on the music stream.
   struct Slot {
     std::uint64_t generation = 0;
     float volume = 1.0f;
     AudioGroup group = AudioGroup::kEffects;
-    std::shared_ptr<AudioClip> clip;  // keeps the samples alive while they sound
+    // Keeps the samples alive while they may still be mixed; reset when the
+    // voice is stopped (never while the mixer could still read them).
+    std::shared_ptr<AudioClip> clip;
+    double startedAt = 0.0;  // audio clock at the start
+    bool loop = false;
   };
 
   static std::size_t Index(AudioGroup group) { return group == AudioGroup::kMusic ? 0 : 1; }
   void Record(const VoiceRequest& request, bool audible);
   int FindFreeChannel();
   void ApplyVolume(int channel);
-  bool Owns(VoiceHandle voice) const;
+  void ApplyStreamVolume();
+  Slot* SlotOf(VoiceHandle voice);
+  const Slot* SlotOf(VoiceHandle voice) const;
+  // Whether what was started on `channel` (or the stream) still sounds.
+  bool SlotSounding(const Slot& slot, int channel) const;
 
   const Assets* assets_ = nullptr;
   bool ready_ = false;
   bool deviceOpen_ = false;
   bool audioSubsystemStarted_ = false;
+  bool frameClocked_ = false;
+  double clock_ = 0.0;
   std::map<std::string, std::shared_ptr<AudioClip>, std::less<>> clips_;
   std::array<float, 2> groupGains_{1.0f, 1.0f};
   std::vector<Slot> slots_;
+  Slot stream_;
   std::uint64_t nextGeneration_ = 0;
   std::deque<AudioPlay> plays_;
   std::uint64_t sequence_ = 0;

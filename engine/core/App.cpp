@@ -2,6 +2,9 @@
 
 #include <SDL.h>
 #include <SDL_image.h>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include <charconv>
 #include <algorithm>
@@ -33,8 +36,38 @@
 
 namespace engine {
 
+namespace {
+
+// glibc gives a thread that finds the arenas in use an arena of its own (up
+// to eight per core), and what is freed into an arena is reused only by the
+// threads attached to it. The helper threads (the picture decoders at load,
+// the resized-copy worker, the store's writer) allocate pictures that the
+// main thread turns into textures and frees, so their arenas held some
+// 40 MB of freed pictures that the main thread's textures could not reuse.
+// With one arena for all, they can; the helpers allocate a few large blocks
+// each, so they seldom wait for its lock. Set before the first helper starts.
+void ShareOneAllocatorArena() {
+#if defined(__GLIBC__)
+  static const bool once = [] { return mallopt(M_ARENA_MAX, 1) == 1; }();
+  (void)once;
+#endif
+}
+
+// Gives the pages of freed blocks back to the system (after the picture
+// decoders' surfaces are freed, for example).
+void ReturnFreedMemory() {
+#if defined(__GLIBC__)
+  malloc_trim(0);
+#endif
+}
+
+}  // namespace
+
 App::App(AppOptions options, AppDescription description)
-    : options_(std::move(options)), description_(std::move(description)) {
+    : options_(std::move(options)),
+      description_(std::move(description)),
+      renderEveryFrame_(!options_.headless || options_.renderEveryFrame) {
+  ShareOneAllocatorArena();
   SetLogPrefix(description_.logPrefix);
   context_.platform = &platform_;
   for (const auto& s : description_.inlineSprites) context_.Shared<RichTextSprites>().Set(s.set, s.index, s.sprite);
@@ -62,6 +95,11 @@ App::App(AppOptions options, AppDescription description)
     platform_.SetLinkOpener([](const std::string& url) {
       if (SDL_OpenURL(url.c_str()) == 0) return true;
       LogWarning(std::string("could not open a link: ") + SDL_GetError());
+      return false;
+    });
+    platform_.SetClipboardWriter([](const std::string& text) {
+      if (SDL_SetClipboardText(text.c_str()) == 0) return true;
+      LogWarning(std::string("could not put text on the clipboard: ") + SDL_GetError());
       return false;
     });
   }
@@ -161,12 +199,16 @@ bool App::Init() {
 
 bool App::LoadAssets(const std::string& folder) {
   const bool loaded = assets_->Load(folder, renderer_->sdl());
+  ReturnFreedMemory();  // the decoded pictures, now copied into textures
   ScaledSprites* scaled = renderer_->scaledSprites();
   if (scaled && (!options_.headless || options_.renderEveryFrame)) {
     // Resized copies of every sprite at the size an unscaled object has
     // under a default camera, made in the background while the first scene
     // runs, largest (the slowest to draw scaled) first. (Headless runs that
     // draw only a screenshot would never use them.)
+    // Held until the first frame is on screen (Present): on two busy cores
+    // the copies would otherwise slow that frame down.
+    scaled->Hold();
     const float pixelsPerWorldUnit = renderer_->viewport().h / Camera::kDefaultHeight;
     std::vector<const Sprite*> sprites;
     assets_->ForEachSprite([&sprites](const Sprite& s) { sprites.push_back(&s); });
@@ -246,6 +288,7 @@ void App::PumpEvents() {
 void App::Frame(float dt) {
   frameTimer_.Begin();
   context_.time.BeginFrame(dt);
+  audio_->AdvanceClock(dt);  // real time: the time scale does not touch audio
 
   // Fixed physics steps on game time: none at time scale 0.
   physicsAccumulator_ += context_.time.deltaTime();
@@ -309,7 +352,9 @@ void App::Frame(float dt) {
 }
 
 void App::Present() {
-  if (drewLastFrame_) renderer_->Present();
+  if (!drewLastFrame_) return;
+  renderer_->Present();
+  if (ScaledSprites* scaled = renderer_->scaledSprites()) scaled->Resume();
 }
 
 std::optional<int> App::LoadFirstScene() {
@@ -343,8 +388,6 @@ int App::Run() {
       return 1;
     }
   }
-  // Headless, nobody sees the frames: draw only the one a screenshot keeps.
-  if (options_.headless && !options_.renderEveryFrame) renderEveryFrame_ = false;
   if (auto code = LoadFirstScene()) return *code;
 
   using SteadyClock = std::chrono::steady_clock;

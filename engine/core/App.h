@@ -128,7 +128,8 @@ class App {
 
   // Whether frames are drawn. A window draws every frame; a headless run
   // draws only when something will look at the picture (a screenshot, a test
-  // that reads pixels, the benchmark's render measurement).
+  // that reads pixels, the benchmark's render measurement): from the start
+  // with AppOptions::renderEveryFrame, or from now on with this.
   void SetRenderEveryFrame(bool render) { renderEveryFrame_ = render; }
   bool renderEveryFrame() const { return renderEveryFrame_; }
 
@@ -177,7 +178,7 @@ class App {
   float physicsAccumulator_ = 0.0f;
   long long framesRun_ = 0;
   bool quit_ = false;
-  bool renderEveryFrame_ = true;
+  bool renderEveryFrame_;  // AppOptions::renderEveryFrame, always on in a window
   bool renderNextFrame_ = false;
   bool drewLastFrame_ = false;
   bool sdlStarted_ = false;

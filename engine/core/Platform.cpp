@@ -7,6 +7,11 @@ bool Platform::OpenURL(const std::string& url) {
   return !opener_ || opener_(url);
 }
 
+bool Platform::SetClipboardText(const std::string& text) {
+  clipboard_ = text;
+  return !clipboardWriter_ || clipboardWriter_(text);
+}
+
 void Platform::AddFocusListener(std::weak_ptr<const void> owner, std::function<void(bool)> fn) {
   listeners_.push_back({std::move(owner), std::move(fn)});
 }

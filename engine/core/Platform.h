@@ -1,5 +1,6 @@
 // Platform: what the operating system offers the game beyond the window:
-// opening a link, and hearing that the window lost or regained focus.
+// opening a link, putting text on the clipboard, and hearing that the window
+// lost or regained focus.
 #pragma once
 
 #include <functional>
@@ -22,6 +23,16 @@ class Platform {
   using LinkOpener = std::function<bool(const std::string& url)>;
   void SetLinkOpener(LinkOpener opener) { opener_ = std::move(opener); }
 
+  // Puts text on the system clipboard. Returns false when it could not.
+  virtual bool SetClipboardText(const std::string& text);
+  // The text last put on the clipboard through here ("" before any); tests
+  // read it, and headless runs keep it only here.
+  const std::string& clipboardText() const { return clipboard_; }
+  // The system's clipboard; without one (headless runs, tests) the text is
+  // only kept. The app with a window sets it.
+  using ClipboardWriter = std::function<bool(const std::string& text)>;
+  void SetClipboardWriter(ClipboardWriter writer) { clipboardWriter_ = std::move(writer); }
+
   // Calls fn(focused) whenever the window gains or loses focus, for as long as
   // `owner` (a component's alive token) lives.
   void AddFocusListener(std::weak_ptr<const void> owner, std::function<void(bool)> fn);
@@ -35,6 +46,8 @@ class Platform {
   std::vector<Listener> listeners_;
   std::vector<std::string> opened_;
   LinkOpener opener_;
+  std::string clipboard_;
+  ClipboardWriter clipboardWriter_;
 };
 
 }  // namespace engine

@@ -951,3 +951,20 @@ Collider2D* OverlapPoint(Scene& scene, Vec2 worldPoint) {
 }
 
 }  // namespace engine
+
+#if defined(__linux__)
+// Box2D times every step, its phases and every island (one for each awake
+// body that touches no other: each scrolling kinematic body) for
+// b2World::GetProfile, with two gettimeofday calls a timer: about four for
+// each kinematic body a step, some tenth of the step's time here. The engine
+// never reads the profile, so the program defines Box2D's timer itself, doing
+// nothing. The linker exports these definitions (the Box2D library refers to
+// them) and the dynamic linker binds the library's own calls to them, as the
+// program comes first; they live in this file because it is linked wherever
+// Box2D is used. b2World::GetProfile() reads zeros.
+#include <box2d/b2_timer.h>
+
+b2Timer::b2Timer() : m_start_sec(0), m_start_usec(0) {}
+void b2Timer::Reset() {}
+float b2Timer::GetMilliseconds() const { return 0.0f; }
+#endif

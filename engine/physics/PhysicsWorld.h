@@ -95,6 +95,8 @@ class PhysicsWorld final : public SceneSystem {
   std::size_t shapesComputed() const { return shapesComputed_; }
 
   // The underlying Box2D world, for queries this wrapper does not cover.
+  // Its GetProfile() reads zeros: Box2D's step timers are switched off
+  // (PhysicsWorld.cpp).
   b2World& box2d() { return *world_; }
 
   // Brings pending changes into Box2D now (done by FixedStep and the point

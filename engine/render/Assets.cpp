@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <filesystem>
 #include <fstream>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <system_error>
 #include <thread>
@@ -14,6 +16,11 @@
 
 #include "engine/core/Log.h"
 #include "engine/render/LoadPicture.h"
+#include "engine/render/SpritePack.h"
+
+#ifdef __linux__
+#include <sched.h>
+#endif
 
 namespace engine {
 
@@ -31,48 +38,117 @@ Vec2 ReadVec2(const nlohmann::json& v) {
   return {v[0].get<float>(), v[1].get<float>()};
 }
 
+// Where one picture is read from: an entry of the sprite pack, else its PNG
+// (also when the pack's entry turns out damaged).
+struct Source {
+  std::string path;                  // the PNG
+  const SpritePack* pack = nullptr;  // null: the PNG only
+  std::size_t entry = 0;
+};
+
 // One picture decoded into `format` (a 32-bit format whose alpha is the
 // fourth byte in memory) plus its alpha mask. Touches no shared state, so
 // pictures can be decoded side by side.
 struct Decoded {
-  SDL_Surface* rgba = nullptr;
+  // Set before decoding when the picture can go straight into its texture's
+  // memory (a locked texture of the software renderer, at the pack entry's size).
+  SDL_Texture* texture = nullptr;
+  std::uint8_t* target = nullptr;
+  int targetPitch = 0;
+
+  bool intoTarget = false;                 // the pixels are in `target`
+  SDL_Surface* surface = nullptr;          // else from a PNG
+  std::unique_ptr<std::uint8_t[]> packed;  // else from the pack: width * height * 4, no padding
+  int width = 0;
+  int height = 0;
+  int pitch = 0;
+  bool fromPack = false;
   std::vector<std::uint8_t> alpha;
   std::string error;
+  std::string packError;  // the pack's entry was damaged; the PNG was read instead
+  const std::uint8_t* pixels() const {
+    if (intoTarget) return target;
+    return surface ? static_cast<const std::uint8_t*>(surface->pixels) : packed.get();
+  }
 };
 
-void Decode(const std::string& path, Uint32 format, Decoded& out) {
-  // The texture's own layout, so making it is a plain copy.
-  SDL_Surface* rgba = LoadPicture(path, format, &out.error);
-  if (!rgba) return;
-  out.alpha.resize(static_cast<std::size_t>(rgba->w) * static_cast<std::size_t>(rgba->h));
-  SDL_LockSurface(rgba);
-  const auto* pixels = static_cast<const std::uint8_t*>(rgba->pixels);
-  for (int y = 0; y < rgba->h; ++y) {
-    const std::uint8_t* row = pixels + static_cast<std::ptrdiff_t>(y) * rgba->pitch;
-    std::uint8_t* dst = out.alpha.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(rgba->w);
-    for (int x = 0; x < rgba->w; ++x) dst[x] = row[x * 4 + 3];
+void Decode(const Source& source, Uint32 format, Decoded& out) {
+  if (source.pack) {
+    const SpritePack::Entry& e = source.pack->entry(source.entry);
+    const bool bgra = format == SDL_PIXELFORMAT_BGRA32;
+    const int rowBytes = e.width * 4;
+    if (out.target && out.targetPitch == rowBytes) {
+      out.intoTarget = source.pack->Decode(source.entry, bgra, out.target, &out.packError);
+      out.fromPack = out.intoTarget;
+    } else {
+      // Left uninitialised: every byte is written by the decoder.
+      out.packed = std::make_unique_for_overwrite<std::uint8_t[]>(static_cast<std::size_t>(rowBytes) *
+                                                                   static_cast<std::size_t>(e.height));
+      out.fromPack = source.pack->Decode(source.entry, bgra, out.packed.get(), &out.packError);
+      if (!out.fromPack) out.packed.reset();
+    }
+    if (out.fromPack) {
+      out.width = e.width;
+      out.height = e.height;
+      out.pitch = rowBytes;
+    }
   }
-  SDL_UnlockSurface(rgba);
-  out.rgba = rgba;
+  if (!out.fromPack) {
+    // The texture's own layout, so making it is a plain copy.
+    out.surface = LoadPicture(source.path, format, &out.error);
+    if (!out.surface) return;
+    SDL_LockSurface(out.surface);  // a no-op for these surfaces; pixels stay put until freed
+    out.width = out.surface->w;
+    out.height = out.surface->h;
+    out.pitch = out.surface->pitch;
+  }
+  out.alpha.resize(static_cast<std::size_t>(out.width) * static_cast<std::size_t>(out.height));
+  const std::uint8_t* pixels = out.pixels();
+  for (int y = 0; y < out.height; ++y) {
+    const std::uint8_t* row = pixels + static_cast<std::ptrdiff_t>(y) * out.pitch;
+    std::uint8_t* dst = out.alpha.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(out.width);
+    for (int x = 0; x < out.width; ++x) dst[x] = row[x * 4 + 3];
+  }
 }
 
-// Decodes every picture. PNG inflation is most of the cost of loading, so it
-// runs on a few short-lived worker threads that are joined before this
-// returns; textures are made afterwards on the calling thread, as SDL requires.
-void DecodeAll(const std::vector<std::string>& paths, Uint32 format, std::vector<Decoded>& out) {
-  out.resize(paths.size());
+void Release(Decoded& d) {
+  if (d.surface) {
+    SDL_UnlockSurface(d.surface);
+    SDL_FreeSurface(d.surface);
+  }
+  d.surface = nullptr;
+  d.packed.reset();
+}
+
+// The CPUs this process may run on (taskset, cgroups), which can be far
+// fewer than the machine has.
+unsigned UsableCpus() {
+#ifdef __linux__
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) == 0) return std::max(1, CPU_COUNT(&set));
+#endif
+  return std::max(1u, std::thread::hardware_concurrency());
+}
+
+// Decodes every picture. Decoding is most of the cost of loading, so it runs
+// on a few short-lived worker threads (one a usable CPU) that are joined
+// before this returns; textures are made and unlocked on the calling thread,
+// as SDL requires.
+void DecodeAll(const std::vector<Source>& sources, Uint32 format, std::vector<Decoded>& out) {
   std::atomic<std::size_t> next{0};
   auto work = [&] {
-    for (std::size_t i = next++; i < paths.size(); i = next++) {
+    for (std::size_t i = next++; i < sources.size(); i = next++) {
       try {
-        Decode(paths[i], format, out[i]);
-      } catch (const std::exception& e) {  // out of memory for a mask
+        Decode(sources[i], format, out[i]);
+      } catch (const std::exception& e) {  // out of memory for the pixels or a mask
+        Release(out[i]);
+        out[i].intoTarget = false;
         out[i].error = e.what();
       }
     }
   };
-  const unsigned hardware = std::max(1u, std::thread::hardware_concurrency());
-  const std::size_t helpers = std::min<std::size_t>({hardware, 8u, paths.size()});
+  const std::size_t helpers = std::min<std::size_t>({UsableCpus(), 8u, sources.size()});
   std::vector<std::thread> pool;
   for (std::size_t t = 1; t < helpers; ++t) {
     try {
@@ -101,6 +177,11 @@ Uint32 TextureFormat(SDL_Renderer* renderer) {
     }
   }
   return SDL_PIXELFORMAT_RGBA32;
+}
+
+bool IsSoftware(SDL_Renderer* renderer) {
+  SDL_RendererInfo info;
+  return renderer && SDL_GetRendererInfo(renderer, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0;
 }
 
 }  // namespace
@@ -152,38 +233,93 @@ bool Assets::Load(const std::string& folder, SDL_Renderer* renderer) {
     return false;
   }
 
-  std::vector<std::string> paths;
-  paths.reserve(entries.size());
-  for (const Entry& e : entries) paths.push_back(folder + "/" + e.file);
+  // The pictures come from the sprite pack where it has them at the size
+  // the manifest gives; a missing pack means the PNGs, a damaged one too.
+  std::shared_ptr<const SpritePack> pack;
+  const std::string packPath = folder + "/sprites.pack";
+  std::error_code ec;
+  if (std::filesystem::exists(packPath, ec)) {
+    std::string why;
+    pack = SpritePack::Open(packPath, &why);
+    if (!pack) LogWarning("assets: sprite pack " + packPath + " is unusable (" + why + "); loading the PNGs");
+  }
+  std::vector<Source> sources(entries.size());
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    const Entry& e = entries[i];
+    sources[i].path = folder + "/" + e.file;
+    if (!pack) continue;
+    const std::optional<std::size_t> at = pack->Find(e.name);
+    if (!at) continue;
+    const SpritePack::Entry& pe = pack->entry(*at);
+    if ((e.width != 0 && e.width != pe.width) || (e.height != 0 && e.height != pe.height)) continue;  // stale
+    sources[i].pack = pack.get();
+    sources[i].entry = *at;
+  }
   // Started here, on this thread, so the workers never race to start the PNG loader.
   IMG_Init(IMG_INIT_PNG);
-  std::vector<Decoded> decoded;
+  std::vector<Decoded> decoded(entries.size());
   const Uint32 format = TextureFormat(renderer);
-  DecodeAll(paths, format, decoded);
+  if (IsSoftware(renderer)) {
+    // The software renderer keeps a texture's pixels in plain memory: pack
+    // pictures are decoded straight into it (locked, from the helper
+    // threads), which saves a buffer and a copy of every picture.
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+      if (!sources[i].pack) continue;
+      const SpritePack::Entry& pe = sources[i].pack->entry(sources[i].entry);
+      Decoded& d = decoded[i];
+      d.texture = SDL_CreateTexture(renderer, format, SDL_TEXTUREACCESS_STREAMING, pe.width, pe.height);
+      void* pixels = nullptr;
+      if (d.texture && SDL_LockTexture(d.texture, nullptr, &pixels, &d.targetPitch) == 0) {
+        d.target = static_cast<std::uint8_t*>(pixels);
+      } else if (d.texture) {
+        SDL_DestroyTexture(d.texture);
+        d.texture = nullptr;
+      }
+    }
+  }
+  DecodeAll(sources, format, decoded);
 
   bool complete = true;
   for (std::size_t i = 0; i < entries.size(); ++i) {
     Entry& e = entries[i];
     Decoded& d = decoded[i];
-    if (!d.rgba) {
-      LogError("assets: sprite " + e.name + ": cannot read " + paths[i] + ": " + d.error);
+    if (!d.packError.empty()) LogWarning("assets: sprite pack " + packPath + ": " + d.packError + "; loading the PNG");
+    if (d.texture) {
+      SDL_UnlockTexture(d.texture);
+      if (!d.intoTarget) {
+        // Its picture came from elsewhere after all: a texture of its own size below.
+        SDL_DestroyTexture(d.texture);
+        d.texture = nullptr;
+      }
+    }
+    if (!d.pixels()) {
+      LogError("assets: sprite " + e.name + ": cannot read " + sources[i].path + ": " + d.error);
       complete = false;
       continue;
     }
     Sprite s;
     s.name = e.name;
-    s.file = paths[i];
+    s.file = sources[i].path;
+    if (d.fromPack) {
+      s.pack = pack;
+      s.packEntry = sources[i].entry;
+    }
     s.pivot = e.pivot;
     s.pixelsPerUnit = e.pixelsPerUnit;
     s.anchors = std::move(e.anchors);
-    s.width = d.rgba->w;
-    s.height = d.rgba->h;
+    s.width = d.width;
+    s.height = d.height;
     s.alpha = std::move(d.alpha);
     if (renderer) {
-      s.texture = SDL_CreateTexture(renderer, format, SDL_TEXTUREACCESS_STATIC, s.width, s.height);
-      if (s.texture && SDL_UpdateTexture(s.texture, nullptr, d.rgba->pixels, d.rgba->pitch) != 0) {
-        SDL_DestroyTexture(s.texture);
-        s.texture = nullptr;
+      if (d.texture) {
+        s.texture = d.texture;  // already holds the picture
+        d.texture = nullptr;
+      } else {
+        s.texture = SDL_CreateTexture(renderer, format, SDL_TEXTUREACCESS_STATIC, s.width, s.height);
+        if (s.texture && SDL_UpdateTexture(s.texture, nullptr, d.pixels(), d.pitch) != 0) {
+          SDL_DestroyTexture(s.texture);
+          s.texture = nullptr;
+        }
       }
       if (s.texture) {
         SDL_SetTextureBlendMode(s.texture, SDL_BLENDMODE_BLEND);
@@ -193,8 +329,7 @@ bool Assets::Load(const std::string& folder, SDL_Renderer* renderer) {
         complete = false;
       }
     }
-    SDL_FreeSurface(d.rgba);
-    d.rgba = nullptr;
+    Release(d);
     if ((e.width != 0 && e.width != s.width) || (e.height != 0 && e.height != s.height)) {
       LogWarning("assets: sprite " + e.name + " is " + std::to_string(s.width) + "x" + std::to_string(s.height) +
                  " but the manifest says " + std::to_string(e.width) + "x" + std::to_string(e.height) +

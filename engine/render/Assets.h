@@ -28,10 +28,13 @@ class Assets {
   Assets& operator=(const Assets&) = delete;
 
   // Reads `folder`/sprites.json (written by the sprite build step) and every
-  // sprite PNG it lists, keeping each picture's alpha mask and, when
+  // sprite picture it lists, keeping each picture's alpha mask and, when
   // `renderer` is not null, making a texture on it (null: alpha masks only,
-  // for tests that need no drawing). Returns false with one logged line when
-  // the manifest is missing or broken; a listed picture that cannot be read is
+  // for tests that need no drawing). Pictures come from `folder`/sprites.pack
+  // (SpritePack) where it holds them at the manifest's size, else from their
+  // PNGs: an unreadable pack, or a damaged entry in it, is logged once and
+  // the PNGs are read instead. Returns false with one logged line when the
+  // manifest is missing or broken; a listed picture that cannot be read is
   // logged and skipped, the others load, and the result is false as well.
   // Call from the main thread, before the first frame that draws (the
   // renderer must outlive this object).

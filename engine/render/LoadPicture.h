@@ -1,5 +1,7 @@
-// LoadPicture: a PNG read into a surface of one known 32-bit format. Touches
-// no shared state, so helper threads may load pictures side by side.
+// LoadPicture: a PNG read into a surface of one known 32-bit format. Helper
+// threads may load pictures side by side: the only state they share is SDL's
+// pixel-format list, whose entries for every picture layout are made once and
+// kept (see LoadPicture.cpp).
 #pragma once
 
 #include <SDL.h>

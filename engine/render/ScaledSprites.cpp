@@ -10,14 +10,32 @@
 #include "engine/render/LoadPicture.h"
 #include "engine/render/Resample.h"
 #include "engine/render/Sprite.h"
+#include "engine/render/SpritePack.h"
 
 namespace engine {
 
 namespace {
 
-// The picture at `path` in `format`, resampled to `width` x `height`; null
-// when it cannot be read. Runs on the worker: touches no shared state.
-std::unique_ptr<PixelBuffer> MakeCopy(const std::string& path, Uint32 format, int width, int height) {
+// The sprite's picture from its pack entry, in `format`; false when that
+// format is not one the pack decodes to or the entry is damaged.
+bool ReadFromPack(const SpritePack& pack, std::size_t entry, Uint32 format, PixelBuffer& out) {
+  if (format != SDL_PIXELFORMAT_BGRA32 && format != SDL_PIXELFORMAT_RGBA32) return false;
+  const SpritePack::Entry& e = pack.entry(entry);
+  out.width = e.width;
+  out.height = e.height;
+  out.bytes.resize(static_cast<std::size_t>(e.width) * static_cast<std::size_t>(e.height) * 4u);
+  return pack.Decode(entry, format == SDL_PIXELFORMAT_BGRA32, out.bytes.data());
+}
+
+// The picture (from the pack, else the PNG at `path`) in `format`, resampled
+// to `width` x `height`; null when it cannot be read. Runs on the worker:
+// touches no shared state.
+std::unique_ptr<PixelBuffer> MakeCopy(const SpritePack* pack, std::size_t entry, const std::string& path,
+                                      Uint32 format, int width, int height) {
+  if (pack) {
+    PixelBuffer source;
+    if (ReadFromPack(*pack, entry, format, source)) return std::make_unique<PixelBuffer>(Resample(source, width, height));
+  }
   SDL_Surface* pixels = LoadPicture(path, format);
   if (!pixels) return nullptr;
   PixelBuffer source;
@@ -106,7 +124,7 @@ void ScaledSprites::Queue(const Sprite& sprite, Entry& e, const Key& key) {
         return;
       }
     }
-    jobs_.push_back({key, format});
+    jobs_.push_back({key, format, sprite.pack, sprite.packEntry});
   }
   e.queued = true;
   wake_.notify_one();
@@ -191,7 +209,7 @@ void ScaledSprites::WorkerLoop() {
     Job job;
     {
       std::unique_lock<std::mutex> lock(mutex_);
-      wake_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
+      wake_.wait(lock, [this] { return stopping_ || (!held_ && !jobs_.empty()); });
       if (stopping_) break;
       job = std::move(jobs_.front());
       jobs_.pop_front();
@@ -199,7 +217,7 @@ void ScaledSprites::WorkerLoop() {
     }
     std::unique_ptr<PixelBuffer> pixels;
     try {
-      pixels = MakeCopy(job.key.file, job.format, job.key.width, job.key.height);
+      pixels = MakeCopy(job.pack.get(), job.packEntry, job.key.file, job.format, job.key.width, job.key.height);
     } catch (const std::exception&) {
       pixels.reset();  // out of memory: reported as a failed copy
     }
@@ -213,7 +231,27 @@ void ScaledSprites::WorkerLoop() {
   SDL_TLSCleanup();  // SDL's per-thread error text, for a thread it did not start
 }
 
+void ScaledSprites::Hold() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  held_ = true;
+}
+
+void ScaledSprites::Resume() {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!held_) return;
+    held_ = false;
+  }
+  wake_.notify_all();
+}
+
+bool ScaledSprites::held() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return held_;
+}
+
 void ScaledSprites::WaitForWorker() {
+  Resume();
   std::unique_lock<std::mutex> lock(mutex_);
   idle_.wait(lock, [this] { return jobs_.empty() && !working_; });
 }
@@ -226,6 +264,11 @@ void ScaledSprites::FinishPending() {
     finished.swap(done_);
   }
   for (Done& d : finished) Upload(d);
+}
+
+std::size_t ScaledSprites::queuedCount() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return jobs_.size();
 }
 
 std::size_t ScaledSprites::readyCount() const {

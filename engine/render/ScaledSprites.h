@@ -34,6 +34,7 @@ namespace engine {
 
 struct Sprite;
 struct PixelBuffer;
+class SpritePack;
 
 // The whole-pixel rectangle nearest to `r` (copies are drawn unscaled, so at integer sizes).
 inline SDL_Rect WholePixels(const SDL_FRect& r) {
@@ -88,13 +89,23 @@ class ScaledSprites {
   // drops copies that went undrawn too long.
   void BeginFrame();
 
+  // While held, queued copies wait and the worker stays idle: the app holds
+  // the copies it queues at start until its first frame is on screen, so
+  // they do not compete with that frame for the CPU. Resume lets them go.
+  void Hold();
+  void Resume();
+  bool held() const;
+
   // Tests: blocks until every queued copy is finished (not yet uploaded).
+  // Resumes a held queue first.
   void WaitForWorker();
   // Blocks until every queued copy is finished and made a texture: for a
   // loading pause (the timedemo's warm-up) and tests, never mid-game.
   void FinishPending();
   // Copies with a texture.
   std::size_t readyCount() const;
+  // Copies queued that the worker has not taken up yet.
+  std::size_t queuedCount() const;
 
  private:
   struct Key {
@@ -125,6 +136,8 @@ class ScaledSprites {
   struct Job {
     Key key;
     std::uint32_t format = 0;
+    std::shared_ptr<const SpritePack> pack;  // the sprite's pixels, when not read from key.file
+    std::size_t packEntry = 0;
   };
   struct Done {
     Key key;
@@ -152,6 +165,7 @@ class ScaledSprites {
   std::deque<Done> done_;
   bool working_ = false;
   bool stopping_ = false;
+  bool held_ = false;
   std::thread worker_;  // started with the first job
 };
 

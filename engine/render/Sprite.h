@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -12,10 +13,16 @@ struct SDL_Texture;
 
 namespace engine {
 
+class SpritePack;
+
 struct Sprite {
   std::string name;
   SDL_Texture* texture = nullptr;  // owned by Assets; null in pure unit tests
-  std::string file;                // the picture it was loaded from ("" when made in code)
+  std::string file;                // the PNG it was made from ("" when made in code)
+  // Where its pixels were loaded from when not from `file`: an entry of a
+  // sprite pack, read again for resized copies.
+  std::shared_ptr<const SpritePack> pack;
+  std::size_t packEntry = 0;
   int width = 0;                   // pixels
   int height = 0;
   // Pivot as a fraction of the size, from the bottom-left corner (0, 0) to the

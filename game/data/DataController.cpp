@@ -10,6 +10,7 @@
 #include "game/data/Culture.h"
 #include "game/data/ItemTable.h"
 #include "game/data/SecurePlayerPrefs.h"
+#include "protocol/TextForms.h"
 
 namespace game {
 namespace {
@@ -127,19 +128,23 @@ bool DataController::SubmitNewScore(double newScore) {
 
 void DataController::SaveHighScore() { Write(kHighScore, culture::FormatDouble(playerSettings.highScore)); }
 
+// The two import setters read the server's number text as answers are read
+// (surrounding white space and a sign allowed) and store the value's own
+// number text: the same text for what the server sends ("1500"), and one that
+// the strict store reader reads back for a padded or signed one.
 bool DataController::SaveHighScore(std::string_view newHighScore) {
-  const auto parsed = culture::ParseDouble(newHighScore);
+  const auto parsed = protocol::ParseServerNumber(newHighScore);
   if (!parsed) return false;
-  Write(kHighScore, newHighScore);
+  Write(kHighScore, culture::FormatDouble(*parsed));
   playerSettings.highScore = *parsed;
   return true;
 }
 
 bool DataController::SetTotalCollectibles(std::string_view newValue) {
-  const auto parsed = culture::ParseDouble(newValue);
+  const auto parsed = protocol::ParseServerNumber(newValue);
   if (!parsed) return false;
   playerSettings.totalCollectibles = *parsed;
-  Write(kTotalCollectibles, newValue);
+  Write(kTotalCollectibles, culture::FormatDouble(*parsed));
   return true;
 }
 

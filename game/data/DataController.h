@@ -105,11 +105,12 @@ class DataController final : public engine::Component {
   bool SubmitNewScore(double newScore);
   // Writes the current high score.
   void SaveHighScore();
-  // For the import: when the text is a number, stores the text unchanged and
-  // sets the high score; otherwise returns false and changes nothing.
+  // For the import: when the text reads as a number of a server answer
+  // (protocol::ParseServerNumber), stores it and sets the high score;
+  // otherwise returns false and changes nothing. The stored text is the
+  // value's number text ("1500" for "1500" and for " +1500").
   [[nodiscard]] bool SaveHighScore(std::string_view newHighScore);
-  // For the import: when the text is a number, sets the balance and stores the
-  // text unchanged; otherwise returns false and changes nothing.
+  // For the import: the same for the fish-treat balance.
   [[nodiscard]] bool SetTotalCollectibles(std::string_view newValue);
   void AddTotalCollectibles(double collectiblesPickedUp);     // no upper limit
   void SubtractTotalCollectibles(double collectibleDecrease);  // callers check the balance first

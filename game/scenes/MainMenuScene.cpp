@@ -2,8 +2,8 @@
 // Play and Tutorial, the outfit shop, the settings (two volume sliders), the
 // about panel with its one-time gift, the rewarded-video button, the terms
 // window, the leaderboard with the username windows, the update notifier,
-// the connection status, the menu music and the cat in the corner that purrs
-// when tapped.
+// the connection status, the backup, import and treat-code panels, the menu
+// music and the cat in the corner that purrs when tapped.
 //
 // The player-data object ("DataController") carries the record and every
 // menu component that looks its partners up on its own object: the counter,
@@ -24,15 +24,20 @@
 #include "game/ads/AdsInitialize.h"
 #include "game/cat/CatOutfitAnchors.h"
 #include "game/data/DataController.h"
+#include "game/online/CheckInternetConnection.h"
+#include "game/online/CreateUserName.h"
+#include "game/online/DataBackup_Automatic.h"
+#include "game/online/DataBackup_Manual.h"
+#include "game/online/DataImport.h"
+#include "game/online/DataImport_CollectiblesCode.h"
+#include "game/online/HighScoreDownloader.h"
+#include "game/online/HighScoreUploaderBasic.h"
+#include "game/online/IsUpdated.h"
+#include "game/online/ValidateCode.h"
 #include "game/outfits/CustomizeHatsController.h"
 #include "game/outfits/CustomizeMenusController.h"
 #include "game/outfits/CustomizationSpriteChanger.h"
 #include "game/outfits/CustomizeNeckwearController.h"
-#include "game/online/CheckInternetConnection.h"
-#include "game/online/CreateUserName.h"
-#include "game/online/HighScoreDownloader.h"
-#include "game/online/HighScoreUploaderBasic.h"
-#include "game/online/IsUpdated.h"
 #include "game/outfits/MenuCatOutfit.h"
 #include "game/scenes/SceneKit.h"
 #include "game/scenes/Scenes.h"
@@ -176,6 +181,12 @@ void BuildMainMenu(engine::Scene& scene) {
   data.Add<HighScoreUploaderBasic>();
   data.Add<CreateUserName>();
   data.Add<IsUpdated>();
+  // Backups (the automatic one runs at every visit), import and treat codes.
+  data.Add<DataBackup_Automatic>();
+  data.Add<DataBackup_Manual>();
+  data.Add<ValidateCode>();
+  data.Add<DataImport>();
+  data.Add<DataImport_CollectiblesCode>();
 
   BuildWorld(m);
   BuildAudio(m);
@@ -196,6 +207,9 @@ void BuildMainMenu(engine::Scene& scene) {
   menu::BuildLeaderboardPanel(panels);
   menu::BuildUpdateNotifier(panels);
   menu::BuildHomePanel(panels);
+  menu::BuildImportPanel(panels);
+  menu::BuildBackupPanel(panels);
+  menu::BuildCodeEntryPanel(panels);
 }
 
 }  // namespace game::scenes

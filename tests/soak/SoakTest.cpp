@@ -26,7 +26,8 @@
 #include "game/scenes/Scenes.h"
 #include "tests/support/SceneFixture.h"
 
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define LUNADRIFT_SANITIZER_HEAP 1
 // From the sanitizer runtime (sanitizer/allocator_interface.h, not always installed).
 extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
 #endif
@@ -34,11 +35,12 @@ extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
 namespace {
 
 // VmRSS of this process in KiB, or -1 when /proc is not readable. Under
-// AddressSanitizer freed blocks wait in its quarantine (256 MB) and the
-// resident set grows until it is full, whatever the game does; there the
-// live heap the sanitizer's allocator reports stands in for it.
+// AddressSanitizer freed blocks wait in its quarantine (256 MB), and under
+// ThreadSanitizer its shadow memory and access history fill up, so the
+// resident set grows whatever the game does; there the live heap the
+// sanitizer's allocator reports stands in for it.
 long ResidentKiB() {
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(LUNADRIFT_SANITIZER_HEAP)
   return static_cast<long>(__sanitizer_get_current_allocated_bytes() / 1024);
 #endif
   std::ifstream status("/proc/self/status");

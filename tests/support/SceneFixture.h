@@ -50,6 +50,9 @@ class SceneFixture : public ::testing::Test {
   void Load(const std::string& name);
   // Registers (if new) and loads a scene built by `builder`.
   void Build(const std::string& name, std::function<void(engine::Scene&)> builder);
+  // Frames are not drawn unless a test looks at pixels: a test that reads
+  // the picture (or what drawing makes) turns drawing on for every frame.
+  void DrawEveryFrame(bool draw = true) { app_->SetRenderEveryFrame(draw); }
   // Runs frames of `dt` seconds each (default: the headless 1/60 s).
   void Step(int frames = 1, float dt = engine::App::kHeadlessFrameTime);
   // Runs frames until `pred` holds or `maxFrames` have run; returns whether it held.

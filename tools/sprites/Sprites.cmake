@@ -77,5 +77,23 @@ add_custom_command(
   COMMENT "Writing the sprite manifest"
   VERBATIM)
 
-add_custom_target(lunadrift_sprites DEPENDS ${_sprite_manifest} ${_sprite_pngs})
+# Every picture again in one sprite pack (engine/render/SpritePack.h), which
+# the game loads much faster than the PNGs; they stay beside it as the
+# fallback and the window icon.
+add_executable(lunadrift-sprite-pack ${CMAKE_CURRENT_LIST_DIR}/SpritePackTool.cpp
+  ${PROJECT_SOURCE_DIR}/engine/render/SpritePack.cpp ${PROJECT_SOURCE_DIR}/engine/render/LoadPicture.cpp)
+target_include_directories(lunadrift-sprite-pack PRIVATE ${PROJECT_SOURCE_DIR})
+target_link_libraries(lunadrift-sprite-pack PRIVATE nlohmann_json::nlohmann_json SDL2::SDL2 SDL2_image::SDL2_image
+  PkgConfig::ZSTD Threads::Threads)
+lunadrift_target_options(lunadrift-sprite-pack)
+
+set(_sprite_pack ${LUNADRIFT_ASSET_OUT}/sprites.pack)
+add_custom_command(
+  OUTPUT ${_sprite_pack}
+  COMMAND lunadrift-sprite-pack --manifest ${_sprite_manifest} --out ${_sprite_pack}
+  DEPENDS lunadrift-sprite-pack ${_sprite_manifest} ${_sprite_pngs}
+  COMMENT "Packing the sprites"
+  VERBATIM)
+
+add_custom_target(lunadrift_sprites DEPENDS ${_sprite_manifest} ${_sprite_pngs} ${_sprite_pack})
 add_dependencies(lunadrift_assets lunadrift_sprites)

@@ -30,6 +30,9 @@ enum class MenuLayer {
   kUsername,         // opened from the leaderboard
   kUsernameResults,  // over the username panel
   kUpdateNotifier,
+  kBackup,        // the export, over the settings it opens from
+  kImport,        // over the backup panel it opens from
+  kCodeEntry,
   kTerms,         // before anything else can be used
 };
 
@@ -52,6 +55,7 @@ struct MenuBuild {
   std::function<void(bool change)> openUsername;
   engine::Button* usernameCreated = nullptr;
   engine::Button* usernameChanged = nullptr;
+  engine::SceneObject* importPanel = nullptr;  // "ImportPanel", opened from the backup panel
 };
 
 // In this order: the home panel's buttons open the others, and the shop and
@@ -68,5 +72,10 @@ void BuildUsernamePanel(MenuBuild& m);
 void BuildLeaderboardPanel(MenuBuild& m);
 void BuildUpdateNotifier(MenuBuild& m);
 void BuildHomePanel(MenuBuild& m);
+// After the home and settings panels: the code button sits in the home
+// panel's treat corner, the way to the backups in the settings window.
+void BuildImportPanel(MenuBuild& m);
+void BuildBackupPanel(MenuBuild& m);
+void BuildCodeEntryPanel(MenuBuild& m);
 
 }  // namespace game::scenes::menu

@@ -1,5 +1,7 @@
 // AudioSource and AudioSystem on SDL's dummy device: what is recorded, which
-// mixer channels sound and at what volume, and when sounds stop.
+// voices sound and at what mixer volume, and when sounds stop. Headless, a
+// voice ends by the audio clock that frames advance, never by the dummy
+// device's real-time progress, so none of this depends on the machine's load.
 #include "engine/audio/AudioSource.h"
 
 #include <gtest/gtest.h>
@@ -31,12 +33,12 @@ std::string SoundFile(const std::string& name) {
   return std::string(game::config::kBuildAssetDir) + "/sounds/" + name + ".wav";
 }
 
-// Mixer volumes (0..128) of every channel that is sounding, sorted.
-std::vector<int> SoundingVolumes() {
+// Mixer volumes (0..128) of every sounding voice (its channel's, or the music
+// stream's), sorted.
+std::vector<int> SoundingVolumes(const AudioSystem& audio) {
   std::vector<int> out;
-  const int channels = Mix_AllocateChannels(-1);
-  for (int ch = 0; ch < channels; ++ch) {
-    if (Mix_Playing(ch)) out.push_back(Mix_Volume(ch, -1));
+  for (const engine::VoiceHandle v : audio.soundingVoices()) {
+    out.push_back(v.streamed() ? Mix_VolumeMusic(-1) : Mix_Volume(v.channel, -1));
   }
   std::sort(out.begin(), out.end());
   return out;
@@ -53,6 +55,7 @@ class AudioSourceTest : public testsupport::SceneFixture {
     jump = audio->LoadClipFile("Jump", SoundFile("Jump"));
     click = audio->LoadClipFile("Click", SoundFile("Click"));
     music = audio->LoadClipFile("MusicRun", SoundFile("MusicRun"));
+    ASSERT_TRUE(audio->frameClocked());
     ASSERT_FALSE(jump->silent());
     ASSERT_FALSE(music->silent());
     Build("AudioTest", [](engine::Scene& s) {
@@ -82,7 +85,7 @@ TEST_F(AudioSourceTest, OneShotIsRecordedAtVolumeTimesScale) {
   EXPECT_EQ(p.group, AudioGroup::kEffects);
   EXPECT_EQ(p.source, source->id());
   EXPECT_EQ(p.sourceObject, "Speaker");
-  EXPECT_EQ(SoundingVolumes(), std::vector<int>{Mix128(0.4f)});
+  EXPECT_EQ(SoundingVolumes(*audio), std::vector<int>{Mix128(0.4f)});
   EXPECT_TRUE(source->isPlaying());
 }
 
@@ -93,13 +96,13 @@ TEST_F(AudioSourceTest, VolumeChangeKeepsSoundingOneShotsButMovesTheMainClip) {
   source->PlayOneShot(jump, 1.0f);
   source->SetVolume(0.3f);
   // The main clip follows at once; the sounding one-shot keeps full volume.
-  EXPECT_EQ(SoundingVolumes(), (std::vector<int>{Mix128(0.3f), MIX_MAX_VOLUME}));
+  EXPECT_EQ(SoundingVolumes(*audio), (std::vector<int>{Mix128(0.3f), MIX_MAX_VOLUME}));
 
   source->PlayOneShot(jump, 0.5f);
   ASSERT_EQ(audio->plays().size(), 3u);
   EXPECT_FLOAT_EQ(audio->plays()[1].volume, 1.0f);
   EXPECT_FLOAT_EQ(audio->plays()[2].volume, 0.15f);
-  EXPECT_EQ(SoundingVolumes(), (std::vector<int>{Mix128(0.15f), Mix128(0.3f), MIX_MAX_VOLUME}));
+  EXPECT_EQ(SoundingVolumes(*audio), (std::vector<int>{Mix128(0.15f), Mix128(0.3f), MIX_MAX_VOLUME}));
 }
 
 TEST_F(AudioSourceTest, GroupGainScalesItsGroupOnly) {
@@ -110,12 +113,12 @@ TEST_F(AudioSourceTest, GroupGainScalesItsGroupOnly) {
   other->PlayOneShot(jump, 1.0f);
 
   audio->SetGroupGain(AudioGroup::kMusic, 0.25f);
-  EXPECT_EQ(SoundingVolumes(), (std::vector<int>{Mix128(0.25f), MIX_MAX_VOLUME}));
+  EXPECT_EQ(SoundingVolumes(*audio), (std::vector<int>{Mix128(0.25f), MIX_MAX_VOLUME}));
   // A volume change under a ducked group keeps the duck.
   source->SetVolume(0.5f);
-  EXPECT_EQ(SoundingVolumes(), (std::vector<int>{Mix128(0.125f), MIX_MAX_VOLUME}));
+  EXPECT_EQ(SoundingVolumes(*audio), (std::vector<int>{Mix128(0.125f), MIX_MAX_VOLUME}));
   audio->SetGroupGain(AudioGroup::kMusic, 1.0f);
-  EXPECT_EQ(SoundingVolumes(), (std::vector<int>{Mix128(0.5f), MIX_MAX_VOLUME}));
+  EXPECT_EQ(SoundingVolumes(*audio), (std::vector<int>{Mix128(0.5f), MIX_MAX_VOLUME}));
 }
 
 TEST_F(AudioSourceTest, PlayRestartsTheMainClipOnOneChannel) {
@@ -123,7 +126,7 @@ TEST_F(AudioSourceTest, PlayRestartsTheMainClipOnOneChannel) {
   source->Play();
   source->Play();
   EXPECT_EQ(source->soundingVoices(), 1);
-  EXPECT_EQ(audio->soundingChannels(), 1);
+  EXPECT_EQ(audio->soundingVoiceCount(), 1);
   EXPECT_EQ(audio->plays().size(), 2u);
 }
 
@@ -135,23 +138,87 @@ TEST_F(AudioSourceTest, StopEndsTheMainClipAndEveryOneShotOfThatSourceOnly) {
   source->PlayOneShot(jump, 0.5f);
   other->PlayOneShot(jump, 1.0f);
   EXPECT_EQ(source->soundingVoices(), 3);
-  EXPECT_EQ(audio->soundingChannels(), 4);
+  EXPECT_EQ(audio->soundingVoiceCount(), 4);
 
   source->Stop();
   EXPECT_FALSE(source->isPlaying());
   EXPECT_EQ(source->soundingVoices(), 0);
-  EXPECT_EQ(audio->soundingChannels(), 1);
+  EXPECT_EQ(audio->soundingVoiceCount(), 1);
   EXPECT_TRUE(other->isPlaying());
 }
 
 TEST_F(AudioSourceTest, StaleHandleNeverStopsAVoiceThatReusedItsChannel) {
   source->PlayOneShot(click, 1.0f);
-  // The dummy device mixes in real time; the 50 ms click ends on its own.
-  for (int i = 0; i < 400 && source->isPlaying(); ++i) SDL_Delay(5);
-  ASSERT_FALSE(source->isPlaying()) << "the dummy device did not finish a 50 ms clip in 2 s";
+  ASSERT_TRUE(StepUntil([this] { return !source->isPlaying(); }, 10)) << "a 50 ms click outlived 10 frames";
   other->PlayOneShot(jump, 1.0f);  // takes the channel the click had
+  ASSERT_EQ(audio->soundingVoices().front().channel, 0);
   source->Stop();
   EXPECT_TRUE(other->isPlaying());
+}
+
+// A voice lasts its clip's length in frames, whatever the dummy device's
+// real-time mixing did meanwhile; a looping one lasts until it is stopped.
+TEST_F(AudioSourceTest, VoicesEndByTheAudioClock) {
+  const int frames = static_cast<int>(jump->duration() / engine::App::kHeadlessFrameTime);
+  ASSERT_GT(frames, 4);
+  source->PlayOneShot(jump, 1.0f);
+  Step(frames - 1);
+  EXPECT_TRUE(source->isPlaying());
+  Step(2);
+  EXPECT_FALSE(source->isPlaying());
+
+  source->clip = music;
+  source->loop = true;
+  source->Play();
+  other->clip = music;
+  other->Play();  // takes the music stream over
+  other->Stop();
+  source->Play();
+  audio->AdvanceClock(3.0 * music->duration());
+  EXPECT_TRUE(source->isPlaying());
+  source->loop = false;
+  source->Play();
+  audio->AdvanceClock(music->duration() + 0.01);
+  EXPECT_FALSE(source->isPlaying());
+  EXPECT_EQ(audio->soundingVoiceCount(), 0);
+}
+
+// Music is read from its file as it plays, on the mixer's one music stream:
+// at the source's volume times the group gain, looping, and a second streamed
+// clip takes the stream over without the first owner being able to cut it.
+TEST_F(AudioSourceTest, LongClipsStreamOnTheMusicStream) {
+  EXPECT_TRUE(music->streamed());
+  EXPECT_EQ(music->chunk(), nullptr);
+  EXPECT_FALSE(music->silent());
+  EXPECT_FALSE(jump->streamed());
+  EXPECT_NE(jump->chunk(), nullptr);
+
+  source->clip = music;
+  source->group = AudioGroup::kMusic;
+  source->loop = true;
+  source->SetVolume(0.6f);
+  audio->SetGroupGain(AudioGroup::kMusic, 0.5f);
+  source->Play();
+  ASSERT_EQ(audio->soundingVoices().size(), 1u);
+  EXPECT_TRUE(audio->soundingVoices().front().streamed());
+  EXPECT_EQ(Mix_PlayingMusic(), 1);
+  EXPECT_EQ(Mix_VolumeMusic(-1), Mix128(0.3f));
+  EXPECT_TRUE(audio->plays().back().loop);
+  EXPECT_TRUE(audio->plays().back().audible);
+
+  auto menu = audio->LoadClipFile("MusicMenu", SoundFile("MusicMenu"));
+  ASSERT_TRUE(menu->streamed());
+  other->clip = menu;
+  other->group = AudioGroup::kMusic;
+  other->Play();
+  EXPECT_FALSE(source->isPlaying());
+  EXPECT_TRUE(other->isPlaying());
+  EXPECT_EQ(Mix_VolumeMusic(-1), Mix128(0.5f));
+  source->Stop();  // its handle is stale: the menu music keeps playing
+  EXPECT_TRUE(other->isPlaying());
+  EXPECT_EQ(Mix_PlayingMusic(), 1);
+  other->Stop();
+  EXPECT_EQ(Mix_PlayingMusic(), 0);
 }
 
 // Every way a source leaves the game silences it.
@@ -181,9 +248,9 @@ TEST_F(AudioSourceTest, SourceLeavingTheGameStopsItsSounds) {
     source->loop = true;
     source->Play();
     source->PlayOneShot(jump, 1.0f);
-    ASSERT_EQ(audio->soundingChannels(), 2);
+    ASSERT_EQ(audio->soundingVoiceCount(), 2);
     c.act();
-    EXPECT_EQ(audio->soundingChannels(), 0);
+    EXPECT_EQ(audio->soundingVoiceCount(), 0);
   }
 }
 
@@ -193,7 +260,7 @@ TEST_F(AudioSourceTest, InactiveSourceDoesNotPlay) {
   source->Play();
   source->PlayOneShot(jump, 1.0f);
   EXPECT_TRUE(audio->plays().empty());
-  EXPECT_EQ(audio->soundingChannels(), 0);
+  EXPECT_EQ(audio->soundingVoiceCount(), 0);
 }
 
 TEST_F(AudioSourceTest, PlayOnAwakeStartsWhenTheSourceBecomesActive) {
@@ -230,7 +297,7 @@ TEST_F(AudioSourceTest, ManyOneShotsGrowTheChannelPool) {
   EXPECT_EQ(source->soundingVoices(), AudioSystem::kInitialChannels + 8);
   EXPECT_GE(audio->channelCount(), AudioSystem::kInitialChannels + 8);
   source->Stop();
-  EXPECT_EQ(audio->soundingChannels(), 0);
+  EXPECT_EQ(audio->soundingVoiceCount(), 0);
 }
 
 TEST_F(AudioSourceTest, LoadClipCachesByName) {
@@ -302,7 +369,7 @@ TEST(AudioSystemSilent, WorksWithoutADevice) {
   EXPECT_FALSE(silent.IsSounding(v));
   ASSERT_EQ(silent.plays().size(), 1u);
   EXPECT_FALSE(silent.plays().back().audible);
-  EXPECT_EQ(silent.soundingChannels(), 0);
+  EXPECT_EQ(silent.soundingVoiceCount(), 0);
 }
 
 }  // namespace

@@ -11,23 +11,14 @@
 
 #include "engine/core/Log.h"
 #include "game/Config.h"
+#include "tests/support/LogCapture.h"
 #include "tests/support/SceneFixture.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-class LogCapture {
- public:
-  LogCapture() {
-    previous_ = engine::SetLogSink([this](engine::LogLevel, std::string_view m) { lines.emplace_back(m); });
-  }
-  ~LogCapture() { engine::SetLogSink(previous_); }
-  std::vector<std::string> lines;
-
- private:
-  engine::LogSink previous_;
-};
+using testsupport::LogCapture;
 
 void Write(const fs::path& p, const std::string& text) {
   std::ofstream out(p, std::ios::binary);

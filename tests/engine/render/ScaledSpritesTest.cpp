@@ -145,6 +145,27 @@ TEST_F(ScaledSpritesTest, PicturesWithoutAFileOrUnreadableOnesAreDrawnScaled) {
   EXPECT_EQ(scaled.readyCount(), 0u);
 }
 
+// The app holds its start-up copies until the first frame is shown: they
+// stay queued, untouched, until resumed; a held queue still stops cleanly.
+TEST_F(ScaledSpritesTest, HeldCopiesWaitUntilResumed) {
+  engine::ScaledSprites scaled(renderer_);
+  scaled.Hold();
+  scaled.Prepare(sprite_, 32, 16);
+  scaled.Prepare(sprite_, 16, 8);
+  for (int i = 0; i < 3; ++i) scaled.BeginFrame();
+  EXPECT_EQ(scaled.queuedCount(), 2u);
+  EXPECT_EQ(scaled.readyCount(), 0u);
+  scaled.Resume();
+  scaled.FinishPending();
+  EXPECT_EQ(scaled.queuedCount(), 0u);
+  EXPECT_EQ(scaled.readyCount(), 2u);
+  EXPECT_TRUE(scaled.Find(sprite_, 32, 16));
+
+  engine::ScaledSprites stillHeld(renderer_);
+  stillHeld.Hold();
+  stillHeld.Prepare(sprite_, 20, 10);
+}
+
 TEST_F(ScaledSpritesTest, DestroyedWithWorkQueuedItStopsCleanly) {
   for (int round = 0; round < 3; ++round) {
     engine::ScaledSprites::Settings settings;

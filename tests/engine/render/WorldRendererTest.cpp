@@ -73,7 +73,10 @@ struct Probe {
 
 class WorldRendererTest : public testsupport::SceneFixture {
  protected:
-  void SetUp() override { ASSERT_TRUE(app().LoadAssets(game::config::kBuildAssetDir)); }
+  void SetUp() override {
+    ASSERT_TRUE(app().LoadAssets(game::config::kBuildAssetDir));
+    DrawEveryFrame();
+  }
 
   const engine::Sprite* SpriteNamed(const char* name) { return app().assets().GetSprite(name); }
 
@@ -215,6 +218,15 @@ TEST(WorldRendererLetterbox, DrawsIntoTheCentredViewport) {
 
 namespace {
 
+// Headless, nobody sees the frames: an app draws none unless asked to.
+TEST(HeadlessDrawingTest, AHeadlessAppDrawsOnlyWhenAsked) {
+  engine::AppOptions options;
+  options.headless = true;
+  EXPECT_FALSE(engine::App(options).renderEveryFrame());
+  options.renderEveryFrame = true;
+  EXPECT_TRUE(engine::App(options).renderEveryFrame());
+}
+
 // A frame that ends in a scene load is not drawn (its picture would be
 // replaced at once); the frames around it are, and a screenshot frame always is.
 TEST_F(WorldRendererTest, TheFrameThatLoadsASceneIsNotDrawn) {
@@ -222,7 +234,6 @@ TEST_F(WorldRendererTest, TheFrameThatLoadsASceneIsNotDrawn) {
     s.CreateObject("Camera").Add<engine::Camera>();
     Put(s, "EngineTestQuad", {0, 0, 0});
   });
-  app().SetRenderEveryFrame(true);
   Step();
   EXPECT_TRUE(app().drewLastFrame());
   app().scenes().LoadScene("First");

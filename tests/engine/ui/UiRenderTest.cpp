@@ -56,6 +56,7 @@ class UiRenderTest : public testsupport::SceneFixture {
   UiRenderTest() {
     ctx().Shared<engine::Fonts>().SetPaths(game::config::kFontRegular, game::config::kFontBold);
     app().assets().AddSprite(MakeFishIcon(app().renderer().sdl()));
+    DrawEveryFrame();
   }
 
   // The sample menu: a rounded panel with a title, a treat counter with the

@@ -255,7 +255,7 @@ TEST_F(DataControllerTest, ImportTextsMustBeNumbers) {
   ASSERT_TRUE(dc.SetTotalCollectibles("800"));
   EXPECT_EQ(Plain("highScore"), "4200");
   EXPECT_EQ(Plain("totalCollectibles"), "800");
-  for (const char* bad : {"", "12abc", "1,000", " 5", "nan", "inf"}) {
+  for (const char* bad : {"", "12abc", "1,000", "5 5", "nan", "inf", "1e999"}) {
     EXPECT_FALSE(dc.SaveHighScore(std::string_view(bad))) << bad;
     EXPECT_FALSE(dc.SetTotalCollectibles(bad)) << bad;
   }
@@ -263,6 +263,15 @@ TEST_F(DataControllerTest, ImportTextsMustBeNumbers) {
   EXPECT_EQ(dc.GetTotalCollectibles(), 800);
   EXPECT_EQ(Plain("highScore"), "4200");
   EXPECT_EQ(Plain("totalCollectibles"), "800");
+
+  // A server's stray blank or sign is read, and stored so that it reads back.
+  ASSERT_TRUE(dc.SaveHighScore(std::string_view(" 1500\r")));
+  ASSERT_TRUE(dc.SetTotalCollectibles("+250"));
+  EXPECT_EQ(Plain("highScore"), "1500");
+  EXPECT_EQ(Plain("totalCollectibles"), "250");
+  const DataController& again = NewController();
+  EXPECT_EQ(again.GetHighScore(), 1500);
+  EXPECT_EQ(again.GetTotalCollectibles(), 250);
 }
 
 // ---- Damaged stores ----

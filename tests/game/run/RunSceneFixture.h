@@ -26,7 +26,6 @@ class RunSceneFixture : public SceneFixture {
   // player arriving from the menu would.
   void LoadRun() {
     RegisterGameScenes();
-    app().SetRenderEveryFrame(false);
     Load("MainScene");
     Step(70);
   }

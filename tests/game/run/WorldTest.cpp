@@ -248,7 +248,6 @@ class OutfitTest : public testsupport::RunSceneFixture,
 TEST_P(OutfitTest, TheCatWearsTheSavedHat) {
   const auto [hat, hatShown, earShown, sprite] = GetParam();
   RegisterGameScenes();
-  app().SetRenderEveryFrame(false);
   Load("MainScene");
   data().SaveHat(hat);
   data().SaveNeckwear("bowtie_red");

@@ -128,7 +128,7 @@ TEST_F(AudioTest, TappingTheCatPurrsOncePerNewTouch) {
   Step();
   EXPECT_EQ(Plays("CatPurr"), 2);
   // Each purr cut the one before.
-  EXPECT_LE(Obj("UIAudio").Get<engine::AudioSource>()->soundingVoices(), 1);
+  EXPECT_EQ(Obj("UIAudio").Get<engine::AudioSource>()->soundingVoices(), 1);
 
   // The sky has no collider; another tag is not the purr area.
   TapAt({ctx().screen.width * 0.5f, ctx().screen.height * 0.6f});
@@ -160,7 +160,7 @@ TEST_F(AudioTest, TheRunMusicSurvivesRestartsAndStopsOnTheMenu) {
   ASSERT_NE(player, nullptr);
   engine::Ref<engine::SceneObject> kept(player);
   EXPECT_EQ(Plays("MusicRun"), 1);
-  EXPECT_TRUE(player->Get<engine::AudioSource>()->isPlaying() || !Audio().deviceOpen());
+  EXPECT_TRUE(player->Get<engine::AudioSource>()->isPlaying());
 
   for (int restart = 0; restart < 2; ++restart) {
     scenes().LoadScene("MainScene");
@@ -176,6 +176,9 @@ TEST_F(AudioTest, TheRunMusicSurvivesRestartsAndStopsOnTheMenu) {
   Step();  // the menu's first frame removes it
   EXPECT_FALSE(kept);
   EXPECT_EQ(scenes().FindObject("MUSIC"), nullptr);
+  // The menu's music took the one music stream over; removing the run's
+  // player in the same frame did not cut it.
+  EXPECT_TRUE(Obj("MenuMusic").Get<engine::AudioSource>()->isPlaying());
 
   // The next run starts its own player.
   scenes().LoadScene("MainScene");
