@@ -120,6 +120,14 @@ class Connection {
   int port_ = 0;
 };
 
+// A TLS client context that trusts the servers' certificate as is.
+net::ssl::context Trusting(const std::filesystem::path& certificate) {
+  net::ssl::context tls(net::ssl::context::tls_client);
+  tls.load_verify_file(certificate.string());
+  tls.set_verify_mode(net::ssl::verify_peer);
+  return tls;
+}
+
 struct Totals {
   std::mutex mutex;
   LoadFigures figures;
@@ -128,8 +136,9 @@ struct Totals {
 
 class Client {
  public:
-  Client(int id, const LoadOptions& options, const protocol::Secrets& secrets, net::ssl::context& tls)
-      : id_(id), options_(options), secrets_(secrets), conn_(tls, std::chrono::milliseconds(options.hangMs)),
+  Client(int id, const LoadOptions& options, const protocol::Secrets& secrets)
+      : id_(id), options_(options), secrets_(secrets), tls_(Trusting(options.certificate)),
+        conn_(tls_, std::chrono::milliseconds(options.hangMs)),
         instance_(static_cast<std::size_t>(id) % options.ports.size()), rng_(static_cast<unsigned>(id)) {
     log_.user = LoadUser(options.userPrefix, id);
   }
@@ -243,6 +252,7 @@ class Client {
   int id_;
   const LoadOptions& options_;
   const protocol::Secrets& secrets_;
+  net::ssl::context tls_;  // a client's own: as separate as the players' phones
   Connection conn_;
   std::size_t instance_;
   std::minstd_rand rng_;
@@ -256,12 +266,7 @@ class Client {
 
 struct GameConnection::Impl {
   explicit Impl(const std::filesystem::path& certificate)
-      : tls(net::ssl::context::tls_client), conn(Setup(tls, certificate), std::chrono::milliseconds(60'000)) {}
-  static net::ssl::context& Setup(net::ssl::context& tls, const std::filesystem::path& certificate) {
-    tls.load_verify_file(certificate.string());
-    tls.set_verify_mode(net::ssl::verify_peer);
-    return tls;
-  }
+      : tls(Trusting(certificate)), conn(tls, std::chrono::milliseconds(60'000)) {}
   net::ssl::context tls;
   Connection conn;
   protocol::Secrets secrets;
@@ -307,13 +312,9 @@ std::string LoadFigures::Line(const std::string& name) const {
 LoadFigures RunLoad(const LoadOptions& options) {
   auto secrets = protocol::LoadSecretsFile(options.secretsFile);
   if (!secrets || options.ports.empty()) return LoadFigures{};
-  net::ssl::context tls(net::ssl::context::tls_client);
-  tls.load_verify_file(options.certificate.string());
-  tls.set_verify_mode(net::ssl::verify_peer);
-
   std::vector<std::unique_ptr<Client>> clients;
   for (int i = 0; i < options.clients; ++i) {
-    clients.push_back(std::make_unique<Client>(i, options, secrets.value(), tls));
+    clients.push_back(std::make_unique<Client>(i, options, secrets.value()));
   }
   Totals totals;
   std::vector<std::thread> threads;
