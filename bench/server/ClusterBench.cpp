@@ -10,7 +10,7 @@
 //              to two cores of its own, for ranks, pages and the mixed load.
 //
 //   lunadrift-server-cluster-bench [--sizes 10000,1000000] [--seconds 10] [--board 1000000]
-//                                  [--instances 1,2,4] [--part scale|instances|all]
+//                                  [--instances 1,2,4] [--threads 4] [--part scale|instances|all]
 //
 // One line of figures a run, as the load tests print them.
 #include <sched.h>
@@ -47,6 +47,7 @@ struct Options {
   long long board = 1'000'000;
   std::vector<int> instances = {1, 2, 4};
   std::string part = "all";
+  int threads = 4;  // I/O threads of each instance
 };
 
 // The same board for both back ends: ten kept scores a user, exponential
@@ -172,8 +173,11 @@ LoadFigures Run(const std::vector<int>& ports, const std::string& mode, int clie
   return testsupport::RunLoad(load);
 }
 
-std::map<std::string, std::string> ServerSettings() {
-  return {{"threads", "4"}, {"max_connections", "4096"}, {"log_level", "warning"}, {"postgres_pool_size", "8"}};
+std::map<std::string, std::string> ServerSettings(int threads) {
+  return {{"threads", std::to_string(threads)},
+          {"max_connections", "4096"},
+          {"log_level", "warning"},
+          {"postgres_pool_size", "8"}};
 }
 
 void Scale(const Options& o) {
@@ -184,7 +188,7 @@ void Scale(const Options& o) {
         std::fprintf(stderr, "services: %s\n", services.log().c_str());
         return;
       }
-      ServerProcess server(services.Settings(ServerSettings()));
+      ServerProcess server(services.Settings(ServerSettings(o.threads)));
       const auto t0 = std::chrono::steady_clock::now();
       const bool filled = backend == Backend::kSqlite ? FillSqlite(server.database(), n) : FillPostgres(services, n);
       if (!filled || !server.Start()) {
@@ -224,7 +228,7 @@ void Instances(const Options& o) {
   for (int c = static_cast<int>(cores) - clientCores; c < static_cast<int>(cores); ++c) CPU_SET(c, &mine);
   sched_setaffinity(0, sizeof mine, &mine);
   std::vector<std::unique_ptr<ServerProcess>> running;
-  auto settings = services.Settings(ServerSettings());
+  auto settings = services.Settings(ServerSettings(o.threads));
   for (int count : o.instances) {
     while (static_cast<int>(running.size()) < count) {
       auto s = settings;
@@ -266,6 +270,8 @@ int main(int argc, char** argv) {
       o.seconds = std::clamp(std::stod(argv[i + 1]), 1.0, 600.0);  // bounded, whatever was asked
     } else if (key == "--board") {
       o.board = std::stoll(argv[i + 1]);
+    } else if (key == "--threads") {
+      o.threads = std::clamp(std::stoi(argv[i + 1]), 1, 64);
     } else if (key == "--part") {
       o.part = argv[i + 1];
     } else {

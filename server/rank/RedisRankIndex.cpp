@@ -51,6 +51,30 @@ return newer
   return script;
 }
 
+// A page in one round trip: ZREVRANGE with WITHSCORES, then the names of
+// the rows' users from the names hash, with the total of the same moment.
+// KEYS: ready, scores, names. ARGV: first, last position.
+// Returns {total, member, score, name, member, score, name, ...}, or an
+// error reply "NOTREADY" when the set is missing or being rebuilt.
+const redis::Script& PageScript() {
+  static const redis::Script script(R"lua(
+if not redis.call('GET', KEYS[1]) then return redis.error_reply('NOTREADY') end
+local out = {redis.call('ZCARD', KEYS[2])}
+local rows = redis.call('ZREVRANGE', KEYS[2], ARGV[1], ARGV[2], 'WITHSCORES')
+if #rows == 0 then return out end
+local users = {}
+for i = 1, #rows, 2 do users[#users + 1] = string.sub(rows[i], 33) end
+local names = redis.call('HMGET', KEYS[3], unpack(users))
+for i = 1, #rows, 2 do
+  out[#out + 1] = rows[i]
+  out[#out + 1] = rows[i + 1]
+  out[#out + 1] = names[(i + 1) / 2] or ''
+end
+return out
+)lua");
+  return script;
+}
+
 // KEYS: the lock. ARGV: token, ttl.
 const redis::Script& ExtendScript() {
   static const redis::Script script(R"lua(
@@ -234,37 +258,30 @@ engine::Result<std::vector<std::int64_t>> RedisRankIndex::RanksOf(const std::vec
 engine::Result<LeaderboardPage> RedisRankIndex::Page(std::int64_t offset, int count) const {
   using R = engine::Result<LeaderboardPage>;
   const std::int64_t n = std::max(count, 0);
+  if (n == 0) {
+    auto total = Count();
+    if (!total) return R::Error(total.error());
+    return R::Ok(LeaderboardPage{total.value(), {}});
+  }
   const std::int64_t last =
       offset > std::numeric_limits<std::int64_t>::max() - n ? std::numeric_limits<std::int64_t>::max()
                                                             : offset + n - 1;
-  // The total and the rows of one moment: one transaction, one round trip.
-  auto replies = pool_.Pipeline({{"MULTI"},
-                                 {"GET", Key("ready")},
-                                 {"ZCARD", Key("scores")},
-                                 {"ZREVRANGE", Key("scores"), std::to_string(offset), std::to_string(last), "WITHSCORES"},
-                                 {"EXEC"}});
-  if (!replies) return R::Error(replies.error());
-  const redis::Reply& exec = replies.value()[4];
-  std::string why;
-  if (!Good(exec, why)) return R::Error(why);
-  if (exec.type != redis::Reply::Type::kArray || exec.elements.size() != 3) return R::Error("Redis: the page failed");
-  if (auto ready = CheckReady(exec.elements[0]); !ready) return R::Error(ready.error());
-  if (!Good(exec.elements[1], why) || !Good(exec.elements[2], why)) return R::Error(why);
-  LeaderboardPage page;
-  page.total = exec.elements[1].integer;
-  if (n == 0) return R::Ok(std::move(page));
-  const auto& range = exec.elements[2].elements;
-  redis::Command names = {"HMGET", Key("names")};
-  for (std::size_t i = 0; i + 1 < range.size(); i += 2) {
-    page.rows.push_back(PageRow{std::string(), std::strtod(range[i + 1].text.c_str(), nullptr)});
-    names.push_back(std::to_string(MemberUser(range[i].text)));
+  auto reply = PageScript().Run(pool_, {Key("ready"), Key("scores"), Key("names")},
+                                {std::to_string(offset), std::to_string(last)});
+  if (!reply) return R::Error(reply.error());
+  if (reply.value().IsError() && reply.value().text.find("NOTREADY") != std::string::npos) {
+    if (auto ready = CheckReady(redis::Reply{}); !ready) return R::Error(ready.error());
   }
-  if (page.rows.empty()) return R::Ok(std::move(page));
-  auto shown = pool_.Run(names);
-  if (!shown) return R::Error(shown.error());
-  if (!Good(shown.value(), why)) return R::Error(why);
-  for (std::size_t i = 0; i < page.rows.size() && i < shown.value().elements.size(); ++i) {
-    page.rows[i].username = shown.value().elements[i].text;
+  std::string why;
+  if (!Good(reply.value(), why)) return R::Error(why);
+  const auto& out = reply.value().elements;
+  if (reply.value().type != redis::Reply::Type::kArray || out.empty() || (out.size() - 1) % 3 != 0) {
+    return R::Error("Redis: the page failed");
+  }
+  LeaderboardPage page;
+  page.total = out[0].integer;
+  for (std::size_t i = 1; i + 2 < out.size(); i += 3) {
+    page.rows.push_back(PageRow{out[i + 2].text, std::strtod(out[i + 1].text.c_str(), nullptr)});
   }
   return R::Ok(std::move(page));
 }

@@ -17,7 +17,10 @@
 // them backwards; a member therefore starts with 16 hex digits of
 // (2^63 - 1 - reached time) and 16 of (2^63 - 1 - entry id), so equal scores
 // come earlier-first and then lower id first, as in the in-memory index.
-// The rank of a score is 1 + ZCOUNT of the scores strictly above it.
+// The rank of a score is 1 + ZCOUNT of the scores strictly above it; the
+// ranks of a request go in one pipeline. A page is ZREVRANGE with
+// WITHSCORES and then the rows' names from the names hash, in one script:
+// one round trip, and the total, rows and names of one moment.
 //
 // Changes arrive as whole user standings with versions (the store versions
 // every change of a user). A script replaces a user's members only with a
