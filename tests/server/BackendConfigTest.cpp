@@ -40,7 +40,7 @@ TEST(BackendConfigTest, TheSampleConfigOfASharedInstanceIsValid) {
   auto config = LoadConfig(std::filesystem::path(LUNADRIFT_SOURCE_DIR) / "packaging/lunadrift-server-shared.conf");
   ASSERT_TRUE(config) << config.error();
   EXPECT_EQ(config.value().store, "postgresql");
-  EXPECT_EQ(config.value().proxyProtocolFrom, std::vector<std::string>{"10.0.0.2"});
+  EXPECT_EQ(config.value().proxyProtocolFrom, std::vector<std::string>{"127.0.0.1"});
   EXPECT_FALSE(config.value().postgresPasswordFile.empty());
   EXPECT_EQ(config.value().postgresConninfo.find("password"), std::string::npos) << "no password in the config";
 }
