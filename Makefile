@@ -4,7 +4,7 @@ PRESET ?= dev
 WERROR ?= OFF
 BUILD := build/$(PRESET)
 
-.PHONY: deps configure build play server test test-asan bench clean
+.PHONY: deps configure build play server test test-asan bench loadtest clean
 
 deps:
 	@bash scripts/install-deps
@@ -42,6 +42,16 @@ bench: build
 	@$(BUILD)/lunadrift --bench
 	@$(BUILD)/bench/lunadrift-bench
 	@$(BUILD)/server/lunadrift-server-bench
+
+# The score server's load and fault tests in their long form (60 s of load
+# each, PostgreSQL with fsync, 1,000 rounds of each race), one at a time, on
+# loopback; their figures are collected in build/dev/load-figures.txt.
+loadtest:
+	@$(MAKE) --no-print-directory build PRESET=dev
+	@rm -f $(CURDIR)/build/dev/load-figures.txt
+	@LUNADRIFT_LOAD=1 LUNADRIFT_LOAD_FIGURES=$(CURDIR)/build/dev/load-figures.txt \
+	  ctest --preset dev -L load -j1 --output-on-failure
+	@cat $(CURDIR)/build/dev/load-figures.txt
 
 clean:
 	rm -rf build

@@ -9,6 +9,7 @@
 
 #include "protocol/TextForms.h"
 #include "server/ServerLog.h"
+#include "server/rank/RedisClient.h"
 
 namespace server {
 namespace {
@@ -61,7 +62,36 @@ engine::Result<ServerConfig> ParseConfig(std::string_view text, const std::files
        }},
       {"port", integer(config.port, 0, 65535)},
       {"threads", integer(config.threads, 0, 256)},
-      {"store", [&](std::string_view v) { config.store = v; return v == "sqlite"; }},
+      {"store",
+       [&](std::string_view v) {
+         config.store = v;
+         return v == "sqlite" || v == "postgresql";
+       }},
+      {"postgres_conninfo",
+       [&](std::string_view v) {
+         config.postgresConninfo = v;
+         return !v.empty();
+       }},
+      {"postgres_password_file", path(config.postgresPasswordFile)},
+      {"postgres_pool_size", integer(config.postgresPoolSize, 1, 1000)},
+      {"postgres_timeout_ms", integer(config.postgresTimeoutMs, 100, 600'000)},
+      {"redis_address",
+       [&](std::string_view v) {
+         config.redisAddress = v;
+         redis::Address address;
+         return redis::ParseAddress(v, address);
+       }},
+      {"redis_password_file", path(config.redisPasswordFile)},
+      {"redis_prefix",
+       [&](std::string_view v) {
+         config.redisPrefix = v;
+         return !v.empty() && v.size() <= 64 &&
+                v.find_first_of("{} \t") == std::string_view::npos;
+       }},
+      {"redis_pool_size", integer(config.redisPoolSize, 1, 1000)},
+      {"redis_timeout_ms", integer(config.redisTimeoutMs, 10, 60'000)},
+      {"rank_check_ms", integer(config.rankCheckMs, 10, 600'000)},
+      {"rank_repair_after_ms", integer(config.rankRepairAfterMs, 10, 3'600'000)},
       {"database", path(config.database)},
       {"tls_key", path(config.tlsKey)},
       {"tls_cert", path(config.tlsCert)},
@@ -70,6 +100,21 @@ engine::Result<ServerConfig> ParseConfig(std::string_view text, const std::files
       {"request_timeout_ms", integer(config.requestTimeoutMs, 1, 3'600'000)},
       {"idle_timeout_ms", integer(config.idleTimeoutMs, 1, 3'600'000)},
       {"max_header_bytes", integer(config.maxHeaderBytes, 256, 1 << 20)},
+      {"proxy_protocol_from",
+       [&](std::string_view v) {
+         // Comma-separated addresses.
+         config.proxyProtocolFrom.clear();
+         while (!v.empty()) {
+           const std::size_t comma = v.find(',');
+           const std::string_view item = Trim(v.substr(0, comma));
+           v = comma == std::string_view::npos ? std::string_view() : v.substr(comma + 1);
+           boost::system::error_code ec;
+           boost::asio::ip::make_address(std::string(item), ec);
+           if (ec) return false;
+           config.proxyProtocolFrom.emplace_back(item);
+         }
+         return !config.proxyProtocolFrom.empty();
+       }},
       {"rate_limit_per_second", number(config.rateLimitPerSecond)},
       {"rate_limit_burst", number(config.rateLimitBurst)},
       {"log_level",
@@ -106,6 +151,9 @@ engine::Result<ServerConfig> ParseConfig(std::string_view text, const std::files
     const auto it = keys.find(key);
     if (it == keys.end()) return R::Error(where + ": unknown key \"" + std::string(key) + "\"");
     if (!it->second(value)) return R::Error(where + ": bad value for " + std::string(key));
+  }
+  if (config.store == "postgresql" && (config.postgresConninfo.empty() || config.redisAddress.empty())) {
+    return R::Error("store = postgresql needs postgres_conninfo and redis_address");
   }
   if (config.rateLimitPerSecond > 0 && config.rateLimitBurst < 1) {
     return R::Error("rate_limit_burst must be at least 1 when the rate limit is on");

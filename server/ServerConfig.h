@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/core/Result.h"
 
@@ -17,8 +18,25 @@ struct ServerConfig {
   std::string listenAddress = "127.0.0.1";
   int port = 8443;  // 0: any free port (printed at start)
   int threads = 0;  // 0: one per core
+  // "sqlite": one process, the file below and the in-memory rank index.
+  // "postgresql": any number of instances on one PostgreSQL database, with
+  // the rank index, rate limits and bans they share in Redis and PostgreSQL.
   std::string store = "sqlite";
   std::filesystem::path database = "lunadrift-scores.db";
+  // PostgreSQL: libpq keywords ("host=... port=... dbname=... user=..."),
+  // the password, if any, in a file of its own (never in this file).
+  std::string postgresConninfo;
+  std::filesystem::path postgresPasswordFile;
+  int postgresPoolSize = 16;
+  int postgresTimeoutMs = 5'000;
+  // Redis: "HOST:PORT" or "unix:/path/to/redis.sock".
+  std::string redisAddress;
+  std::filesystem::path redisPasswordFile;
+  std::string redisPrefix = "lunadrift";
+  int redisPoolSize = 16;
+  int redisTimeoutMs = 1'000;
+  int rankCheckMs = 500;         // how often an instance checks the shared rank set
+  int rankRepairAfterMs = 2'000;  // an unconfirmed rank change this old is put in by any instance
   std::filesystem::path tlsKey;
   std::filesystem::path tlsCert;
   std::filesystem::path secretsFile;
@@ -26,6 +44,10 @@ struct ServerConfig {
   int requestTimeoutMs = 10'000;  // a whole request, from the first byte (slowloris)
   int idleTimeoutMs = 30'000;     // keep-alive connection without a request
   std::size_t maxHeaderBytes = 8 * 1024;
+  // The load balancers whose connections start with a PROXY protocol
+  // header (HAProxy send-proxy-v2, nginx stream proxy_protocol); when set,
+  // no other address may connect.
+  std::vector<std::string> proxyProtocolFrom;
   double rateLimitPerSecond = 20;  // per client address; 0 turns the limit off
   double rateLimitBurst = 40;
   std::string logLevel = "info";

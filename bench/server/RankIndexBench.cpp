@@ -11,6 +11,7 @@
 #include <random>
 #include <vector>
 
+#include "bench/server/Percentiles.h"
 #include "server/rank/MemoryRankIndex.h"
 
 namespace server {
@@ -41,23 +42,6 @@ MemoryRankIndex& IndexOf(std::int64_t n) {
     (void)slot->Load(snapshot);
   }
   return *slot;
-}
-
-template <class Call>
-void WithPercentiles(benchmark::State& state, Call call) {
-  std::vector<double> ns;
-  ns.reserve(1 << 20);
-  for (auto _ : state) {
-    const auto t0 = std::chrono::steady_clock::now();
-    call();
-    const auto t1 = std::chrono::steady_clock::now();
-    if (ns.size() < ns.capacity()) ns.push_back(std::chrono::duration<double, std::nano>(t1 - t0).count());
-  }
-  std::sort(ns.begin(), ns.end());
-  if (!ns.empty()) {
-    state.counters["p50_ns"] = ns[ns.size() / 2];
-    state.counters["p99_ns"] = ns[ns.size() * 99 / 100];
-  }
 }
 
 void BM_RankOfScore(benchmark::State& state) {

@@ -17,16 +17,27 @@ void HandleGetLeaderboardRanks(EndpointServices& services, const EndpointRequest
     if (!found) return reply(StorageTrouble(found.error()));
     user = std::move(found).value();
   }
-  auto rank = [&](const std::optional<double>& score) -> std::optional<std::string> {
-    if (!score || !user.found || user.banned || !user.Holds(*score)) return std::string("-1");
-    auto r = services.ranks.RankOf(*score);
-    if (!r) return std::nullopt;
-    return protocol::FormatInt(r.value());
+  auto held = [&](const std::optional<double>& score) {
+    return score && user.found && !user.banned && user.Holds(*score);
   };
-  const auto first = rank(newScore);
-  const auto second = rank(highScore);
-  if (!first || !second) return reply(StorageTrouble("rank index unavailable"));
-  reply(Text(*first + "\t" + *second));
+  // Both ranks in one call: one round trip to a shared rank index.
+  std::vector<double> asked;
+  for (const auto& score : {newScore, highScore}) {
+    if (held(score)) asked.push_back(*score);
+  }
+  std::vector<std::int64_t> ranks;
+  if (!asked.empty()) {
+    auto r = services.ranks.RanksOf(asked);
+    if (!r) return reply(StorageTrouble("rank index unavailable"));
+    ranks = std::move(r).value();
+  }
+  std::size_t next = 0;
+  auto text = [&](const std::optional<double>& score) {
+    return held(score) ? protocol::FormatInt(ranks[next++]) : std::string("-1");
+  };
+  const std::string first = text(newScore);
+  const std::string second = text(highScore);
+  reply(Text(first + "\t" + second));
 }
 
 }  // namespace server

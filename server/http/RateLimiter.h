@@ -27,7 +27,13 @@ class RateLimiter {
 
   // perSecond <= 0 allows everything.
   RateLimiter(double perSecond, double burst, std::size_t maxTracked = 65536);
-  Verdict Take(std::string_view address, Millis nowMs);
+  virtual ~RateLimiter() = default;
+  // Overridden by a limiter whose buckets several instances share.
+  virtual Verdict Take(std::string_view address, Millis nowMs);
+
+ protected:
+  double perSecond() const { return perSecond_; }
+  double burst() const { return burst_; }
 
  private:
   struct Bucket {

@@ -7,11 +7,13 @@
 #include <boost/beast/http.hpp>
 #include <boost/beast/ssl.hpp>
 
+#include <algorithm>
 #include <optional>
 #include <string>
 
 #include "server/ServerLog.h"
 #include "server/http/Listener.h"
+#include "server/http/ProxyProtocol.h"
 
 namespace server {
 namespace {
@@ -34,6 +36,9 @@ class Session : public std::enable_shared_from_this<Session> {
     beast::error_code ec;
     const auto remote = beast::get_lowest_layer(stream_).socket().remote_endpoint(ec);
     client_ = ec ? std::string("unknown") : remote.address().to_string();
+    if (!ec) peer_ = remote.address();
+    // A dual-stack listener sees IPv4 proxies as ::ffff:a.b.c.d.
+    if (peer_.is_v6() && peer_.to_v6().is_v4_mapped()) peer_ = net::ip::make_address_v4(net::ip::v4_mapped, peer_.to_v6());
   }
 
   ~Session() {
@@ -42,7 +47,15 @@ class Session : public std::enable_shared_from_this<Session> {
 
   void Run() {
     id_ = listener_->Register(shared_from_this());
-    net::dispatch(stream_.get_executor(), [self = shared_from_this()] { self->Handshake(); });
+    net::dispatch(stream_.get_executor(), [self = shared_from_this()] {
+      const auto& proxies = self->listener_->limits().proxies;
+      if (proxies.empty()) return self->Handshake();
+      if (std::find(proxies.begin(), proxies.end(), self->peer_) == proxies.end()) {
+        LogWarning("closing a connection from " + self->client_ + ", which is not a configured proxy");
+        return self->Close();
+      }
+      self->ReadProxyHeader();
+    });
   }
 
   // From the listener on shutdown, on any thread.
@@ -68,6 +81,37 @@ class Session : public std::enable_shared_from_this<Session> {
                               if (ec) return self->Close();
                               self->WaitForRequest(true);
                             });
+  }
+
+  // The PROXY header before the TLS bytes; what was read past it is the
+  // start of the handshake. Under the same deadline as the handshake.
+  void ReadProxyHeader() {
+    state_ = State::kHandshake;
+    Lowest().expires_after(listener_->limits().requestTimeout);
+    const std::size_t have = proxyBytes_.size();
+    proxyBytes_.resize(kMaxProxyHeader);
+    Lowest().async_read_some(
+        net::buffer(proxyBytes_.data() + have, kMaxProxyHeader - have),
+        [self = shared_from_this(), have](beast::error_code ec, std::size_t n) {
+          if (ec) return self->Close();
+          self->proxyBytes_.resize(have + n);
+          const ProxyHeader header = ParseProxyHeader(self->proxyBytes_);
+          if (header.status == ProxyHeader::Status::kIncomplete && self->proxyBytes_.size() < kMaxProxyHeader) {
+            return self->ReadProxyHeader();
+          }
+          if (header.status != ProxyHeader::Status::kComplete) {
+            LogWarning("closing a connection from proxy " + self->client_ + " without a valid PROXY header");
+            return self->Close();
+          }
+          if (header.client) self->client_ = *header.client;
+          self->proxyBytes_.erase(0, header.length);
+          self->stream_.async_handshake(net::ssl::stream_base::server, net::buffer(self->proxyBytes_),
+                                        [self](beast::error_code ec2, std::size_t) {
+                                          if (ec2) return self->Close();
+                                          self->proxyBytes_.clear();
+                                          self->WaitForRequest(true);
+                                        });
+        });
   }
 
   void WaitForRequest(bool first) {
@@ -160,6 +204,8 @@ class Session : public std::enable_shared_from_this<Session> {
   beast::ssl_stream<beast::tcp_stream> stream_;
   std::shared_ptr<Listener> listener_;
   std::string client_;
+  boost::asio::ip::address peer_;
+  std::string proxyBytes_;
   std::uint64_t id_ = 0;
   beast::flat_buffer buffer_;
   std::optional<http::request_parser<http::empty_body>> parser_;

@@ -41,6 +41,17 @@ class RankIndex {
 
   virtual engine::Result<std::int64_t> Count() const = 0;
   virtual engine::Result<std::int64_t> RankOf(double score) const = 0;
+  // The ranks of several scores of the same moment (the two of a rank
+  // request); an index in a shared service answers them in one round trip.
+  virtual engine::Result<std::vector<std::int64_t>> RanksOf(const std::vector<double>& scores) const {
+    std::vector<std::int64_t> ranks;
+    for (double s : scores) {
+      auto r = RankOf(s);
+      if (!r) return engine::Result<std::vector<std::int64_t>>::Error(r.error());
+      ranks.push_back(r.value());
+    }
+    return engine::Result<std::vector<std::int64_t>>::Ok(std::move(ranks));
+  }
   // Up to `count` rows from 0-based position `offset`, with the total of the
   // same moment.
   virtual engine::Result<LeaderboardPage> Page(std::int64_t offset, int count) const = 0;

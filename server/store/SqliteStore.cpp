@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "server/store/Migrations.h"
+#include "server/store/UnlockText.h"
 
 namespace server {
 namespace {
@@ -86,16 +87,6 @@ void RecordEvent(Connection& db, std::int64_t kind, std::optional<UserId> user) 
     s.BindNull(2);
   }
   s.Run();
-}
-
-std::string UnlockText(const BackupRecord& record) {
-  std::string text(record.unlocks.size(), '0');
-  for (std::size_t i = 0; i < record.unlocks.size(); ++i) text[i] = record.unlocks[i] ? '1' : '0';
-  return text;
-}
-
-void ReadUnlocks(const std::string& text, BackupRecord& record) {
-  for (std::size_t i = 0; i < record.unlocks.size(); ++i) record.unlocks[i] = i < text.size() && text[i] == '1';
 }
 
 }  // namespace

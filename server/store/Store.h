@@ -43,13 +43,28 @@ struct KeptScore {
   bool operator==(const KeptScore&) const = default;
 };
 
+// A user's whole leaderboard state right after a commit, stamped with a
+// version that grows with every change of that user. A rank index shared by
+// several server instances applies whole states and keeps the newest
+// version of each user, so changes that reach it late, twice or out of
+// order still leave it right. Stores for a single process leave it out.
+struct UserStanding {
+  UserId user = 0;
+  std::int64_t version = 0;
+  std::string name;
+  bool banned = false;            // then none of its scores is on the leaderboard
+  std::vector<KeptScore> scores;  // every kept score of the user
+  bool operator==(const UserStanding&) const = default;
+};
+
 // What one commit changed on the leaderboard. A moved score (an import
 // merge) is removed under its old user and added under its new one.
 struct LeaderboardChange {
   std::vector<KeptScore> removed;
   std::vector<KeptScore> added;
   std::vector<std::pair<UserId, std::string>> names;  // users whose shown name is new
-  bool Empty() const { return removed.empty() && added.empty() && names.empty(); }
+  std::vector<UserStanding> standings;                // the same change as whole states, when the store versions them
+  bool Empty() const { return removed.empty() && added.empty() && names.empty() && standings.empty(); }
 };
 
 // The player's progress as a backup carries it.
@@ -140,6 +155,7 @@ struct UserLeaderboard {
   bool banned = false;
   std::string name;
   std::vector<KeptScore> scores;
+  std::int64_t version = 0;  // the UserStanding version, 0 from stores that keep none
 };
 
 // Changes made outside the server process (admin commands) that the running

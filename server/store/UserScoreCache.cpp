@@ -11,6 +11,7 @@ std::string UserScoreCache::Key(std::string_view name) {
 }
 
 StoreResult<UserScores> UserScoreCache::Find(Store& store, std::string_view name) {
+  if (capacity_ == 0) return store.FindUserScores(name);
   const std::string key = Key(name);
   std::uint64_t generation = 0;
   {

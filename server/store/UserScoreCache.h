@@ -22,6 +22,8 @@ namespace server {
 
 class UserScoreCache {
  public:
+  // Capacity 0 caches nothing: every Find reads the store (several
+  // instances, where another instance's commit cannot invalidate this one).
   explicit UserScoreCache(std::size_t capacity = 200'000) : capacity_(capacity) {}
 
   // The user's scores, from the cache or the store. Unknown users are not

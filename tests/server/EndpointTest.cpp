@@ -13,7 +13,8 @@
 namespace servertest {
 namespace {
 
-using EndpointTest = LiveServer;
+// Each case runs on both back ends: SQLite, and PostgreSQL with Redis.
+class EndpointTest : public BackendServer {};
 
 std::vector<std::string> Lines(const std::string& body) {
   std::vector<std::string> lines;
@@ -25,7 +26,7 @@ std::vector<std::string> Lines(const std::string& body) {
 // Every request of these tests goes the game's way (its URL builder, its
 // compiled-in secrets, its HTTP client with the pinned key): a game built
 // from this tree uploads to a server configured from the same tree.
-TEST_F(EndpointTest, TheGameOfThisTreeUploadsAScoreWithItsPinnedKey) {
+TEST_P(EndpointTest, TheGameOfThisTreeUploadsAScoreWithItsPinnedKey) {
   ASSERT_EQ(game->UserName("firstgame1"), "1");
   EXPECT_EQ(game->Upload("firstgame1", 1500), "1");
   EXPECT_EQ(game->Ranks(1500, 1500, "firstgame1"), "1\t1");
@@ -39,7 +40,7 @@ TEST_F(EndpointTest, TheGameOfThisTreeUploadsAScoreWithItsPinnedKey) {
   EXPECT_TRUE(wrongPin.value().error) << "another key than the server's is refused";
 }
 
-TEST_F(EndpointTest, UsernamesAreUniqueIgnoringCaseAndRenamedEverySevenDays) {
+TEST_P(EndpointTest, UsernamesAreUniqueIgnoringCaseAndRenamedEverySevenDays) {
   EXPECT_EQ(game->UserName("CatFan99"), "1");
   EXPECT_EQ(game->UserName("catfan99"), "-2") << "taken, in any letter case";
   EXPECT_EQ(game->UserName("CATFAN99", "SomeoneElse1"), "-2") << "an unregistered old name creates";
@@ -63,7 +64,7 @@ TEST_F(EndpointTest, UsernamesAreUniqueIgnoringCaseAndRenamedEverySevenDays) {
   EXPECT_EQ(game->UserName("TabbyCat9", "TabbyCat8"), "-4");
 }
 
-TEST_F(EndpointTest, EachUserKeepsItsTenBestScores) {
+TEST_P(EndpointTest, EachUserKeepsItsTenBestScores) {
   ASSERT_EQ(game->UserName("tabbycat"), "1");
   for (int i = 1; i <= 10; ++i) EXPECT_EQ(game->Upload("tabbycat", i * 100), "1") << i;
   EXPECT_EQ(game->Upload("tabbycat", 50), "-1") << "an eleventh, lower score";
@@ -79,7 +80,7 @@ TEST_F(EndpointTest, EachUserKeepsItsTenBestScores) {
   }
 }
 
-TEST_F(EndpointTest, RanksCountOnlyHigherScoresSoTiesShareARank) {
+TEST_P(EndpointTest, RanksCountOnlyHigherScoresSoTiesShareARank) {
   for (const char* n : {"aaaaaa1", "bbbbbb2", "cccccc3"}) ASSERT_EQ(game->UserName(n), "1");
   ASSERT_EQ(game->Upload("aaaaaa1", 900), "1");
   ASSERT_EQ(game->Upload("bbbbbb2", 500), "1");
@@ -95,7 +96,7 @@ TEST_F(EndpointTest, RanksCountOnlyHigherScoresSoTiesShareARank) {
   EXPECT_EQ(game->Ranks(500, 500, "bad_name"), "-1\t-1");
 }
 
-TEST_F(EndpointTest, PagesOfTenAndElevenInScoreThenTimeOrder) {
+TEST_P(EndpointTest, PagesOfTenAndElevenInScoreThenTimeOrder) {
   ASSERT_EQ(game->UserName("pagecat1"), "1");
   ASSERT_EQ(game->UserName("pagecat2"), "1");
   for (int i = 0; i < 10; ++i) {
@@ -122,7 +123,7 @@ TEST_F(EndpointTest, PagesOfTenAndElevenInScoreThenTimeOrder) {
   }
 }
 
-TEST_F(EndpointTest, ARenameCarriesTheKeptScores) {
+TEST_P(EndpointTest, ARenameCarriesTheKeptScores) {
   ASSERT_EQ(game->UserName("oldname1"), "1");
   ASSERT_EQ(game->Upload("oldname1", 4200), "1");
   ASSERT_EQ(game->UserName("NewName1", "oldname1"), "1");
@@ -132,7 +133,7 @@ TEST_F(EndpointTest, ARenameCarriesTheKeptScores) {
   EXPECT_EQ(game->Upload("oldname1", 1), "error");
 }
 
-TEST_F(EndpointTest, ExportsGiveOneTimeCodesForTwentyFourHours) {
+TEST_P(EndpointTest, ExportsGiveOneTimeCodesForTwentyFourHours) {
   ASSERT_EQ(game->UserName("backupcat"), "1");
   Record r;
   r.terms = "-1";
@@ -184,7 +185,7 @@ TEST_F(EndpointTest, ExportsGiveOneTimeCodesForTwentyFourHours) {
   EXPECT_EQ(game->Export("backupcat", r), "-2");
 }
 
-TEST_F(EndpointTest, ImportFromAnotherAccountMergesTheTenBest) {
+TEST_P(EndpointTest, ImportFromAnotherAccountMergesTheTenBest) {
   ASSERT_EQ(game->UserName("mainacct"), "1");
   ASSERT_EQ(game->UserName("phoneacct"), "1");
   for (int s : {100, 200, 300, 400, 500, 600}) ASSERT_EQ(game->Upload("mainacct", s), "1");
@@ -205,7 +206,7 @@ TEST_F(EndpointTest, ImportFromAnotherAccountMergesTheTenBest) {
   EXPECT_EQ(game->RankOne(950, "phoneacct"), "-1") << "moved, not copied";
 }
 
-TEST_F(EndpointTest, TreatCodesRedeemOncePerPlayerWithinUsesAndDates) {
+TEST_P(EndpointTest, TreatCodesRedeemOncePerPlayerWithinUsesAndDates) {
   const auto made = server.Admin({"treat-code", "create", "--amount", "250", "--uses", "2"});
   ASSERT_EQ(made.exitCode, 0) << made.err;
   const std::string code = made.out.substr(0, 12);
@@ -237,7 +238,7 @@ TEST_F(EndpointTest, TreatCodesRedeemOncePerPlayerWithinUsesAndDates) {
   EXPECT_NE(list.out.find("expired"), std::string::npos) << list.out;
 }
 
-TEST_F(EndpointTest, RefusedRequestsAre403AndUnknownOnes404) {
+TEST_P(EndpointTest, RefusedRequestsAre403AndUnknownOnes404) {
   ASSERT_EQ(game->UserName("tabbycat"), "1");
   ServerClient& client = game->client();
   const std::string good = client.Query(Endpoint::kUpdateScore, {"tabbycat", "100"});
@@ -266,7 +267,7 @@ TEST_F(EndpointTest, RefusedRequestsAre403AndUnknownOnes404) {
   EXPECT_EQ(Shown(client.Get("/Lunadrift/getVersion.php")), "1.0") << "with or without the \"?\"";
 }
 
-TEST_F(EndpointTest, AdminCommandsReachTheRunningServer) {
+TEST_P(EndpointTest, AdminCommandsReachTheRunningServer) {
   ASSERT_EQ(game->UserName("cheater99"), "1");
   ASSERT_EQ(game->UserName("honest99"), "1");
   ASSERT_EQ(game->Upload("cheater99", 999999), "1");
@@ -296,7 +297,7 @@ TEST_F(EndpointTest, AdminCommandsReachTheRunningServer) {
   EXPECT_EQ(server.Admin({"frobnicate"}).exitCode, 2);
 }
 
-TEST_F(EndpointTest, ARestartKeepsEverything) {
+TEST_P(EndpointTest, ARestartKeepsEverything) {
   ASSERT_EQ(game->UserName("keepcat1"), "1");
   ASSERT_EQ(game->Upload("keepcat1", 777), "1");
   const std::string code = game->Export("keepcat1");
@@ -312,6 +313,9 @@ TEST_F(EndpointTest, ARestartKeepsEverything) {
   EXPECT_EQ(game->Version(), "2.5");
   EXPECT_EQ(game->Import("keepcat1", "", code).substr(0, 2), "1\n");
 }
+
+INSTANTIATE_TEST_SUITE_P(Backends, EndpointTest, ::testing::Values(Backend::kSqlite, Backend::kPostgres),
+                         testsupport::BackendName);
 
 class StorageTroubleTest : public LiveServer {
  protected:

@@ -14,12 +14,15 @@
 #include <vector>
 
 #include "protocol/TextForms.h"
+#include "tests/support/BackendServices.h"
 #include "tests/support/ServerClient.h"
 #include "tests/support/ServerProcess.h"
 
 namespace servertest {
 
 using protocol::Endpoint;
+using testsupport::Backend;
+using testsupport::BackendServices;
 using testsupport::HttpAnswer;
 using testsupport::ServerClient;
 using testsupport::ServerProcess;
@@ -106,6 +109,25 @@ class LiveServer : public ::testing::Test {
 
   ServerProcess server;
   std::unique_ptr<Game> game;
+};
+
+// The services of the back end a BackendServer runs on, made before the
+// server's config is written.
+struct BackendHolder {
+  explicit BackendHolder(Backend backend) : services(backend) {}
+  BackendServices services;
+};
+
+// LiveServer on each back end: TEST_P tests instantiated with
+// ::testing::Values(Backend::kSqlite, Backend::kPostgres).
+class BackendServer : public ::testing::WithParamInterface<Backend>, protected BackendHolder, public LiveServer {
+ protected:
+  explicit BackendServer(std::map<std::string, std::string> settings = {})
+      : BackendHolder(GetParam()), LiveServer(services.Settings(std::move(settings))) {}
+  void SetUp() override {
+    ASSERT_TRUE(services.ok()) << services.log();
+    LiveServer::SetUp();
+  }
 };
 
 }  // namespace servertest

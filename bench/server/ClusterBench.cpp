@@ -1,0 +1,285 @@
+// Load runs of the score server on its two back ends, on loopback, with
+// services of its own (a PostgreSQL cluster with fsync, a redis-server, the
+// server instances), bounded in time:
+//
+//   scale:     rank and page latency (one client, so no queueing) on boards
+//              of each size, the one-process server (SQLite, in-memory index)
+//              against one instance on PostgreSQL and Redis;
+//   instances: requests per second of 256 keep-alive clients with 1, 2 and 4
+//              instances on one PostgreSQL and Redis, each instance pinned
+//              to two cores of its own, for ranks, pages and the mixed load.
+//
+//   lunadrift-server-cluster-bench [--sizes 10000,1000000] [--seconds 10] [--board 1000000]
+//                                  [--instances 1,2,4] [--threads 4] [--part scale|instances|all]
+//
+// One line of figures a run, as the load tests print them.
+#include <sched.h>
+#include <sqlite3.h>
+
+#include <pqxx/pqxx>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <random>
+#include <sstream>
+#include <thread>
+
+#include "server/rank/RankSync.h"
+#include "server/rank/RedisRankIndex.h"
+#include "server/store/PostgresStore.h"
+#include "server/store/SqliteStore.h"
+#include "tests/support/BackendServices.h"
+#include "tests/support/LoadDriver.h"
+#include "tests/support/ServerProcess.h"
+
+namespace {
+
+using testsupport::Backend;
+using testsupport::BackendServices;
+using testsupport::LoadFigures;
+using testsupport::ServerProcess;
+
+struct Options {
+  std::vector<long long> sizes = {10'000, 1'000'000};
+  double seconds = 10;
+  long long board = 1'000'000;
+  std::vector<int> instances = {1, 2, 4};
+  std::string part = "all";
+  int threads = 4;  // I/O threads of each instance
+};
+
+// The same board for both back ends: ten kept scores a user, exponential
+// scores (many low, few high, ties), times over a year.
+struct BoardRow {
+  long long user;
+  double score;
+  long long reached;
+};
+template <class Fn>
+void ForEachRow(long long n, Fn fn) {
+  std::mt19937_64 rng(7);
+  std::exponential_distribution<double> score(1.0 / 2000.0);
+  const long long users = std::max(1LL, n / 10);
+  for (long long i = 0; i < n; ++i) fn(BoardRow{i % users + 1, std::floor(score(rng)), static_cast<long long>(rng() % 31'536'000'000)});
+}
+long long Users(long long n) { return std::max(1LL, n / 10); }
+
+bool FillSqlite(const std::filesystem::path& path, long long n) {
+  // The schema is the store's own.
+  if (!server::SqliteStore::Open({path, 5000, server::StoreRules{}})) return false;
+  sqlite3* db = nullptr;
+  if (sqlite3_open(path.c_str(), &db) != SQLITE_OK) return false;
+  sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+  sqlite3_stmt* user = nullptr;
+  sqlite3_prepare_v2(db, "INSERT INTO users(id, name, created_ms) VALUES (?1, ?2, 0)", -1, &user, nullptr);
+  for (long long u = 1; u <= Users(n); ++u) {
+    const std::string name = "player" + std::to_string(u);
+    sqlite3_bind_int64(user, 1, u);
+    sqlite3_bind_text(user, 2, name.c_str(), -1, SQLITE_TRANSIENT);
+    sqlite3_step(user);
+    sqlite3_reset(user);
+  }
+  sqlite3_finalize(user);
+  sqlite3_stmt* score = nullptr;
+  sqlite3_prepare_v2(db, "INSERT INTO scores(user_id, score, reached_ms) VALUES (?1, ?2, ?3)", -1, &score, nullptr);
+  ForEachRow(n, [&](const BoardRow& r) {
+    sqlite3_bind_int64(score, 1, r.user);
+    sqlite3_bind_double(score, 2, r.score);
+    sqlite3_bind_int64(score, 3, r.reached);
+    sqlite3_step(score);
+    sqlite3_reset(score);
+  });
+  sqlite3_finalize(score);
+  const bool ok = sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
+  sqlite3_close(db);
+  return ok;
+}
+
+server::PostgresStoreOptions StoreOptions(BackendServices& services) {
+  server::PostgresStoreOptions options;
+  options.pool.conninfo = services.postgres()->conninfo();
+  options.pool.password = testsupport::ReadText(services.postgres()->passwordFile());
+  options.pool.password.erase(options.pool.password.find_last_not_of('\n') + 1);
+  options.pool.size = 4;
+  options.pool.timeoutMs = 600'000;  // the bulk load below
+  return options;
+}
+
+// The board through COPY, then every user's standing version, and the shared
+// rank set rebuilt from it the way an instance does.
+bool FillPostgres(BackendServices& services, long long n) {
+  auto store = server::PostgresStore::Open(StoreOptions(services));
+  if (!store) {
+    std::fprintf(stderr, "%s\n", store.error().c_str());
+    return false;
+  }
+  try {
+    pqxx::connection conn(services.postgres()->FullConninfo());
+    {
+      pqxx::work tx(conn);
+      pqxx::stream_to users(tx, "users", std::vector<std::string>{"id", "name", "created_ms", "lb_version"});
+      for (long long u = 1; u <= Users(n); ++u) users << std::make_tuple(u, "player" + std::to_string(u), 0, u);
+      users.complete();
+      pqxx::stream_to scores(tx, "scores", std::vector<std::string>{"user_id", "score", "reached_ms"});
+      ForEachRow(n, [&](const BoardRow& r) { scores << std::make_tuple(r.user, r.score, r.reached); });
+      scores.complete();
+      tx.exec("SELECT setval('leaderboard_versions', (SELECT max(id) FROM users))");
+      tx.exec("SELECT setval(pg_get_serial_sequence('users', 'id'), (SELECT max(id) FROM users))");
+      tx.commit();
+    }
+    pqxx::nontransaction(conn).exec("VACUUM ANALYZE");
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "filling PostgreSQL: %s\n", e.what());
+    return false;
+  }
+  server::redis::Options redisOptions;
+  redisOptions.address = services.redis()->address();
+  redisOptions.password = services.redis()->password();
+  redisOptions.timeoutMs = 60'000;
+  server::redis::Pool pool(redisOptions);
+  server::RedisRankIndex index(pool, "lunadrift");
+  server::RankSync sync(*store.value(), index, server::RankSyncOptions{});
+  return sync.CheckNow();
+}
+
+// Every thread of `pid` on `cpus` (its threads exist once it listens).
+void Pin(pid_t pid, const std::vector<int>& cpus) {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  for (int c : cpus) CPU_SET(c, &set);
+  for (const auto& task : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task")) {
+    sched_setaffinity(std::stoi(task.path().filename().string()), sizeof set, &set);
+  }
+}
+
+std::vector<int> Cpus(int from, int count) {
+  std::vector<int> cpus;
+  for (int i = 0; i < count; ++i) cpus.push_back(from + i);
+  return cpus;
+}
+
+LoadFigures Run(const std::vector<int>& ports, const std::string& mode, int clients, double seconds,
+                const std::string& prefix) {
+  testsupport::LoadOptions load;
+  load.ports = ports;
+  load.mode = mode;
+  load.clients = clients;
+  load.seconds = seconds;
+  load.secretsFile = ServerProcess::SecretsPath();
+  load.certificate = ServerProcess::CertificatePath();
+  load.userPrefix = prefix;
+  return testsupport::RunLoad(load);
+}
+
+std::map<std::string, std::string> ServerSettings(int threads) {
+  return {{"threads", std::to_string(threads)},
+          {"max_connections", "4096"},
+          {"log_level", "warning"},
+          {"postgres_pool_size", "8"}};
+}
+
+void Scale(const Options& o) {
+  for (long long n : o.sizes) {
+    for (Backend backend : {Backend::kSqlite, Backend::kPostgres}) {
+      BackendServices services(backend, testsupport::PostgresServer::Options{true, 300});
+      if (!services.ok()) {
+        std::fprintf(stderr, "services: %s\n", services.log().c_str());
+        return;
+      }
+      ServerProcess server(services.Settings(ServerSettings(o.threads)));
+      const auto t0 = std::chrono::steady_clock::now();
+      const bool filled = backend == Backend::kSqlite ? FillSqlite(server.database(), n) : FillPostgres(services, n);
+      if (!filled || !server.Start()) {
+        std::fprintf(stderr, "cannot fill or start: %s\n", server.log().c_str());
+        return;
+      }
+      const double loadS = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+      const std::string name = std::string(backend == Backend::kSqlite ? "sqlite+memory" : "postgres+redis") +
+                               ", " + std::to_string(n) + " kept scores";
+      std::printf("# %s ready in %.0f s\n", name.c_str(), loadS);
+      std::fflush(stdout);
+      for (const char* mode : {"ranks", "page"}) {
+        const LoadFigures f = Run({server.port()}, mode, 1, o.seconds, "scalecat");
+        testsupport::RecordFigures(f.Line(name + ", " + mode + ", 1 client"));
+      }
+    }
+  }
+}
+
+void Instances(const Options& o) {
+  const unsigned cores = std::thread::hardware_concurrency();
+  const int most = *std::max_element(o.instances.begin(), o.instances.end());
+  if (cores < static_cast<unsigned>(2 * most + 4)) {
+    std::fprintf(stderr, "instances: %u cores are too few to pin %d instances to two cores each\n", cores, most);
+    return;
+  }
+  BackendServices services(Backend::kPostgres, testsupport::PostgresServer::Options{true, 300});
+  if (!services.ok() || !FillPostgres(services, o.board)) {
+    std::fprintf(stderr, "services: %s\n", services.log().c_str());
+    return;
+  }
+  // Instances on cores 0.., the clients (this process) on the last cores,
+  // PostgreSQL and Redis wherever the scheduler puts them in between.
+  const int clientCores = 4;
+  cpu_set_t mine;
+  CPU_ZERO(&mine);
+  for (int c = static_cast<int>(cores) - clientCores; c < static_cast<int>(cores); ++c) CPU_SET(c, &mine);
+  sched_setaffinity(0, sizeof mine, &mine);
+  std::vector<std::unique_ptr<ServerProcess>> running;
+  auto settings = services.Settings(ServerSettings(o.threads));
+  for (int count : o.instances) {
+    while (static_cast<int>(running.size()) < count) {
+      auto s = settings;
+      if (!running.empty()) s["clock_file"] = (running.front()->dir() / "clock").string();
+      running.push_back(std::make_unique<ServerProcess>(s));
+      if (!running.back()->Start()) {
+        std::fprintf(stderr, "cannot start an instance: %s\n", running.back()->log().c_str());
+        return;
+      }
+      Pin(running.back()->pid(), Cpus(2 * (static_cast<int>(running.size()) - 1), 2));
+    }
+    std::vector<int> ports;
+    for (auto& r : running) ports.push_back(r->port());
+    const std::string name = "postgres+redis, " + std::to_string(count) + " instance" + (count > 1 ? "s" : "") +
+                             " (2 cores each), " + std::to_string(o.board) + " kept scores";
+    for (const char* mode : {"ranks", "page", "mixed"}) {
+      const LoadFigures f = Run(ports, mode, 256, o.seconds, std::string("inst") + std::to_string(count) + mode[0]);
+      testsupport::RecordFigures(f.Line(name + ", " + mode + ", 256 clients"));
+    }
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options o;
+  auto list = [](const char* text, auto& out) {
+    out.clear();
+    std::stringstream in(text);
+    for (std::string item; std::getline(in, item, ',');) out.push_back(std::stoll(item));
+  };
+  for (int i = 1; i + 1 < argc; i += 2) {
+    const std::string key = argv[i];
+    if (key == "--sizes") {
+      list(argv[i + 1], o.sizes);
+    } else if (key == "--instances") {
+      list(argv[i + 1], o.instances);
+    } else if (key == "--seconds") {
+      o.seconds = std::clamp(std::stod(argv[i + 1]), 1.0, 600.0);  // bounded, whatever was asked
+    } else if (key == "--board") {
+      o.board = std::stoll(argv[i + 1]);
+    } else if (key == "--threads") {
+      o.threads = std::clamp(std::stoi(argv[i + 1]), 1, 64);
+    } else if (key == "--part") {
+      o.part = argv[i + 1];
+    } else {
+      std::fprintf(stderr, "unknown option %s\n", key.c_str());
+      return 2;
+    }
+  }
+  if (o.part == "scale" || o.part == "all") Scale(o);
+  if (o.part == "instances" || o.part == "all") Instances(o);
+  return 0;
+}

@@ -1,0 +1,709 @@
+#include "server/store/PostgresStore.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <random>
+#include <stdexcept>
+#include <thread>
+#include <utility>
+
+#include "server/store/PostgresMigrations.h"
+#include "server/store/UnlockText.h"
+
+namespace server {
+namespace {
+
+enum AdminEventKind : int { kEventUser = 0, kEventVersion = 1 };
+// Several statements that must see one moment.
+using Snapshot = pqxx::transaction<pqxx::repeatable_read, pqxx::read_only>;
+constexpr int kExportCodeAttempts = 8;
+constexpr int kAttempts = 5;  // a transaction that lost a race runs again this often at most
+
+// Every statement the store runs, prepared on each pooled connection.
+const std::vector<pg::StatementText>& Statements() {
+  static const std::vector<pg::StatementText> statements = {
+      {"find_user", "SELECT id, name, banned, renamed_ms, last_export_ms FROM users WHERE lower(name) = lower($1)"},
+      {"lock_user",
+       "SELECT id, name, banned, renamed_ms, last_export_ms FROM users WHERE lower(name) = lower($1) FOR UPDATE"},
+      // Two users locked in id order, so two merges of the same pair the
+      // other way round cannot deadlock.
+      {"lock_users",
+       "SELECT id, name, banned, renamed_ms, last_export_ms FROM users "
+       "WHERE lower(name) = lower($1) OR lower(name) = lower($2) ORDER BY id FOR UPDATE"},
+      {"user_by_id", "SELECT name, banned, lb_version FROM users WHERE id = $1"},
+      {"kept_scores", "SELECT id, score, reached_ms FROM scores WHERE user_id = $1 ORDER BY score DESC, reached_ms, id"},
+      {"insert_user", "INSERT INTO users(name, created_ms) VALUES ($1, $2) ON CONFLICT DO NOTHING RETURNING id"},
+      {"rename_user", "UPDATE users SET name = $1, renamed_ms = $2 WHERE id = $3"},
+      {"insert_score", "INSERT INTO scores(user_id, score, reached_ms) VALUES ($1, $2, $3) RETURNING id"},
+      {"delete_scores", "DELETE FROM scores WHERE id = ANY($1::bigint[])"},
+      {"bump_version",
+       "WITH v AS (UPDATE users SET lb_version = nextval('leaderboard_versions') WHERE id = $1 "
+       "RETURNING id, lb_version) INSERT INTO rank_outbox(user_id, version) SELECT id, lb_version FROM v "
+       "RETURNING version"},
+      {"find_user_scores",
+       "SELECT u.id, u.banned, s.score FROM users u LEFT JOIN scores s ON s.user_id = u.id "
+       "WHERE lower(u.name) = lower($1)"},
+      {"insert_export",
+       "INSERT INTO exports(user_id, code, created_ms, version, terms_agree, high_score, treats, about_reward, "
+       "unlocks) VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9) ON CONFLICT (code) DO NOTHING RETURNING id"},
+      {"set_last_export", "UPDATE users SET last_export_ms = $1 WHERE id = $2"},
+      {"upsert_backup",
+       "INSERT INTO automatic_backups(user_id, created_ms, version, terms_agree, high_score, treats, about_reward, "
+       "unlocks) VALUES ($1, $2, $3, $4, $5, $6, $7, $8) ON CONFLICT (user_id) DO UPDATE SET "
+       "created_ms = excluded.created_ms, version = excluded.version, terms_agree = excluded.terms_agree, "
+       "high_score = excluded.high_score, treats = excluded.treats, about_reward = excluded.about_reward, "
+       "unlocks = excluded.unlocks"},
+      // Claiming the code is the check: of two imports racing for one code,
+      // the second waits for the first's row lock, finds used_ms set and
+      // claims nothing. Codes compare as bytes (case-sensitive).
+      {"claim_export",
+       "UPDATE exports SET used_ms = $1 WHERE code = $2 AND user_id = $3 AND used_ms IS NULL AND created_ms > $4 "
+       "RETURNING version, terms_agree, high_score, treats, about_reward, unlocks"},
+      {"move_scores", "UPDATE scores SET user_id = $1 WHERE user_id = $2"},
+      {"backup_high_score", "SELECT high_score FROM automatic_backups WHERE user_id = $1"},
+      {"lock_treat_code",
+       "SELECT code, amount, max_uses, uses, expires_ms FROM treat_codes WHERE lower(code) = lower($1) FOR UPDATE"},
+      {"insert_redemption",
+       "INSERT INTO treat_redemptions(code, redeemer, redeemed_ms) VALUES ($1, $2, $3) ON CONFLICT DO NOTHING"},
+      {"use_treat_code", "UPDATE treat_codes SET uses = uses + 1 WHERE code = $1"},
+      {"read_version", "SELECT value FROM settings WHERE key = 'version'"},
+      {"set_version",
+       "INSERT INTO settings(key, value) VALUES ('version', $1) ON CONFLICT (key) DO UPDATE SET value = "
+       "excluded.value"},
+      // Admin events commit one at a time, so a follower reading "after
+      // seq" never skips one that commits late with a lower number.
+      {"lock_events", "SELECT pg_advisory_xact_lock(7201908)"},
+      {"record_event", "INSERT INTO admin_events(kind, user_id) VALUES ($1, $2)"},
+      {"last_event", "SELECT COALESCE(MAX(seq), 0) FROM admin_events"},
+      {"events_after", "SELECT seq, kind, COALESCE(user_id, 0) FROM admin_events WHERE seq > $1 ORDER BY seq"},
+      {"set_banned", "UPDATE users SET banned = $1 WHERE id = $2"},
+      {"create_treat_code",
+       "INSERT INTO treat_codes(code, amount, max_uses, uses, created_ms, expires_ms) VALUES ($1, $2, $3, 0, $4, $5) "
+       "ON CONFLICT DO NOTHING"},
+      {"list_treat_codes",
+       "SELECT code, amount, max_uses, uses, created_ms, expires_ms FROM treat_codes ORDER BY created_ms, code"},
+      {"stats",
+       "SELECT (SELECT COUNT(*) FROM users), (SELECT COUNT(*) FROM users WHERE banned), "
+       "(SELECT COUNT(*) FROM scores), (SELECT COUNT(*) FROM exports) + (SELECT COUNT(*) FROM automatic_backups), "
+       "(SELECT COUNT(*) FROM exports WHERE used_ms IS NULL AND created_ms > $1), (SELECT COUNT(*) FROM treat_codes)"},
+      {"top",
+       "SELECT u.name, s.score FROM scores s JOIN users u ON u.id = s.user_id WHERE NOT u.banned "
+       "ORDER BY s.score DESC, s.reached_ms, s.id LIMIT $1"},
+      {"load_scores",
+       "SELECT s.id, s.user_id, s.score, s.reached_ms FROM scores s JOIN users u ON u.id = s.user_id "
+       "WHERE NOT u.banned ORDER BY s.score DESC, s.reached_ms, s.id"},
+      {"load_names",
+       "SELECT id, name FROM users WHERE NOT banned AND EXISTS (SELECT 1 FROM scores WHERE user_id = users.id)"},
+      {"standings_after",
+       "SELECT u.id, u.lb_version, u.name, u.banned, s.id, s.score, s.reached_ms FROM "
+       "(SELECT id, lb_version, name, banned FROM users WHERE id > $1 AND lb_version > 0 ORDER BY id LIMIT $2) u "
+       "LEFT JOIN scores s ON s.user_id = u.id ORDER BY u.id, s.score DESC, s.reached_ms, s.id"},
+      {"standings_of",
+       "SELECT u.id, u.lb_version, u.name, u.banned, s.id, s.score, s.reached_ms FROM users u "
+       "LEFT JOIN scores s ON s.user_id = u.id WHERE u.id = ANY($1::bigint[]) "
+       "ORDER BY u.id, s.score DESC, s.reached_ms, s.id"},
+      {"unconfirmed_users",
+       "SELECT DISTINCT user_id FROM rank_outbox WHERE created_at < now() - $1::bigint * interval '1 millisecond' "
+       "LIMIT $2"},
+      // Losing a confirmation to a crash only means putting a standing in
+      // once more: it need not wait for the disk.
+      {"async_commit", "SELECT set_config('synchronous_commit', 'off', true)"},
+      {"confirm_standings",
+       "DELETE FROM rank_outbox o USING unnest($1::bigint[], $2::bigint[]) AS c(user_id, version) "
+       "WHERE o.user_id = c.user_id AND o.version <= c.version"},
+      {"newest_standing",
+       "SELECT u.lb_version, EXISTS (SELECT 1 FROM rank_outbox o WHERE o.user_id = u.id AND o.version = "
+       "u.lb_version) FROM users u ORDER BY u.lb_version DESC LIMIT 1"},
+  };
+  return statements;
+}
+
+// The exact text of a double (round-trips through PostgreSQL's float8).
+std::string Real(double value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.17g", value);
+  return text;
+}
+
+std::string IdArray(const std::vector<std::int64_t>& ids) {
+  std::string text = "{";
+  for (std::size_t i = 0; i < ids.size(); ++i) {
+    if (i > 0) text += ',';
+    text += std::to_string(ids[i]);
+  }
+  return text + "}";
+}
+
+struct UserRow {
+  UserId id = 0;
+  std::string name;
+  bool banned = false;
+  std::optional<Millis> renamedMs;
+  std::optional<Millis> lastExportMs;
+};
+
+UserRow ReadUser(const pqxx::row& r) {
+  UserRow row{r[0].as<UserId>(), r[1].as<std::string>(), r[2].as<bool>(), std::nullopt, std::nullopt};
+  if (!r[3].is_null()) row.renamedMs = r[3].as<Millis>();
+  if (!r[4].is_null()) row.lastExportMs = r[4].as<Millis>();
+  return row;
+}
+
+std::optional<UserRow> OneUser(const pqxx::result& r) {
+  if (r.empty()) return std::nullopt;
+  return ReadUser(r[0]);
+}
+
+std::string View(std::string_view text) { return std::string(text); }
+
+std::vector<KeptScore> KeptScoresOf(pqxx::work& tx, UserId user) {
+  std::vector<KeptScore> kept;
+  for (const auto& r : tx.exec_prepared("kept_scores", user)) {
+    kept.push_back(KeptScore{r[0].as<EntryId>(), user, r[1].as<double>(), r[2].as<Millis>()});
+  }
+  return kept;
+}
+
+// Drops the scores of `kept` (in leaderboard order) beyond the best `keep`.
+std::vector<KeptScore> TrimKept(pqxx::work& tx, std::vector<KeptScore>& kept, int keep) {
+  std::vector<KeptScore> gone;
+  if (kept.size() <= static_cast<std::size_t>(keep)) return gone;
+  gone.assign(kept.begin() + keep, kept.end());
+  kept.resize(static_cast<std::size_t>(keep));
+  std::vector<std::int64_t> ids;
+  for (const KeptScore& s : gone) ids.push_back(s.id);
+  tx.exec_prepared("delete_scores", IdArray(ids));
+  return gone;
+}
+
+bool LeaderboardOrder(const KeptScore& a, const KeptScore& b) {
+  if (a.score != b.score) return a.score > b.score;
+  if (a.reachedMs != b.reachedMs) return a.reachedMs < b.reachedMs;
+  return a.id < b.id;
+}
+
+// The user's new standing: the next version, and a row in the outbox until
+// the shared rank index confirms it.
+UserStanding Standing(pqxx::work& tx, UserId user, std::string name, bool banned, std::vector<KeptScore> kept) {
+  const pqxx::result v = tx.exec_prepared("bump_version", user);
+  return UserStanding{user, v[0][0].as<std::int64_t>(), std::move(name), banned, std::move(kept)};
+}
+
+void RecordEvent(pqxx::work& tx, int kind, std::optional<UserId> user) {
+  tx.exec_prepared("lock_events");
+  if (user) {
+    tx.exec_prepared("record_event", kind, *user);
+  } else {
+    tx.exec_prepared("record_event", kind, nullptr);
+  }
+}
+
+// Rows of standings_after / standings_of: one a kept score, a user without
+// any once with NULLs.
+std::vector<UserStanding> ReadStandings(const pqxx::result& rows) {
+  std::vector<UserStanding> standings;
+  for (const auto& r : rows) {
+    const UserId user = r[0].as<UserId>();
+    if (standings.empty() || standings.back().user != user) {
+      standings.push_back(UserStanding{user, r[1].as<std::int64_t>(), r[2].as<std::string>(), r[3].as<bool>(), {}});
+    }
+    if (!r[4].is_null()) {
+      standings.back().scores.push_back(KeptScore{r[4].as<EntryId>(), user, r[5].as<double>(), r[6].as<Millis>()});
+    }
+  }
+  return standings;
+}
+
+// The first line of a libpq message: the reason, not the statement.
+std::string Reason(const std::exception& e) {
+  std::string text = e.what();
+  if (const auto nl = text.find('\n'); nl != std::string::npos) text.resize(nl);
+  return text;
+}
+
+void Backoff(int attempt) {
+  thread_local std::minstd_rand rng(std::random_device{}());
+  const int ms = (1 << attempt) + static_cast<int>(rng() % 5);
+  std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+}  // namespace
+
+PostgresStore::PostgresStore(const PostgresStoreOptions& options)
+    : rules_(options.rules), pool_(options.pool, Statements()) {}
+
+PostgresStore::~PostgresStore() = default;
+
+engine::Result<std::unique_ptr<PostgresStore>> PostgresStore::Open(const PostgresStoreOptions& options) {
+  using R = engine::Result<std::unique_ptr<PostgresStore>>;
+  std::unique_ptr<PostgresStore> store(new PostgresStore(options));
+  try {
+    auto conn = store->pool_.OpenPlain();
+    pg::Migrate(*conn);
+  } catch (const std::exception& e) {
+    return R::Error("PostgreSQL: " + Reason(e));
+  }
+  // Every statement must prepare: a lease proves it before serving.
+  auto lease = store->pool_.Acquire();
+  if (!lease) return R::Error("PostgreSQL: " + lease.error());
+  return R::Ok(std::move(store));
+}
+
+template <class T, class Fn>
+StoreResult<T> PostgresStore::Write(const char* what, Fn&& fn) {
+  std::string failure;
+  bool reconnected = false;
+  for (int attempt = 0; attempt < kAttempts; ++attempt) {
+    auto acquired = pool_.Acquire();
+    if (!acquired) return StoreResult<T>::Error(std::string(what) + ": " + acquired.error());
+    pg::Pool::Lease lease = std::move(acquired).value();
+    try {
+      pqxx::work tx(*lease);
+      T result = fn(tx);
+      tx.commit();
+      return StoreResult<T>::Ok(std::move(result));
+    } catch (const pqxx::in_doubt_error& e) {
+      // The commit was sent but its answer lost: it may have happened, so it
+      // is not tried again.
+      lease.Discard();
+      return StoreResult<T>::Error(std::string(what) + ": commit in doubt: " + Reason(e));
+    } catch (const pqxx::broken_connection& e) {
+      lease.Discard();
+      failure = Reason(e);
+      // A pooled connection that broke while idle (the database restarted):
+      // nothing was committed, so once more on a fresh one.
+      if (reconnected) break;
+      reconnected = true;
+    } catch (const pqxx::transaction_rollback& e) {
+      failure = Reason(e);  // deadlock or serialization failure: all rolled back
+      Backoff(attempt);
+    } catch (const pqxx::unique_violation& e) {
+      failure = Reason(e);  // a concurrent commit took the name: the next run sees it
+    } catch (const std::exception& e) {
+      return StoreResult<T>::Error(std::string(what) + ": " + Reason(e));
+    }
+  }
+  return StoreResult<T>::Error(std::string(what) + ": " + failure);
+}
+
+template <class Tx, class T, class Fn>
+StoreResult<T> PostgresStore::Read(const char* what, Fn&& fn) {
+  std::string failure;
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    auto acquired = pool_.Acquire();
+    if (!acquired) return StoreResult<T>::Error(std::string(what) + ": " + acquired.error());
+    pg::Pool::Lease lease = std::move(acquired).value();
+    try {
+      Tx tx(*lease);
+      T result = fn(tx);
+      tx.commit();
+      return StoreResult<T>::Ok(std::move(result));
+    } catch (const pqxx::broken_connection& e) {
+      lease.Discard();  // nothing changes on a read: once more on a fresh connection
+      failure = Reason(e);
+    } catch (const std::exception& e) {
+      return StoreResult<T>::Error(std::string(what) + ": " + Reason(e));
+    }
+  }
+  return StoreResult<T>::Error(std::string(what) + ": " + failure);
+}
+
+StoreResult<NameResult> PostgresStore::SetUserName(std::string_view name, std::string_view oldName, Millis now) {
+  return Write<NameResult>("set username", [&](pqxx::work& tx) {
+    NameResult result;
+    // The old user is locked: of two renames of one user, the second waits,
+    // then no longer finds the old name (READ COMMITTED re-reads the row).
+    const std::optional<UserRow> old =
+        oldName.empty() ? std::nullopt : OneUser(tx.exec_prepared("lock_user", View(oldName)));
+    if (!old) {
+      const pqxx::result inserted = tx.exec_prepared("insert_user", View(name), now);
+      if (inserted.empty()) {
+        result.outcome = NameOutcome::kTaken;
+        return result;
+      }
+      result.outcome = NameOutcome::kCreated;
+      result.change.names.emplace_back(inserted[0][0].as<UserId>(), std::string(name));
+      return result;
+    }
+    const std::optional<UserRow> holder = OneUser(tx.exec_prepared("find_user", View(name)));
+    if (old->banned) {
+      result.outcome = NameOutcome::kBanned;
+    } else if (old->name == name) {
+      result.outcome = NameOutcome::kUnchanged;
+    } else if (holder && holder->id != old->id) {
+      result.outcome = NameOutcome::kTaken;
+    } else if (old->renamedMs && now - *old->renamedMs < rules_.renameInterval) {
+      result.outcome = NameOutcome::kTooSoon;
+    } else {
+      // The scores belong to the user, not the name: they follow the rename.
+      // A name another transaction took meanwhile fails the unique index,
+      // and the run again answers "taken".
+      tx.exec_prepared("rename_user", View(name), now, old->id);
+      result.outcome = NameOutcome::kRenamed;
+      result.change.names.emplace_back(old->id, std::string(name));
+      result.change.standings.push_back(Standing(tx, old->id, std::string(name), false, KeptScoresOf(tx, old->id)));
+    }
+    return result;
+  });
+}
+
+StoreResult<ScoreResult> PostgresStore::SubmitScore(std::string_view name, double score, Millis now) {
+  return Write<ScoreResult>("submit score", [&](pqxx::work& tx) {
+    ScoreResult result;
+    // Locked first, read second: the kept scores come from a snapshot taken
+    // after any concurrent upload of this user has committed.
+    const std::optional<UserRow> user = OneUser(tx.exec_prepared("lock_user", View(name)));
+    if (!user) {
+      result.outcome = ScoreOutcome::kUnknownUser;
+      return result;
+    }
+    if (user->banned) {
+      result.outcome = ScoreOutcome::kBanned;
+      return result;
+    }
+    std::vector<KeptScore> kept = KeptScoresOf(tx, user->id);
+    const auto limit = static_cast<std::size_t>(rules_.keptPerUser);
+    // A new score equal to the lowest kept one ranks below it (it came
+    // later), so only a strictly higher score displaces it.
+    if (kept.size() >= limit && !(score > kept[limit - 1].score)) {
+      result.outcome = ScoreOutcome::kNotKept;
+      return result;
+    }
+    const pqxx::result id = tx.exec_prepared("insert_score", user->id, Real(score), now);
+    const KeptScore added{id[0][0].as<EntryId>(), user->id, score, now};
+    result.change.added.push_back(added);
+    kept.insert(std::upper_bound(kept.begin(), kept.end(), added, LeaderboardOrder), added);
+    result.change.removed = TrimKept(tx, kept, rules_.keptPerUser);
+    result.change.standings.push_back(Standing(tx, user->id, user->name, false, std::move(kept)));
+    result.outcome = ScoreOutcome::kKept;
+    return result;
+  });
+}
+
+StoreResult<UserScores> PostgresStore::FindUserScores(std::string_view name) {
+  // One statement, so one consistent read without a transaction: the rank
+  // endpoints call this on every request.
+  return Read<pqxx::nontransaction, UserScores>("find user", [&](pqxx::nontransaction& tx) {
+    UserScores result;
+    for (const auto& r : tx.exec_prepared("find_user_scores", View(name))) {
+      result.found = true;
+      result.id = r[0].as<UserId>();
+      result.banned = r[1].as<bool>();
+      if (!r[2].is_null()) result.kept.push_back(r[2].as<double>());
+    }
+    return result;
+  });
+}
+
+StoreResult<ExportOutcome> PostgresStore::StoreExport(std::string_view name, const BackupRecord& record,
+                                                      const std::function<std::string()>& newCode, Millis now) {
+  return Write<ExportOutcome>("store export", [&](pqxx::work& tx) {
+    // Locked: two exports at once cannot both pass the 24-hour rule.
+    const std::optional<UserRow> user = OneUser(tx.exec_prepared("lock_user", View(name)));
+    if (!user) return ExportOutcome::kUnknownUser;
+    if (user->banned) return ExportOutcome::kBanned;
+    if (user->lastExportMs && now - *user->lastExportMs < rules_.exportInterval) return ExportOutcome::kTooSoon;
+    const std::string unlocks = UnlockText(record);
+    for (int attempt = 0; attempt < kExportCodeAttempts; ++attempt) {
+      const std::string code = newCode();
+      const pqxx::result inserted =
+          tx.exec_prepared("insert_export", user->id, code, now, record.version, record.termsAgree,
+                           Real(record.highScore), Real(record.totalCollectibles), record.aboutReward, unlocks);
+      if (inserted.empty()) continue;  // the code is in use
+      tx.exec_prepared("set_last_export", now, user->id);
+      return ExportOutcome::kStored;
+    }
+    throw std::runtime_error("no free export code");
+  });
+}
+
+StoreResult<BackupOutcome> PostgresStore::StoreAutomaticBackup(std::string_view name, const BackupRecord& record,
+                                                               Millis now) {
+  return Write<BackupOutcome>("store backup", [&](pqxx::work& tx) {
+    const std::optional<UserRow> user = OneUser(tx.exec_prepared("find_user", View(name)));
+    if (!user) return BackupOutcome::kUnknownUser;
+    if (user->banned) return BackupOutcome::kBanned;
+    tx.exec_prepared("upsert_backup", user->id, now, record.version, record.termsAgree, Real(record.highScore),
+                     Real(record.totalCollectibles), record.aboutReward, UnlockText(record));
+    return BackupOutcome::kStored;
+  });
+}
+
+StoreResult<ImportResult> PostgresStore::ImportBackup(std::string_view name, std::string_view oldName,
+                                                      std::string_view code, Millis now) {
+  return Write<ImportResult>("import backup", [&](pqxx::work& tx) {
+    ImportResult result;
+    std::optional<UserRow> user;
+    std::optional<UserRow> old;
+    const bool merge = !oldName.empty();
+    for (const auto& r : tx.exec_prepared("lock_users", View(name), View(merge ? oldName : name))) {
+      UserRow row = ReadUser(r);
+      if (row.name.size() == name.size() &&
+          std::equal(row.name.begin(), row.name.end(), name.begin(),
+                     [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) ==
+                                                 std::tolower(static_cast<unsigned char>(b)); })) {
+        user = std::move(row);
+      } else {
+        old = std::move(row);
+      }
+    }
+    if (!user) return result;  // an unknown name has no valid code
+    if (user->banned) {
+      result.outcome = ImportOutcome::kBanned;
+      return result;
+    }
+    const pqxx::result claimed =
+        tx.exec_prepared("claim_export", now, View(code), user->id, now - rules_.exportCodeLifetime);
+    if (claimed.empty()) return result;
+    const auto& r = claimed[0];
+    result.record.version = r[0].as<std::string>();
+    result.record.termsAgree = r[1].as<long long>();
+    result.record.highScore = r[2].as<double>();
+    result.record.totalCollectibles = r[3].as<double>();
+    result.record.aboutReward = r[4].as<bool>();
+    ReadUnlocks(r[5].as<std::string>(), result.record);
+
+    if (old && old->id != user->id && !old->banned) {
+      // The device's old account joins the imported one: its kept scores
+      // move over and the best of both stay; the high score reported back
+      // is the better of the two accounts'.
+      const std::vector<KeptScore> moved = KeptScoresOf(tx, old->id);
+      tx.exec_prepared("move_scores", user->id, old->id);
+      for (KeptScore s : moved) {
+        result.change.removed.push_back(s);
+        s.user = user->id;
+        result.change.added.push_back(s);
+      }
+      double oldBest = moved.empty() ? 0 : moved.front().score;
+      const pqxx::result backup = tx.exec_prepared("backup_high_score", old->id);
+      if (!backup.empty()) oldBest = std::max(oldBest, backup[0][0].as<double>());
+      result.record.highScore = std::max(result.record.highScore, oldBest);
+      std::vector<KeptScore> kept = KeptScoresOf(tx, user->id);
+      // A trimmed score is gone: drop it from what was added instead of
+      // reporting it as added and removed.
+      for (const KeptScore& gone : TrimKept(tx, kept, rules_.keptPerUser)) {
+        auto it = std::find_if(result.change.added.begin(), result.change.added.end(),
+                               [&](const KeptScore& s) { return s.id == gone.id; });
+        if (it != result.change.added.end()) {
+          result.change.added.erase(it);
+        } else {
+          result.change.removed.push_back(gone);
+        }
+      }
+      result.change.standings.push_back(Standing(tx, old->id, old->name, false, {}));
+      result.change.standings.push_back(Standing(tx, user->id, user->name, false, std::move(kept)));
+    }
+    result.outcome = ImportOutcome::kImported;
+    result.username = user->name;
+    return result;
+  });
+}
+
+StoreResult<TreatResult> PostgresStore::RedeemTreatCode(std::string_view code, std::string_view name,
+                                                        std::string_view clientAddress, Millis now) {
+  return Write<TreatResult>("redeem treat code", [&](pqxx::work& tx) {
+    TreatResult result;
+    std::string redeemer = "address:" + std::string(clientAddress);
+    if (!name.empty()) {
+      if (const std::optional<UserRow> user = OneUser(tx.exec_prepared("find_user", View(name)))) {
+        if (user->banned) {
+          result.outcome = TreatOutcome::kBanned;
+          return result;
+        }
+        redeemer = "user:" + std::to_string(user->id);
+      }
+    }
+    // The code's row lock serializes its redemptions: the last use goes to
+    // one redeemer only, and a redeemer's second try sees its first.
+    const pqxx::result found = tx.exec_prepared("lock_treat_code", View(code));
+    if (found.empty()) return result;
+    const std::string canonical = found[0][0].as<std::string>();
+    const double amount = found[0][1].as<double>();
+    const bool usable = found[0][3].as<long long>() < found[0][2].as<long long>() && now < found[0][4].as<Millis>();
+    if (!usable) return result;
+    if (tx.exec_prepared("insert_redemption", canonical, redeemer, now).affected_rows() == 0) {
+      return result;  // this redeemer had it already
+    }
+    tx.exec_prepared("use_treat_code", canonical);
+    result.outcome = TreatOutcome::kGranted;
+    result.amount = amount;
+    return result;
+  });
+}
+
+StoreResult<std::optional<std::string>> PostgresStore::CurrentVersion() {
+  return Read<pqxx::nontransaction, std::optional<std::string>>("read version", [&](pqxx::nontransaction& tx) {
+    const pqxx::result r = tx.exec_prepared("read_version");
+    std::optional<std::string> version;
+    if (!r.empty()) version = r[0][0].as<std::string>();
+    return version;
+  });
+}
+
+StoreResult<LeaderboardSnapshot> PostgresStore::LoadLeaderboard() {
+  return Read<Snapshot, LeaderboardSnapshot>("load leaderboard", [&](Snapshot& tx) {
+    LeaderboardSnapshot snapshot;
+    for (const auto& r : tx.exec_prepared("load_scores")) {
+      snapshot.scores.push_back(
+          KeptScore{r[0].as<EntryId>(), r[1].as<UserId>(), r[2].as<double>(), r[3].as<Millis>()});
+    }
+    for (const auto& r : tx.exec_prepared("load_names")) snapshot.names.emplace_back(r[0].as<UserId>(), r[1].as<std::string>());
+    return snapshot;
+  });
+}
+
+StoreResult<UserLeaderboard> PostgresStore::LoadUserLeaderboard(UserId user) {
+  return Read<Snapshot, UserLeaderboard>("load user", [&](Snapshot& tx) {
+    UserLeaderboard result;
+    const pqxx::result row = tx.exec_prepared("user_by_id", user);
+    if (row.empty()) return result;
+    result.found = true;
+    result.name = row[0][0].as<std::string>();
+    result.banned = row[0][1].as<bool>();
+    result.version = row[0][2].as<std::int64_t>();
+    for (const auto& r : tx.exec_prepared("kept_scores", user)) {
+      result.scores.push_back(KeptScore{r[0].as<EntryId>(), user, r[1].as<double>(), r[2].as<Millis>()});
+    }
+    return result;
+  });
+}
+
+StoreResult<std::int64_t> PostgresStore::LastAdminEvent() {
+  return Read<pqxx::nontransaction, std::int64_t>("read events", [&](pqxx::nontransaction& tx) {
+    return tx.exec_prepared("last_event")[0][0].as<std::int64_t>();
+  });
+}
+
+StoreResult<std::vector<AdminEvent>> PostgresStore::AdminEventsAfter(std::int64_t seq) {
+  return Read<pqxx::nontransaction, std::vector<AdminEvent>>("read events", [&](pqxx::nontransaction& tx) {
+    std::vector<AdminEvent> events;
+    for (const auto& r : tx.exec_prepared("events_after", seq)) {
+      events.push_back(AdminEvent{r[0].as<std::int64_t>(),
+                                  r[1].as<int>() == kEventVersion ? AdminEvent::Kind::kVersion : AdminEvent::Kind::kUser,
+                                  r[2].as<UserId>()});
+    }
+    return events;
+  });
+}
+
+StoreResult<AdminOutcome> PostgresStore::SetBanned(std::string_view name, bool banned) {
+  return Write<AdminOutcome>("set ban", [&](pqxx::work& tx) {
+    const std::optional<UserRow> user = OneUser(tx.exec_prepared("lock_user", View(name)));
+    if (!user) return AdminOutcome::kUnknownUser;
+    if (user->banned == banned) return AdminOutcome::kUnchanged;
+    // The scores stay in the table, off the leaderboard while banned, so an
+    // unban puts them back.
+    tx.exec_prepared("set_banned", banned, user->id);
+    Standing(tx, user->id, user->name, banned, KeptScoresOf(tx, user->id));
+    RecordEvent(tx, kEventUser, user->id);
+    return AdminOutcome::kDone;
+  });
+}
+
+StoreResult<AdminOutcome> PostgresStore::AdminRename(std::string_view oldName, std::string_view newName, Millis now) {
+  return Write<AdminOutcome>("rename", [&](pqxx::work& tx) {
+    const std::optional<UserRow> user = OneUser(tx.exec_prepared("lock_user", View(oldName)));
+    if (!user) return AdminOutcome::kUnknownUser;
+    if (user->name == newName) return AdminOutcome::kUnchanged;
+    const std::optional<UserRow> holder = OneUser(tx.exec_prepared("find_user", View(newName)));
+    if (holder && holder->id != user->id) return AdminOutcome::kTaken;
+    tx.exec_prepared("rename_user", View(newName), now, user->id);
+    Standing(tx, user->id, std::string(newName), user->banned, KeptScoresOf(tx, user->id));
+    RecordEvent(tx, kEventUser, user->id);
+    return AdminOutcome::kDone;
+  });
+}
+
+StoreResult<bool> PostgresStore::CreateTreatCode(const TreatCode& code) {
+  return Write<bool>("create treat code", [&](pqxx::work& tx) {
+    return tx.exec_prepared("create_treat_code", code.code, Real(code.amount), code.maxUses, code.createdMs,
+                            code.expiresMs)
+               .affected_rows() == 1;
+  });
+}
+
+StoreResult<std::vector<TreatCode>> PostgresStore::ListTreatCodes() {
+  return Read<pqxx::nontransaction, std::vector<TreatCode>>("list treat codes", [&](pqxx::nontransaction& tx) {
+    std::vector<TreatCode> codes;
+    for (const auto& r : tx.exec_prepared("list_treat_codes")) {
+      codes.push_back(TreatCode{r[0].as<std::string>(), r[1].as<double>(), r[2].as<int>(), r[3].as<int>(),
+                                r[4].as<Millis>(), r[5].as<Millis>()});
+    }
+    return codes;
+  });
+}
+
+StoreResult<bool> PostgresStore::SetVersion(std::string_view version) {
+  return Write<bool>("set version", [&](pqxx::work& tx) {
+    tx.exec_prepared("set_version", View(version));
+    RecordEvent(tx, kEventVersion, std::nullopt);
+    return true;
+  });
+}
+
+StoreResult<StoreStats> PostgresStore::Stats(Millis now) {
+  return Read<pqxx::nontransaction, StoreStats>("stats", [&](pqxx::nontransaction& tx) {
+    const auto r = tx.exec_prepared("stats", now - rules_.exportCodeLifetime)[0];
+    StoreStats stats;
+    stats.users = r[0].as<long long>();
+    stats.bannedUsers = r[1].as<long long>();
+    stats.keptScores = r[2].as<long long>();
+    stats.backups = r[3].as<long long>();
+    stats.exportCodes = r[4].as<long long>();
+    stats.treatCodes = r[5].as<long long>();
+    return stats;
+  });
+}
+
+StoreResult<std::vector<std::pair<std::string, double>>> PostgresStore::Top(int count) {
+  return Read<pqxx::nontransaction, std::vector<std::pair<std::string, double>>>("top", [&](pqxx::nontransaction& tx) {
+    std::vector<std::pair<std::string, double>> rows;
+    for (const auto& r : tx.exec_prepared("top", count)) rows.emplace_back(r[0].as<std::string>(), r[1].as<double>());
+    return rows;
+  });
+}
+
+StoreResult<std::vector<UserStanding>> PostgresStore::StandingsAfter(UserId after, int limit) {
+  return Read<pqxx::nontransaction, std::vector<UserStanding>>("read standings", [&](pqxx::nontransaction& tx) {
+    return ReadStandings(tx.exec_prepared("standings_after", after, limit));
+  });
+}
+
+StoreResult<std::vector<UserStanding>> PostgresStore::UnconfirmedStandings(int olderThanMs, int limit) {
+  return Read<Snapshot, std::vector<UserStanding>>("read unconfirmed standings", [&](Snapshot& tx) {
+    std::vector<std::int64_t> users;
+    for (const auto& r : tx.exec_prepared("unconfirmed_users", olderThanMs, limit)) users.push_back(r[0].as<UserId>());
+    if (users.empty()) return std::vector<UserStanding>();
+    return ReadStandings(tx.exec_prepared("standings_of", IdArray(users)));
+  });
+}
+
+StoreResult<bool> PostgresStore::ConfirmStandings(const std::vector<std::pair<UserId, std::int64_t>>& held) {
+  if (held.empty()) return StoreResult<bool>::Ok(true);
+  std::vector<std::int64_t> users;
+  std::vector<std::int64_t> versions;
+  for (const auto& [user, version] : held) {
+    users.push_back(user);
+    versions.push_back(version);
+  }
+  return Write<bool>("confirm standings", [&](pqxx::work& tx) {
+    tx.exec_prepared("async_commit");
+    tx.exec_prepared("confirm_standings", IdArray(users), IdArray(versions));
+    return true;
+  });
+}
+
+StoreResult<StandingJournal::Newest> PostgresStore::NewestStanding() {
+  return Read<pqxx::nontransaction, Newest>("read newest standing", [&](pqxx::nontransaction& tx) {
+    Newest newest;
+    const pqxx::result r = tx.exec_prepared("newest_standing");
+    if (!r.empty()) {
+      newest.version = r[0][0].as<std::int64_t>();
+      newest.confirmed = !r[0][1].as<bool>();
+    }
+    return newest;
+  });
+}
+
+}  // namespace server

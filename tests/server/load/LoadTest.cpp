@@ -1,0 +1,324 @@
+// Load and fault tests of the score server on loopback, bounded in time and
+// count. The short form (about 10 s of load each) runs in the normal suite;
+// `make loadtest` runs the long form (60 s, PostgreSQL with fsync, a 10 s
+// database outage, 1,000 rounds of each race) and collects the figures.
+//
+// None of them asserts a speed: they check that every answer is one of the
+// endpoint's own or "Connection failed" (never a 5xx page or a hang), that
+// no acknowledged upload is lost, and that every instance's board and each
+// client's ranks agree with the store at the end.
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/ssl.hpp>
+#include <boost/asio/write.hpp>
+
+#include <algorithm>
+#include <atomic>
+#include <latch>
+#include <thread>
+
+#include "server/rank/RedisClient.h"
+#include "server/store/PostgresStore.h"
+#include "tests/server/load/Cluster.h"
+
+namespace servertest {
+namespace {
+
+using testsupport::FullLoadForm;
+using testsupport::LoadFigures;
+using testsupport::RecordFigures;
+using testsupport::RunLoad;
+
+double LoadSeconds() { return FullLoadForm() ? 60 : 10; }
+
+// The long form runs only when asked (make loadtest sets LUNADRIFT_LOAD=1).
+bool SkipLongFormUnlessAsked() {
+  const char* asked = std::getenv("LUNADRIFT_LOAD");
+  return FullLoadForm() && (asked == nullptr || std::string(asked) != "1");
+}
+
+#define SKIP_IF_NOT_ASKED() \
+  if (SkipLongFormUnlessAsked()) GTEST_SKIP() << "the long form runs with make loadtest"
+
+std::string Form() { return FullLoadForm() ? "full" : "short"; }
+
+// Runs the load on a helper thread and `fault` on this one (the main
+// thread: services it restarts must belong to it) `afterSeconds` into it.
+LoadFigures RunLoadWithFault(const testsupport::LoadOptions& options, double afterSeconds,
+                             const std::function<void()>& fault) {
+  LoadFigures figures;
+  std::thread load([&] { figures = RunLoad(options); });
+  std::this_thread::sleep_for(std::chrono::duration<double>(afterSeconds));
+  fault();
+  load.join();
+  return figures;
+}
+
+void ExpectClean(Cluster& cluster, const LoadFigures& f, const std::string& name) {
+  RecordFigures(f.Line(name));
+  ExpectServed(f);
+  EXPECT_EQ(cluster.Lost(f), 0) << "acknowledged uploads missing from the store";
+  cluster.ExpectBoardsAgree(f);
+}
+
+TEST(LoadTest, TwoThenFourInstancesOnOneDatabaseServeTheMixedLoad) {
+  SKIP_IF_NOT_ASKED();
+  Cluster cluster(Backend::kPostgres, FullLoadForm());
+  ASSERT_TRUE(cluster.ok()) << cluster.log();
+  ASSERT_TRUE(cluster.Grow(2)) << cluster.log();
+  const LoadFigures two = RunLoad(cluster.Load(LoadSeconds()));
+  ExpectClean(cluster, two, "postgres+redis, 2 instances, mixed (" + Form() + ")");
+  EXPECT_EQ(two.transportErrors, 0);
+
+  ASSERT_TRUE(cluster.Grow(4)) << cluster.log();
+  auto options = cluster.Load(LoadSeconds());
+  options.userPrefix = "loadcatb";  // new players beside the first run's
+  const LoadFigures four = RunLoad(options);
+  ExpectClean(cluster, four, "postgres+redis, 4 instances, mixed (" + Form() + ")");
+  EXPECT_EQ(four.transportErrors, 0);
+}
+
+TEST(LoadTest, TheSqliteServerUnderTheSameLoad) {
+  SKIP_IF_NOT_ASKED();
+  Cluster cluster(Backend::kSqlite, false);
+  ASSERT_TRUE(cluster.Grow(1)) << cluster.log();
+  const LoadFigures f = RunLoad(cluster.Load(LoadSeconds()));
+  ExpectClean(cluster, f, "sqlite, 1 process, mixed (" + Form() + ")");
+  EXPECT_EQ(f.transportErrors, 0);
+}
+
+TEST(FaultTest, AnInstanceKilledUnderLoadLosesNoAcknowledgedWrite) {
+  SKIP_IF_NOT_ASKED();
+  Cluster cluster(Backend::kPostgres, FullLoadForm());
+  ASSERT_TRUE(cluster.ok()) << cluster.log();
+  const int instances = FullLoadForm() ? 4 : 2;
+  ASSERT_TRUE(cluster.Grow(instances)) << cluster.log();
+  std::chrono::steady_clock::time_point killedAt;
+  const LoadFigures f = RunLoadWithFault(cluster.Load(LoadSeconds()), LoadSeconds() / 3, [&] {
+    cluster.instance(1).Kill();
+    killedAt = std::chrono::steady_clock::now();
+  });
+  ExpectClean(cluster, f, "postgres+redis, " + std::to_string(instances) + " instances, one SIGKILLed (" + Form() + ")");
+  EXPECT_GT(f.transportErrors, 0) << "the killed instance's clients noticed";
+  // Its clients moved on: every client still got uploads through afterwards.
+  long long served = 0;
+  for (const auto& c : f.clients) {
+    served += std::any_of(c.acknowledgedAt.begin(), c.acknowledgedAt.end(), [&](auto t) { return t > killedAt; });
+  }
+  EXPECT_EQ(served, static_cast<long long>(f.clients.size()));
+}
+
+TEST(FaultTest, ADatabaseOutageAnswersConnectionFailedAndServiceResumesByItself) {
+  SKIP_IF_NOT_ASKED();
+  Cluster cluster(Backend::kPostgres, FullLoadForm());
+  ASSERT_TRUE(cluster.ok()) << cluster.log();
+  ASSERT_TRUE(cluster.Grow(2)) << cluster.log();
+  const double outage = FullLoadForm() ? 10 : 3;
+  std::chrono::steady_clock::time_point back;
+  bool restarted = false;
+  const LoadFigures f = RunLoadWithFault(cluster.Load(LoadSeconds()), LoadSeconds() / 4, [&] {
+    cluster.services().postgres()->Stop();
+    std::this_thread::sleep_for(std::chrono::duration<double>(outage));
+    restarted = cluster.services().postgres()->Start();
+    back = std::chrono::steady_clock::now();
+  });
+  ASSERT_TRUE(restarted) << cluster.services().postgres()->log();
+  ExpectClean(cluster, f, "postgres+redis, 2 instances, database down " + std::to_string(static_cast<int>(outage)) +
+                              " s (" + Form() + ")");
+  EXPECT_GT(f.connectionFailed, 0);
+  EXPECT_EQ(f.transportErrors, 0) << "the instances stayed up";
+  long long resumed = 0;
+  for (const auto& c : f.clients) {
+    resumed += std::any_of(c.acknowledgedAt.begin(), c.acknowledgedAt.end(), [&](auto t) { return t > back; });
+  }
+  EXPECT_GT(resumed, 0) << "uploads acknowledged again after the database came back";
+}
+
+TEST(FaultTest, AFlushedRedisIsRebuiltAndMatchesTheDatabaseExactly) {
+  SKIP_IF_NOT_ASKED();
+  Cluster cluster(Backend::kPostgres, FullLoadForm());
+  ASSERT_TRUE(cluster.ok()) << cluster.log();
+  ASSERT_TRUE(cluster.Grow(2)) << cluster.log();
+  server::redis::Options options;
+  options.address = cluster.services().redis()->address();
+  options.password = cluster.services().redis()->password();
+  server::redis::Pool redis(options);
+  bool flushed = false;
+  const LoadFigures f =
+      RunLoadWithFault(cluster.Load(LoadSeconds()), LoadSeconds() / 2, [&] { flushed = redis.Run({"FLUSHALL"}).ok(); });
+  ASSERT_TRUE(flushed);
+  ExpectClean(cluster, f, "postgres+redis, 2 instances, Redis flushed (" + Form() + ")");
+  const std::string rebuilt = "rebuilt the shared rank set";
+  EXPECT_TRUE(cluster.instance(0).log().find(rebuilt) != std::string::npos ||
+              cluster.instance(1).log().find(rebuilt) != std::string::npos)
+      << "one of them rebuilt it";
+}
+
+// 500 connections that each send one header byte a second, held open for
+// the whole test (the request timeout is longer), while a normal client
+// asks every 100 ms: it is answered every time while all 500 are open.
+TEST(FaultTest, SlowlorisConnectionsDoNotStarveANormalClient) {
+  SKIP_IF_NOT_ASKED();
+  Cluster cluster(Backend::kPostgres, false, {{"request_timeout_ms", "600000"}, {"threads", "2"}});
+  ASSERT_TRUE(cluster.ok()) << cluster.log();
+  ASSERT_TRUE(cluster.Grow(1)) << cluster.log();
+  ServerProcess& server = cluster.instance(0);
+
+  namespace net = boost::asio;
+  net::io_context io;
+  net::ssl::context tls(net::ssl::context::tls_client);
+  tls.set_verify_mode(net::ssl::verify_none);
+  std::vector<std::unique_ptr<net::ssl::stream<net::ip::tcp::socket>>> slow;
+  for (int i = 0; i < 500; ++i) {
+    auto s = std::make_unique<net::ssl::stream<net::ip::tcp::socket>>(io, tls);
+    boost::system::error_code ec;
+    s->lowest_layer().connect({net::ip::make_address("127.0.0.1"), static_cast<unsigned short>(server.port())}, ec);
+    if (!ec) s->handshake(net::ssl::stream_base::client, ec);
+    ASSERT_FALSE(ec) << "slow connection " << i << ": " << ec.message();
+    slow.push_back(std::move(s));
+  }
+  const std::string header = "GET /Lunadrift/getVersion.php? HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Slow: ";
+  std::atomic<bool> done{false};
+  std::atomic<long long> sent{0};
+  std::thread dripper([&] {
+    for (std::size_t at = 0; !done; ++at) {
+      const auto next = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+      for (auto& s : slow) {
+        boost::system::error_code ec;
+        net::write(*s, net::buffer(&header[std::min(at, header.size() - 1)], 1), ec);
+        if (!ec) ++sent;
+      }
+      while (!done && std::chrono::steady_clock::now() < next) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+  });
+  Game normal(server);
+  const int requests = FullLoadForm() ? 300 : 50;
+  int answered = 0;
+  double worstMs = 0;
+  for (int i = 0; i < requests; ++i) {
+    const auto t0 = std::chrono::steady_clock::now();
+    if (normal.Version() == "1.0") ++answered;
+    worstMs = std::max(worstMs, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  done = true;
+  dripper.join();
+  EXPECT_EQ(answered, requests);
+  // Every slow connection is still open: the normal client was not served
+  // because they had timed out, but beside them.
+  int open = 0;
+  for (auto& s : slow) {
+    boost::system::error_code ec;
+    net::write(*s, net::buffer("x", 1), ec);
+    if (!ec) ++open;
+  }
+  EXPECT_EQ(open, 500);
+  RecordFigures("slowloris (" + Form() + "): 500 connections dripping one byte a second, " + std::to_string(requests) +
+                " normal requests answered, worst " + std::to_string(static_cast<int>(worstMs)) + " ms");
+}
+
+// Two instances, two clients that send the same request at the same moment,
+// one to each: exactly one wins, every round. The set-up goes the game's
+// way; the two racing requests come from two threads with connections of
+// their own.
+class RaceTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (SkipLongFormUnlessAsked()) GTEST_SKIP() << "the long form runs with make loadtest";
+    ASSERT_TRUE(cluster.ok()) << cluster.log();
+    ASSERT_TRUE(cluster.Grow(2)) << cluster.log();
+    a = std::make_unique<Game>(cluster.instance(0));
+  }
+  static int Rounds() { return FullLoadForm() ? 1000 : 100; }
+
+  // The same endpoint at once on both instances; their answers.
+  std::pair<std::string, std::string> Race(Endpoint endpoint, const std::vector<std::string>& onFirst,
+                                           const std::vector<std::string>& onSecond) {
+    std::latch start(3);
+    std::string first;
+    std::string second;
+    std::thread ta([&] {
+      start.arrive_and_wait();
+      first = racers[0].Call(cluster.instance(0).port(), endpoint, onFirst);
+    });
+    std::thread tb([&] {
+      start.arrive_and_wait();
+      second = racers[1].Call(cluster.instance(1).port(), endpoint, onSecond);
+    });
+    start.arrive_and_wait();
+    ta.join();
+    tb.join();
+    return {first, second};
+  }
+  std::pair<std::string, std::string> Race(Endpoint endpoint, const std::vector<std::string>& values) {
+    return Race(endpoint, values, values);
+  }
+  static std::string Name(const char* stem, int round, char tail = 'a') {
+    return stem + testsupport::LoadUser("", round) + tail;
+  }
+
+  Cluster cluster{Backend::kPostgres, false};
+  std::unique_ptr<Game> a;
+  testsupport::GameConnection racers[2] = {{ServerProcess::CertificatePath(), ServerProcess::SecretsPath()},
+                                           {ServerProcess::CertificatePath(), ServerProcess::SecretsPath()}};
+};
+
+TEST_F(RaceTest, TheSameRenameOnTwoInstancesHasOneWinner) {
+  int wins = 0;
+  for (int r = 0; r < Rounds(); ++r) {
+    const std::string from = Name("rnm", r);
+    const std::string to = Name("rnm", r, 'b');
+    ASSERT_EQ(a->UserName(from), "1");
+    auto [x, y] = Race(Endpoint::kUsersList, {to, from});
+    ASSERT_EQ((x == "1") + (y == "1"), 1) << "round " << r << ": " << x << " / " << y;
+    ASSERT_TRUE(x == "-2" || y == "-2") << x << " / " << y;
+    ++wins;
+  }
+  EXPECT_EQ(a->UserName(Name("rnm", 0)), "1") << "the old name is free again";
+  RecordFigures("race (" + Form() + "): the same rename on two instances, " + std::to_string(wins) + " rounds, one winner each");
+}
+
+TEST_F(RaceTest, TheSameImportCodeOnTwoInstancesIsRedeemedOnce) {
+  for (int r = 0; r < Rounds(); ++r) {
+    const std::string user = Name("imp", r);
+    ASSERT_EQ(a->UserName(user), "1");
+    const std::string code = a->Export(user);
+    ASSERT_EQ(code.size(), 12u) << code;
+    auto [x, y] = Race(Endpoint::kImportBackup, {user, "", code});
+    ASSERT_EQ((x.rfind("1\n", 0) == 0) + (y.rfind("1\n", 0) == 0), 1) << "round " << r << ": " << x << " / " << y;
+    ASSERT_TRUE(x == "-1" || y == "-1") << x << " / " << y;
+  }
+  RecordFigures("race (" + Form() + "): the same import code on two instances, " + std::to_string(Rounds()) +
+                " rounds, one winner each");
+}
+
+TEST_F(RaceTest, TheSameTreatCodeOnTwoInstancesIsGrantedOnce) {
+  // The codes come straight from the store: an admin process a round is slow.
+  server::PostgresStoreOptions options;
+  options.pool.conninfo = cluster.services().postgres()->conninfo();
+  options.pool.password = testsupport::ReadText(cluster.services().postgres()->passwordFile());
+  options.pool.password.erase(options.pool.password.find_last_not_of('\n') + 1);
+  auto store = server::PostgresStore::Open(options);
+  ASSERT_TRUE(store) << store.error();
+  for (int r = 0; r < Rounds(); ++r) {
+    // Even rounds: the last use of a code, two players. Odd rounds: one
+    // player twice, on a code with uses to spare.
+    const bool samePlayer = r % 2 == 1;
+    const std::string code = "RACE" + testsupport::LoadUser("", r) + "XXX";
+    ASSERT_TRUE(store.value()->CreateTreatCode(
+        server::TreatCode{code, 5, samePlayer ? 2 : 1, 0, 0, cluster.instance(0).clock() + kDay}).value());
+    const std::string first = Name("trt", r);
+    const std::string second = samePlayer ? first : Name("trt", r, 'b');
+    ASSERT_EQ(a->UserName(first), "1");
+    if (!samePlayer) {
+      ASSERT_EQ(a->UserName(second), "1");
+    }
+    auto [x, y] = Race(Endpoint::kImportCollectibles, {first, code}, {second, code});
+    ASSERT_EQ((x == "1\n5") + (y == "1\n5"), 1) << "round " << r << ": " << x << " / " << y;
+    ASSERT_TRUE(x == "-1" || y == "-1") << x << " / " << y;
+  }
+  RecordFigures("race (" + Form() + "): the same treat code on two instances, " + std::to_string(Rounds()) +
+                " rounds, one winner each");
+}
+
+}  // namespace
+}  // namespace servertest
