@@ -13,7 +13,9 @@
 #include "engine/physics/PolygonCollider2D.h"
 #include "engine/physics/RigidBody2D.h"
 #include "engine/physics/SpriteShape.h"
+#include "engine/render/Assets.h"
 #include "engine/render/Sprite.h"
+#include "game/Config.h"
 
 namespace {
 
@@ -91,6 +93,19 @@ Sprite RaggedSprite(const char* name, int width, int height, double phase) {
   return sprite;
 }
 
+// The run's ground: three kinematic tiles scrolling left under the cat.
+std::vector<SceneObject*> AddScrollingGround(Scene& scene) {
+  std::vector<SceneObject*> scrolling;
+  for (int i = 0; i < 3; ++i) {
+    SceneObject& tile = scene.CreateObject("Ground");
+    tile.GetTransform().SetPosition({16.0f * static_cast<float>(i), -2.6f, 0});
+    tile.Add<RigidBody2D>(RigidBody2DDef{.bodyType = BodyType::Kinematic, .velocity = {-5, 0}});
+    tile.Add<BoxCollider2D>(Vec2{16, 2.5f}).SetFriction(0.0f);
+    scrolling.push_back(&tile);
+  }
+  return scrolling;
+}
+
 // The run world as the cat sees it: three scrolling kinematic ground tiles,
 // the cat with six sprite-traced frame colliders of which one is in force and
 // the next one takes over every tenth step (the run animation) and which
@@ -101,14 +116,7 @@ void BM_CatFramesWorldStep(benchmark::State& state) {
   Scene scene(ctx, "Bench", 0);
   PhysicsWorld& world = scene.System<PhysicsWorld>();
 
-  std::vector<SceneObject*> scrolling;
-  for (int i = 0; i < 3; ++i) {
-    SceneObject& tile = scene.CreateObject("Ground");
-    tile.GetTransform().SetPosition({16.0f * static_cast<float>(i), -2.6f, 0});
-    tile.Add<RigidBody2D>(RigidBody2DDef{.bodyType = BodyType::Kinematic, .velocity = {-5, 0}});
-    tile.Add<BoxCollider2D>(Vec2{16, 2.5f}).SetFriction(0.0f);
-    scrolling.push_back(&tile);
-  }
+  std::vector<SceneObject*> scrolling = AddScrollingGround(scene);
 
   std::vector<Sprite> frames;
   for (int i = 0; i < 6; ++i) frames.push_back(RaggedSprite("CatFrame", 308, 205, 0.4 * i));
@@ -166,6 +174,71 @@ void BM_CatFramesWorldStep(benchmark::State& state) {
   state.counters["overlaps"] = static_cast<double>(world.overlapCount());
 }
 BENCHMARK(BM_CatFramesWorldStep)->Unit(benchmark::kMicrosecond);
+
+// The cat's frame switch on the game's own art: the run world's three
+// scrolling kinematic ground tiles and play-area trigger, the cat resting on
+// the ground with the six listed frames' colliders. Arg bit 0: the collider
+// in force changes between the two run frames every step (a switch costs
+// the difference to no switch); bit 1: the caches are flushed before every
+// step, as the rest of a frame's work leaves them in the game.
+void BM_CatFrameSwitchStep(benchmark::State& state) {
+  Assets assets;
+  if (!assets.Load(game::config::kBuildAssetDir, nullptr)) {
+    state.SkipWithError("no game assets (build the lunadrift_assets target)");
+    return;
+  }
+  EngineContext ctx;
+  ctx.assets = &assets;
+  Scene scene(ctx, "Bench", 0);
+  PhysicsWorld& world = scene.System<PhysicsWorld>();
+  std::vector<SceneObject*> scrolling = AddScrollingGround(scene);
+  SceneObject& boundary = scene.CreateObject("PlayArea");
+  boundary.GetTransform().SetPosition({0.5f, 1, 0});
+  boundary.Add<BoxCollider2D>(Vec2{19, 14}).SetIsTrigger(true);
+  SceneObject& cat = scene.CreateObject("Cat");
+  cat.GetTransform().SetPosition({-4, -1.35f, 0});
+  cat.Add<RigidBody2D>(RigidBody2DDef{.gravityScale = 0.65f, .constraints = Constraints2D::FreezeRotation});
+  std::vector<PolygonCollider2D*> frames;
+  for (const char* name : {"CatSprites_NoEar_0", "CatSprites_NoEar_1", "CatDuckingSprites_NoEar_0", "CatSprites_NoEar_10",
+                           "CatPieces_3", "CatPieces_2"}) {
+    const Sprite* sprite = assets.GetSprite(name);
+    if (!sprite) {
+      state.SkipWithError("a cat frame is missing");
+      return;
+    }
+    auto& poly = cat.Add<PolygonCollider2D>();
+    poly.SetFromSprite(*sprite);
+    poly.SetFriction(0.0f);
+    poly.SetEnabled(frames.empty());
+    frames.push_back(&poly);
+  }
+  for (int i = 0; i < 50; ++i) world.FixedStep(Time::kFixedDeltaTime);  // settle the cat
+  const bool switching = (state.range(0) & 1) != 0;
+  const bool cold = (state.range(0) & 2) != 0;
+  std::vector<std::uint8_t> evict(cold ? 24u << 20 : 0);
+  std::size_t frame = 0;
+  for (auto _ : state) {
+    if (cold) {
+      state.PauseTiming();
+      for (std::size_t i = 0; i < evict.size(); i += 64) evict[i] = static_cast<std::uint8_t>(evict[i] + 1);
+      benchmark::DoNotOptimize(evict.data());
+      state.ResumeTiming();
+    }
+    for (SceneObject* o : scrolling) {
+      Transform& t = o->GetTransform();
+      if (t.position().x < -16.0f) t.Translate({48, 0, 0});
+    }
+    if (switching) {
+      frames[frame]->SetEnabled(false);
+      frame ^= 1u;
+      frames[frame]->SetEnabled(true);
+    }
+    world.FixedStep(Time::kFixedDeltaTime);
+  }
+  state.counters["pieces0"] = static_cast<double>(frames[0]->convexPieces().size());
+  state.counters["pieces1"] = static_cast<double>(frames[1]->convexPieces().size());
+}
+BENCHMARK(BM_CatFrameSwitchStep)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMicrosecond);
 
 // Tracing, simplifying and splitting a 256×256 cat-sized silhouette; done once
 // per sprite, when its collider is first needed.

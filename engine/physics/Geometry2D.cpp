@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numeric>
+#include <utility>
 
 namespace engine::geometry2d {
 
@@ -105,6 +107,163 @@ bool MergeRings(const std::vector<int>& p, const std::vector<int>& q, std::vecto
     }
   }
   return false;
+}
+
+// Whether the segment between the non-neighbouring vertices i and j of the
+// counter-clockwise polygon p runs through its interior: it leaves both ends
+// inwards and meets no edge anywhere but at its own ends. Near-misses within
+// eps count as meeting, so a doubtful cut is never taken.
+bool IsDiagonal(const Polygon& p, int i, int j, float eps) {
+  const int n = static_cast<int>(p.size());
+  auto inCone = [&](int a, int b) {
+    const Vec2 before = p[static_cast<std::size_t>((a + n - 1) % n)];
+    const Vec2 after = p[static_cast<std::size_t>((a + 1) % n)];
+    const Vec2 pa = p[static_cast<std::size_t>(a)];
+    const Vec2 pb = p[static_cast<std::size_t>(b)];
+    if (Orient(before, pa, after) > eps) return Orient(pa, pb, before) > eps && Orient(pb, pa, after) > eps;
+    // A reflex corner: anywhere but inside the closed outer wedge.
+    return !(Orient(pa, pb, after) >= -eps && Orient(pb, pa, before) >= -eps);
+  };
+  if (!inCone(i, j) || !inCone(j, i)) return false;
+  const Vec2 a = p[static_cast<std::size_t>(i)];
+  const Vec2 b = p[static_cast<std::size_t>(j)];
+  for (int k = 0; k < n; ++k) {
+    const int k1 = (k + 1) % n;
+    if (k == i || k == j || k1 == i || k1 == j) continue;
+    if (SegmentsTouch(a, b, p[static_cast<std::size_t>(k)], p[static_cast<std::size_t>(k1)], eps)) return false;
+  }
+  return true;
+}
+
+// The cost of a partition: its pieces first; among partitions with as few
+// pieces, the shortest total length of cuts, which keeps pieces compact
+// rather than splitting them into long slivers.
+struct PartitionCost {
+  int pieces = std::numeric_limits<int>::max();
+  float cuts = 0.0f;
+  bool operator<(const PartitionCost& o) const { return pieces != o.pieces ? pieces < o.pieces : cuts < o.cuts; }
+};
+
+// A partition into as few convex pieces of at most maxVertices corners as
+// cutting along diagonals allows (no corner is added), by dynamic
+// programming over the sub-polygons that diagonals cut off: the piece on
+// the cut (i, j) of the sub-polygon i..j is a convex chain i = u0 < u1 <
+// ... < uk = j of diagonals and edges, and the sub-polygons beyond its other
+// sides are partitioned the same way. p is counter-clockwise without
+// straight corners. The pieces come as rings of vertex indices; empty when
+// the polygon defeats it (rounding on a degenerate outline).
+std::vector<std::vector<int>> MinimumConvexPartition(const Polygon& p, int maxVertices, float eps) {
+  const int n = static_cast<int>(p.size());
+  const int m = maxVertices;
+  auto at = [n](int a, int b) { return static_cast<std::size_t>(a) * static_cast<std::size_t>(n) + static_cast<std::size_t>(b); };
+  auto left = [&p, eps](int a, int b, int c) {
+    return Orient(p[static_cast<std::size_t>(a)], p[static_cast<std::size_t>(b)], p[static_cast<std::size_t>(c)]) > eps;
+  };
+  auto length = [&p](int a, int b) { return (p[static_cast<std::size_t>(b)] - p[static_cast<std::size_t>(a)]).Length(); };
+
+  std::vector<char> open(static_cast<std::size_t>(n) * static_cast<std::size_t>(n), 0);  // an edge or a diagonal
+  for (int i = 0; i < n; ++i) open[at(i, (i + 1) % n)] = open[at((i + 1) % n, i)] = 1;
+  for (int i = 0; i < n; ++i) {
+    for (int j = i + 2; j < n; ++j) {
+      if (i == 0 && j == n - 1) continue;
+      if (IsDiagonal(p, i, j, eps)) open[at(i, j)] = open[at(j, i)] = 1;
+    }
+  }
+
+  // best[i][j]: the cheapest partition of the sub-polygon i..j (i < j),
+  // whose piece on (i, j) is root[i][j] (vertices i..j in order).
+  std::vector<PartitionCost> best(open.size());
+  std::vector<std::vector<int>> root(open.size());
+  // The chains of one sub-polygon: cost[(a, b, c)] of the cheapest chain
+  // that has c vertices and ends a → b; from[...] the vertex before a.
+  const std::size_t stride = static_cast<std::size_t>(m) + 1;
+  std::vector<PartitionCost> cost(open.size() * stride);
+  std::vector<int> from(open.size() * stride, -1);
+  std::vector<std::size_t> touched;
+  auto state = [&](int a, int b, int c) { return at(a, b) * stride + static_cast<std::size_t>(c); };
+
+  for (int span = 1; span < n; ++span) {
+    for (int i = 0; i + span < n; ++i) {
+      const int j = i + span;
+      if (!open[at(i, j)]) continue;
+      if (span == 1) {
+        best[at(i, j)] = {0, 0.0f};
+        continue;
+      }
+      for (std::size_t t : touched) cost[t] = PartitionCost{};
+      touched.clear();
+      auto reach = [&](int a, int b, int c, PartitionCost v, int prev) {
+        const std::size_t s = state(a, b, c);
+        if (!(v < cost[s])) return;
+        if (cost[s].pieces == std::numeric_limits<int>::max()) touched.push_back(s);
+        cost[s] = v;
+        from[s] = prev;
+      };
+      auto extend = [&](PartitionCost v, int a, int b) {
+        const PartitionCost& beyond = best[at(a, b)];
+        v.pieces += beyond.pieces;
+        v.cuts += beyond.cuts + (b == a + 1 ? 0.0f : length(a, b));
+        return v;
+      };
+      for (int u = i + 1; u < j; ++u) {
+        if (open[at(i, u)] && best[at(i, u)].pieces != std::numeric_limits<int>::max() && left(j, i, u)) {
+          reach(i, u, 2, extend({1, 0.0f}, i, u), -1);
+        }
+      }
+      PartitionCost winner;
+      int winnerA = -1, winnerB = -1, winnerC = 0;
+      for (int b = i + 1; b < j; ++b) {
+        for (int a = i; a < b; ++a) {
+          for (int c = 2; c < m; ++c) {
+            const std::size_t s = state(a, b, c);
+            const PartitionCost here = cost[s];
+            if (here.pieces == std::numeric_limits<int>::max()) continue;
+            for (int next = b + 1; next <= j; ++next) {
+              if (!open[at(b, next)] || best[at(b, next)].pieces == std::numeric_limits<int>::max() || !left(a, b, next)) continue;
+              const PartitionCost v = extend(here, b, next);
+              if (next == j) {
+                if (left(b, j, i) && v < winner) {
+                  winner = v;
+                  winnerA = a;
+                  winnerB = b;
+                  winnerC = c;
+                }
+              } else if (c + 1 < m) {
+                reach(b, next, c + 1, v, a);
+              }
+            }
+          }
+        }
+      }
+      if (winnerB < 0) continue;
+      best[at(i, j)] = winner;
+      std::vector<int>& chain = root[at(i, j)];
+      chain.assign(1, j);
+      for (int a = winnerA, b = winnerB, c = winnerC; b != i;) {
+        chain.push_back(b);
+        const int prev = from[state(a, b, c)];
+        b = a;
+        a = prev;
+        --c;
+      }
+      chain.push_back(i);
+      std::reverse(chain.begin(), chain.end());
+    }
+  }
+
+  std::vector<std::vector<int>> pieces;
+  if (best[at(0, n - 1)].pieces == std::numeric_limits<int>::max()) return pieces;
+  std::vector<std::pair<int, int>> todo{{0, n - 1}};
+  while (!todo.empty()) {
+    const auto [i, j] = todo.back();
+    todo.pop_back();
+    const std::vector<int>& chain = root[at(i, j)];
+    pieces.push_back(chain);
+    for (std::size_t k = 0; k + 1 < chain.size(); ++k) {
+      if (chain[k + 1] > chain[k] + 1) todo.emplace_back(chain[k], chain[k + 1]);
+    }
+  }
+  return pieces;
 }
 
 }  // namespace
@@ -301,23 +460,31 @@ std::vector<std::array<int, 3>> Triangulate(const Polygon& polygon) {
   return tris;
 }
 
-std::vector<Polygon> DecomposeConvex(const Polygon& polygon, int maxVertices) {
-  std::vector<Polygon> out;
-  if (maxVertices < 3) maxVertices = 3;
-  Polygon p = RemoveCollinear(polygon);
-  if (p.size() < 3) return out;
-  if (SignedArea(p) < 0.0f) std::reverse(p.begin(), p.end());
-  const float eps = CrossEpsilon(p);
-  if (static_cast<int>(p.size()) <= maxVertices && IsConvex(p)) {
-    out.push_back(std::move(p));
-    return out;
-  }
+namespace {
 
+// What both splits begin with: the polygon without straight corners,
+// counter-clockwise, and its tolerance. True when it needs no split (too
+// small, or convex within the limit; `out` then holds the answer).
+bool PrepareSplit(const Polygon& polygon, int& maxVertices, Polygon& p, float& eps, std::vector<Polygon>& out) {
+  if (maxVertices < 3) maxVertices = 3;
+  p = RemoveCollinear(polygon);
+  if (p.size() < 3) return true;
+  if (SignedArea(p) < 0.0f) std::reverse(p.begin(), p.end());
+  eps = CrossEpsilon(p);
+  if (static_cast<int>(p.size()) <= maxVertices && IsConvex(p)) {
+    out.push_back(p);
+    return true;
+  }
+  return false;
+}
+
+// Ear clipping, then greedy Hertel–Mehlhorn: remove a diagonal whenever the
+// two pieces it separates form a convex polygon within the vertex limit.
+// Fast at any size, but it can leave up to four times the pieces a
+// partition needs.
+std::vector<std::vector<int>> GreedyPartition(const Polygon& p, int maxVertices, float eps) {
   std::vector<std::vector<int>> pieces;
   for (const auto& t : Triangulate(p)) pieces.push_back({t[0], t[1], t[2]});
-
-  // Greedy Hertel–Mehlhorn: remove a diagonal whenever the two pieces it
-  // separates form a convex polygon within the vertex limit.
   std::vector<int> merged;
   bool changed = true;
   while (changed) {
@@ -333,8 +500,12 @@ std::vector<Polygon> DecomposeConvex(const Polygon& polygon, int maxVertices) {
       }
     }
   }
+  return pieces;
+}
 
-  for (const auto& ring : pieces) {
+std::vector<Polygon> PiecesOf(const std::vector<std::vector<int>>& rings, const Polygon& p) {
+  std::vector<Polygon> out;
+  for (const auto& ring : rings) {
     Polygon piece;
     piece.reserve(ring.size());
     for (int idx : ring) piece.push_back(p[static_cast<std::size_t>(idx)]);
@@ -342,6 +513,37 @@ std::vector<Polygon> DecomposeConvex(const Polygon& polygon, int maxVertices) {
     if (piece.size() >= 3) out.push_back(std::move(piece));
   }
   return out;
+}
+
+}  // namespace
+
+std::vector<Polygon> DecomposeConvexGreedy(const Polygon& polygon, int maxVertices) {
+  std::vector<Polygon> out;
+  Polygon p;
+  float eps = 0.0f;
+  if (PrepareSplit(polygon, maxVertices, p, eps, out)) return out;
+  return PiecesOf(GreedyPartition(p, maxVertices, eps), p);
+}
+
+std::vector<Polygon> DecomposeConvex(const Polygon& polygon, int maxVertices) {
+  std::vector<Polygon> out;
+  Polygon p;
+  float eps = 0.0f;
+  if (PrepareSplit(polygon, maxVertices, p, eps, out)) return out;
+  std::vector<std::vector<int>> pieces = GreedyPartition(p, maxVertices, eps);
+  // Outlines of sprite size (the cat's frames have 18 to 39 corners) get the
+  // fewest pieces cutting can give: every piece is a Box2D fixture, paid for
+  // in each step's broad phase and whenever a frame collider takes over.
+  // The exact search allows no straight corner inside a piece, which the
+  // greedy merge does, so it is taken only where it really needs fewer
+  // pieces. Beyond kExactCorners its work (of the order of the fifth power
+  // of the corner count) outgrows a trace at load time.
+  constexpr std::size_t kExactCorners = 48;
+  if (p.size() <= kExactCorners && pieces.size() > 2) {
+    std::vector<std::vector<int>> exact = MinimumConvexPartition(p, maxVertices, eps);
+    if (!exact.empty() && exact.size() < pieces.size()) pieces = std::move(exact);
+  }
+  return PiecesOf(pieces, p);
 }
 
 }  // namespace engine::geometry2d

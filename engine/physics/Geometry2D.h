@@ -38,9 +38,16 @@ Polygon SimplifyClosed(const Polygon& loop, float tolerance);
 std::vector<std::array<int, 3>> Triangulate(const Polygon& polygon);
 
 // Splits a simple polygon (either winding) into convex counter-clockwise
-// pieces of at most `maxVertices` corners each: ear clipping, then greedy
-// Hertel–Mehlhorn merging of neighbouring pieces while the union stays
-// convex and small enough. The pieces cover the polygon exactly.
+// pieces of at most `maxVertices` corners each, cutting along diagonals
+// only: ear clipping with greedy Hertel–Mehlhorn merging of neighbouring
+// pieces while the union stays convex and small enough, or, for up to 48
+// corners where it needs fewer pieces, a minimum partition by dynamic
+// programming (among the fewest pieces, the shortest cuts). Never more
+// pieces than the greedy merge; the pieces cover the polygon exactly.
 std::vector<Polygon> DecomposeConvex(const Polygon& polygon, int maxVertices);
+
+// The greedy split alone (ear clipping and Hertel–Mehlhorn merging): what
+// DecomposeConvex makes of polygons above 48 corners, and quick at any size.
+std::vector<Polygon> DecomposeConvexGreedy(const Polygon& polygon, int maxVertices);
 
 }  // namespace engine::geometry2d

@@ -587,6 +587,14 @@ void PhysicsWorld::Sync() {
     if (done) rb->live_ = false;
     return done;
   });
+  // Colliders leaving the simulation go first, before any collider is built
+  // or rebuilt: when every piece a body has belongs to the one leaving (a
+  // frame collider of the cat handing over to the next frame's), they all go
+  // in one pass with the body out of the simulation, and Box2D's per-piece
+  // contact search and mass recomputation never see the newcomer's pieces.
+  for (Collider2D* c : liveColliders_) {
+    if (c->body_ && (c->releasing_ || !c->IsActiveAndEnabled())) DestroyFixtures(*c);
+  }
   for (std::size_t i = 0; i < liveColliders_.size(); ++i) SyncCollider(*liveColliders_[i]);
   std::erase_if(liveColliders_, [](Collider2D* c) {
     const bool done = !c->body_ && (c->releasing_ || !c->IsActiveAndEnabled());

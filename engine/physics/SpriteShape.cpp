@@ -18,13 +18,13 @@ using geometry2d::Polygon;
 // outgoing boundary edge: the traced loops are then simple and disjoint.
 class Mask {
  public:
-  Mask(const Sprite& sprite, float threshold) : w_(sprite.width), h_(sprite.height) {
+  Mask(const Sprite& sprite, const std::vector<std::uint8_t>& alpha, float threshold)
+      : w_(sprite.width), h_(sprite.height) {
     solid_.assign(static_cast<std::size_t>(w_) * static_cast<std::size_t>(h_), 0);
     for (int r = 0; r < h_; ++r) {
       const int srcRow = h_ - 1 - r;  // the sprite's row 0 is the top
       for (int c = 0; c < w_; ++c) {
-        const auto a = sprite.alpha[static_cast<std::size_t>(srcRow) * static_cast<std::size_t>(w_) +
-                                    static_cast<std::size_t>(c)];
+        const auto a = alpha[static_cast<std::size_t>(srcRow) * static_cast<std::size_t>(w_) + static_cast<std::size_t>(c)];
         solid_[Index(c, r)] = static_cast<float>(a) > threshold ? 1 : 0;
       }
     }
@@ -126,11 +126,12 @@ float SpriteShape::Area() const {
 }
 
 std::optional<SpriteShape> SpriteShape::FromSprite(const Sprite& sprite, const SpriteShapeOptions& options) {
+  const std::vector<std::uint8_t> alpha = AlphaMaskOf(sprite);
   if (sprite.width <= 0 || sprite.height <= 0 ||
-      sprite.alpha.size() != static_cast<std::size_t>(sprite.width) * static_cast<std::size_t>(sprite.height)) {
+      alpha.size() != static_cast<std::size_t>(sprite.width) * static_cast<std::size_t>(sprite.height)) {
     LogError("SpriteShape: sprite '" + sprite.name + "' has no alpha mask of its size (" +
              std::to_string(sprite.width) + "x" + std::to_string(sprite.height) + ", " +
-             std::to_string(sprite.alpha.size()) + " values); no collider shape");
+             std::to_string(alpha.size()) + " values); no collider shape");
     return std::nullopt;
   }
   if (!(sprite.pixelsPerUnit > 0.0f)) {
@@ -138,7 +139,7 @@ std::optional<SpriteShape> SpriteShape::FromSprite(const Sprite& sprite, const S
     return std::nullopt;
   }
 
-  const Mask mask(sprite, options.alphaThreshold);
+  const Mask mask(sprite, alpha, options.alphaThreshold);
   const float ppu = sprite.pixelsPerUnit;
   const Vec2 pivotPx{sprite.pivot.x * static_cast<float>(sprite.width),
                      sprite.pivot.y * static_cast<float>(sprite.height)};

@@ -10,8 +10,10 @@ std::shared_ptr<const SpriteShape> SpriteShapeCache::Get(const Sprite& sprite, b
   if (it != entries_.end()) {
     const Entry& e = it->second;
     // The mask comparison is a memcmp: far cheaper than tracing, and exact.
+    // A loaded sprite holds no mask; its picture's source stands for it.
     if (e.name == sprite.name && e.width == sprite.width && e.height == sprite.height &&
-        e.pixelsPerUnit == sprite.pixelsPerUnit && e.pivot == sprite.pivot && e.alpha == sprite.alpha) {
+        e.pixelsPerUnit == sprite.pixelsPerUnit && e.pivot == sprite.pivot && e.alpha == sprite.alpha &&
+        e.file == sprite.file && e.pack == sprite.pack.get() && e.packEntry == sprite.packEntry) {
       return e.shape;
     }
   }
@@ -24,6 +26,9 @@ std::shared_ptr<const SpriteShape> SpriteShapeCache::Get(const Sprite& sprite, b
   entry.pixelsPerUnit = sprite.pixelsPerUnit;
   entry.pivot = sprite.pivot;
   entry.alpha = sprite.alpha;
+  entry.file = sprite.file;
+  entry.pack = sprite.pack.get();
+  entry.packEntry = sprite.packEntry;
   if (std::optional<SpriteShape> shape = SpriteShape::FromSprite(sprite)) {
     entry.shape = std::make_shared<const SpriteShape>(std::move(*shape));
   }

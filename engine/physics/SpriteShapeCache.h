@@ -4,8 +4,8 @@
 // EngineContext::Shared<SpriteShapeCache>() (PhysicsWorld::ShapeFor).
 //
 // An entry is keyed by the sprite's address and checked against everything
-// the shape is made from (name, size, pixels per unit, pivot and a copy of
-// the alpha mask), so a sprite replaced in place or a new one at a reused
+// the shape is made from (name, size, pixels per unit, pivot, and a copy of
+// the alpha mask or where a loaded sprite's mask is read from), so a sprite replaced in place or a new one at a reused
 // address is traced afresh, never handed a stale shape.
 #pragma once
 
@@ -22,6 +22,7 @@
 namespace engine {
 
 struct Sprite;
+class SpritePack;
 
 class SpriteShapeCache {
  public:
@@ -41,7 +42,10 @@ class SpriteShapeCache {
     int height = 0;
     float pixelsPerUnit = 0.0f;
     Vec2 pivot{};
-    std::vector<std::uint8_t> alpha;
+    std::vector<std::uint8_t> alpha;  // a sprite made in code; loaded ones have none
+    std::string file;                 // where a loaded sprite's mask is read from
+    const SpritePack* pack = nullptr;
+    std::size_t packEntry = 0;
     std::shared_ptr<const SpriteShape> shape;
   };
 

@@ -47,7 +47,7 @@ struct Source {
 };
 
 // One picture decoded into `format` (a 32-bit format whose alpha is the
-// fourth byte in memory) plus its alpha mask. Touches no shared state, so
+// fourth byte in memory). Touches no shared state, so
 // pictures can be decoded side by side.
 struct Decoded {
   // Set before decoding when the picture can go straight into its texture's
@@ -63,7 +63,6 @@ struct Decoded {
   int height = 0;
   int pitch = 0;
   bool fromPack = false;
-  std::vector<std::uint8_t> alpha;
   std::string error;
   std::string packError;  // the pack's entry was damaged; the PNG was read instead
   const std::uint8_t* pixels() const {
@@ -101,13 +100,6 @@ void Decode(const Source& source, Uint32 format, Decoded& out) {
     out.width = out.surface->w;
     out.height = out.surface->h;
     out.pitch = out.surface->pitch;
-  }
-  out.alpha.resize(static_cast<std::size_t>(out.width) * static_cast<std::size_t>(out.height));
-  const std::uint8_t* pixels = out.pixels();
-  for (int y = 0; y < out.height; ++y) {
-    const std::uint8_t* row = pixels + static_cast<std::ptrdiff_t>(y) * out.pitch;
-    std::uint8_t* dst = out.alpha.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(out.width);
-    for (int x = 0; x < out.width; ++x) dst[x] = row[x * 4 + 3];
   }
 }
 
@@ -309,7 +301,6 @@ bool Assets::Load(const std::string& folder, SDL_Renderer* renderer) {
     s.anchors = std::move(e.anchors);
     s.width = d.width;
     s.height = d.height;
-    s.alpha = std::move(d.alpha);
     if (renderer) {
       if (d.texture) {
         s.texture = d.texture;  // already holds the picture

@@ -1,5 +1,5 @@
-// Sprite: one named picture rasterized at build time, with its pivot and the
-// alpha mask that collider outlines are traced from.
+// Sprite: one named picture rasterized at build time, with its pivot and
+// where to find the alpha mask that collider outlines are traced from.
 #pragma once
 
 #include <cstdint>
@@ -29,7 +29,10 @@ struct Sprite {
   // top-right (1, 1); the object's position sits on it.
   Vec2 pivot{0.5f, 0.5f};
   float pixelsPerUnit = 128.0f;
-  // width * height alpha values, row 0 is the top row of the picture.
+  // width * height alpha values, row 0 is the top row of the picture; set
+  // for sprites made in code. Loaded sprites leave it empty (only the few
+  // with colliders ever need a mask, and the masks of all would take some
+  // 6 MB): AlphaMaskOf reads theirs from the pack or the PNG.
   std::vector<std::uint8_t> alpha;
   // Named points in sprite-local world units relative to the pivot (for
   // example where a hat sits on a cat frame), from the asset manifest.
@@ -50,5 +53,10 @@ struct Sprite {
     return nullptr;
   }
 };
+
+// The sprite's alpha mask: `alpha` when set, else read again from its pack
+// entry or, failing that, its PNG (empty when neither gives a picture of
+// the sprite's size). Reads a file; for load time, not for every frame.
+std::vector<std::uint8_t> AlphaMaskOf(const Sprite& sprite);
 
 }  // namespace engine

@@ -5,7 +5,10 @@
 // panel's texts on its first show costs milliseconds.
 //
 // App-wide, reached through EngineContext::Shared<TextTexturePool>(). Holds
-// at most kCapacity textures, the longest kept going first. Clear() must run
+// at most kCapacity textures and kCapacityBytes of their pixels, the longest
+// kept going first; a text larger than the byte budget on its own is not
+// kept (a long body text is rasterized again on its next show, which costs
+// less than holding megabytes of pixels for a panel that may not return). Clear() must run
 // before the renderer that made the textures goes (App does it), and every
 // TextTexture that may return a texture here must be gone by then (scenes
 // and the ad card are destroyed first). Main thread only.
@@ -21,6 +24,7 @@ namespace engine {
 class TextTexturePool {
  public:
   static constexpr std::size_t kCapacity = 128;
+  static constexpr std::size_t kCapacityBytes = 2u << 20;  // 4 bytes a pixel
 
   TextTexturePool() = default;
   ~TextTexturePool();
@@ -30,6 +34,8 @@ class TextTexturePool {
   // Destroys every kept texture.
   void Clear();
   std::size_t size() const { return kept_.size(); }
+  // Pixel bytes of the kept textures.
+  std::size_t bytes() const { return bytes_; }
 
  private:
   friend class TextTexture;
@@ -38,7 +44,11 @@ class TextTexturePool {
   // Hands out a kept text built for exactly `key`, if there is one.
   bool Take(const TextTexture::Key& key, TextTexture::Built& out);
 
+  static std::size_t BytesOf(const TextTexture::Built& b);
+  void DropOldest();
+
   std::deque<TextTexture::Built> kept_;  // oldest first
+  std::size_t bytes_ = 0;
 };
 
 }  // namespace engine

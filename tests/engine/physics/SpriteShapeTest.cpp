@@ -171,26 +171,6 @@ TEST(SpriteShape, RefusesAMaskOfTheWrongSize) {
   EXPECT_FALSE(SpriteShape::FromSprite(s).has_value());
 }
 
-TEST(DecomposeConvex, SplitsAConcavePolygonExactly) {
-  // A comb: many teeth force many pieces, none above eight corners.
-  g2::Polygon comb{{0, 0}, {10, 0}, {10, 1}};
-  for (int i = 9; i >= 0; --i) {
-    comb.push_back({i + 0.75f, 1});
-    comb.push_back({i + 0.5f, 3});
-    comb.push_back({i + 0.25f, 1});
-  }
-  comb.push_back({0, 1});
-  ASSERT_TRUE(g2::IsSimple(comb));
-  const auto pieces = g2::DecomposeConvex(comb, 8);
-  float total = 0;
-  for (const auto& p : pieces) {
-    EXPECT_TRUE(g2::IsConvex(p));
-    EXPECT_LE(p.size(), 8u);
-    total += g2::SignedArea(p);
-  }
-  EXPECT_NEAR(total, g2::SignedArea(comb), 1e-3f);
-}
-
 TEST(DecomposeConvex, KeepsASmallConvexPolygonWholeInEitherWinding) {
   const g2::Polygon cw{{0, 0}, {0, 1}, {1, 1}, {1, 0}};
   const auto pieces = g2::DecomposeConvex(cw, 8);

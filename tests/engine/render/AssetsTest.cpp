@@ -63,8 +63,10 @@ TEST(AssetsTest, AlphaMaskStartsAtTheTopRow) {
   ASSERT_TRUE(assets.Load(game::config::kBuildAssetDir, nullptr));
   const engine::Sprite* marker = assets.GetSprite("EngineTestMarker");
   ASSERT_NE(marker, nullptr);
-  ASSERT_EQ(marker->alpha.size(), static_cast<std::size_t>(64 * 128));
-  auto at = [&](int x, int y) { return marker->alpha[static_cast<std::size_t>(y * marker->width + x)]; };
+  EXPECT_TRUE(marker->alpha.empty()) << "masks are read when a collider needs one, not kept for every sprite";
+  const std::vector<std::uint8_t> mask = engine::AlphaMaskOf(*marker);
+  ASSERT_EQ(mask.size(), static_cast<std::size_t>(64 * 128));
+  auto at = [&](int x, int y) { return mask[static_cast<std::size_t>(y * marker->width + x)]; };
   // The marker's top half is empty, its bottom half solid.
   EXPECT_EQ(at(32, 0), 0);
   EXPECT_EQ(at(32, 60), 0);
@@ -73,7 +75,9 @@ TEST(AssetsTest, AlphaMaskStartsAtTheTopRow) {
   // An opaque picture stored without an alpha channel still has a full mask.
   const engine::Sprite* quad = assets.GetSprite("EngineTestQuad");
   ASSERT_NE(quad, nullptr);
-  for (std::uint8_t a : quad->alpha) ASSERT_EQ(a, 255);
+  const std::vector<std::uint8_t> opaque = engine::AlphaMaskOf(*quad);
+  ASSERT_EQ(opaque.size(), static_cast<std::size_t>(quad->width * quad->height));
+  for (std::uint8_t a : opaque) ASSERT_EQ(a, 255);
 }
 
 TEST(AssetsTest, MissingOrBrokenManifestFailsWithOneLine) {

@@ -299,7 +299,7 @@ TEST(AssetsPackTest, SpritesLoadFromThePackWithTheSameMasksAsFromThePngs) {
     EXPECT_EQ(png.pack, nullptr) << png.name;
     EXPECT_EQ(packed->width, png.width) << png.name;
     EXPECT_EQ(packed->height, png.height) << png.name;
-    EXPECT_EQ(packed->alpha, png.alpha) << png.name;
+    EXPECT_EQ(engine::AlphaMaskOf(*packed), engine::AlphaMaskOf(png)) << png.name;
   });
 }
 

@@ -214,18 +214,46 @@ TEST_F(UiRenderTest, ASceneBuiltAgainTakesTheTextsTheLastOneRasterized) {
   EXPECT_EQ(pool.size(), settled + 1);  // the 1510 one kept, the 1500 one taken back
 }
 
-TEST_F(UiRenderTest, TheTextPoolKeepsAtMostItsCapacityAndClears) {
+TEST_F(UiRenderTest, TheTextPoolKeepsAtMostItsCapacityInTexturesAndBytesAndClears) {
   engine::TextTexturePool& pool = app().context().Shared<engine::TextTexturePool>();
   BuildSample();
   Step();
   auto* label = Find("Treats")->Get<engine::Label>();
+  label->fontSize = 10;  // small enough that the count, not the bytes, is the limit
   for (std::size_t i = 0; i < engine::TextTexturePool::kCapacity + 10; ++i) {
     label->SetText("text " + std::to_string(i));
     Step();
   }
   EXPECT_EQ(pool.size(), engine::TextTexturePool::kCapacity);
+  EXPECT_LE(pool.bytes(), engine::TextTexturePool::kCapacityBytes);
+
+  // Large texts: the oldest go to keep the pixels within the byte budget,
+  // and one larger than the whole budget is not kept at all.
+  auto* rt = Find("Body")->Get<engine::RectTransform>();
+  auto* body = Find("Body")->Get<engine::Label>();
+  rt->sizeDelta = {1800, 1000};
+  body->fontSize = 90;
+  std::string page;
+  for (int i = 0; i < 40; ++i) page += "many words of a long page ";
+  for (int i = 0; i < 12; ++i) {
+    body->SetText(page.substr(0, 200 + static_cast<std::size_t>(i)));
+    Step();
+    EXPECT_LE(pool.bytes(), engine::TextTexturePool::kCapacityBytes);
+  }
+  EXPECT_LT(pool.size(), engine::TextTexturePool::kCapacity) << "big texts pushed small ones out";
+  body->SetText(page);
+  Step();
+  ASSERT_GT(body->renderedSize().x * body->renderedSize().y * 4.0f,
+            static_cast<float>(engine::TextTexturePool::kCapacityBytes));
+  const std::size_t before = pool.size();
+  body->SetText("short");
+  Step();
+  EXPECT_EQ(pool.size(), before) << "a text over the whole budget is destroyed, not kept";
+  EXPECT_LE(pool.bytes(), engine::TextTexturePool::kCapacityBytes);
+
   pool.Clear();
   EXPECT_EQ(pool.size(), 0u);
+  EXPECT_EQ(pool.bytes(), 0u);
 }
 
 TEST_F(UiRenderTest, PressedButtonIsTintedAndHiddenObjectsAreNotDrawn) {
