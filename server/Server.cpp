@@ -30,6 +30,12 @@
 #include "server/http/Router.h"
 #include "server/http/SharedRateLimiter.h"
 #include "server/http/Tls.h"
+#include "server/ops/Metrics.h"
+#include "server/ops/Notify.h"
+#include "server/ops/Operations.h"
+#include "server/ops/Probes.h"
+#include "server/ops/Reload.h"
+#include "server/ops/StartChecks.h"
 #include "server/rank/MemoryRankIndex.h"
 #include "server/rank/RankSync.h"
 #include "server/rank/RedisRankIndex.h"
@@ -241,10 +247,21 @@ engine::Result<std::unique_ptr<Store>> OpenStore(const ServerConfig& config) {
   return R::Ok(std::move(store).value());
 }
 
-int RunServer(const ServerConfig& config) {
+int RunServer(const ServerConfig& startConfig) {
+  // Reloads change the reloadable part of this copy; the rest is fixed.
+  ServerConfig running = startConfig;
+  const ServerConfig& config = running;
   LogLevel level = LogLevel::kInfo;
   ParseLogLevel(config.logLevel, level);
   SetLogLevel(level);
+  // Whatever the level: which binary this is belongs in every log.
+  LogNotice("lunadrift-server " + std::string(ops::BuildVersion()) + " (build " + ops::BuildId() +
+                            ") starting" + (config.configFile.empty() ? "" : " with " + config.configFile.string()));
+  if (auto fault = ops::DatabaseAccessFault(config)) {
+    LogError("cannot start: " + *fault);
+    return 1;
+  }
+  ops::WarnAboutReadableSecrets(config);
 
   auto secrets = protocol::LoadSecretsFile(config.secretsFile);
   if (!secrets) {
@@ -253,9 +270,11 @@ int RunServer(const ServerConfig& config) {
   }
   auto tls = MakeTlsContext(config.tlsCert, config.tlsKey);
   if (!tls) {
-    LogError(tls.error());
+    LogError("cannot start: " + tls.error());
     return 1;
   }
+  std::vector<std::unique_ptr<net::ssl::context>> tlsContexts;
+  tlsContexts.push_back(std::move(tls).value());
   auto clock = MakeServerClock(config.clockFile);
   if (!clock) {
     LogError(clock.error());
@@ -310,6 +329,11 @@ int RunServer(const ServerConfig& config) {
   follower = std::make_unique<AdminFollower>(writer, store, ranks, userScores, version, config.defaultVersion,
                                              std::chrono::milliseconds(config.adminPollMs));
   if (std::string error; !store.TryOpen(&error)) {
+    if (ops::IsPermanentOpenError(error)) {
+      LogError("cannot start: " + error);
+      if (sharedServices) sharedServices->sync->Stop();
+      return 1;
+    }
     LogError("database cannot be opened: " + error + "; answering \"Connection failed\" until it can");
   }
   std::unique_ptr<RateLimiter> limiter;
@@ -334,6 +358,15 @@ int RunServer(const ServerConfig& config) {
   EndpointServices services{store, ranks, *clock.value(), version, userScores,
                             [&writer](std::function<void()> job) { net::post(writer, std::move(job)); }};
   Router router(services, secrets.value(), *limiter);
+  // Ready while the store can take a change and, with several instances,
+  // Redis answers too.
+  ops::Operations operations(config, [&]() -> std::string {
+    std::string why = ops::ProbeStoreRead(store);
+    if (why.empty() && !shared) why = ops::ProbeSqliteWritable(config.database, 200);
+    if (why.empty() && shared) why = ops::ProbeRedis(*sharedServices->redis);
+    return why;
+  });
+  router.SetHealthPages(&operations.pages());
 
   net::io_context io;
   auto ioGuard = net::make_work_guard(io);
@@ -343,7 +376,7 @@ int RunServer(const ServerConfig& config) {
   limits.idleTimeout = std::chrono::milliseconds(config.idleTimeoutMs);
   limits.maxHeaderBytes = config.maxHeaderBytes;
   for (const std::string& proxy : config.proxyProtocolFrom) limits.proxies.push_back(net::ip::make_address(proxy));
-  auto listener = std::make_shared<Listener>(io, *tls.value(), limits, router);
+  auto listener = std::make_shared<Listener>(io, *tlsContexts.front(), limits, router);
   const net::ip::tcp::endpoint wanted(net::ip::make_address(config.listenAddress),
                                       static_cast<unsigned short>(config.port));
   auto bound = listener->Open(wanted);
@@ -353,8 +386,9 @@ int RunServer(const ServerConfig& config) {
     for (auto& t : writerThreads) t.join();
     if (sharedServices) sharedServices->sync->Stop();
   };
-  if (!bound) {
-    LogError(bound.error());
+  auto adminBound = bound ? operations.Open(io) : decltype(operations.Open(io))::Ok(std::nullopt);
+  if (!bound || !adminBound) {
+    LogError("cannot start: " + (!bound ? bound.error() : adminBound.error()));
     stopWriter();
     return 1;
   }
@@ -364,10 +398,21 @@ int RunServer(const ServerConfig& config) {
   auto requestStop = [&](int why) {
     if (!stopRequested.exchange(true)) stopSignal.set_value(why);
   };
-  net::signal_set signals(io, SIGINT, SIGTERM);
-  signals.async_wait([&](boost::system::error_code ec, int signal) {
-    if (!ec) requestStop(signal);
-  });
+  // SIGHUP reloads (on an I/O thread, one at a time: the wait is armed
+  // again only after the reload), the others stop.
+  net::signal_set signals(io, SIGINT, SIGTERM, SIGHUP);
+  ops::ReloadTargets reloadTargets{*listener, *limiter, tlsContexts};
+  std::function<void()> waitForSignal = [&] {
+    signals.async_wait([&](boost::system::error_code ec, int signal) {
+      if (ec) return;
+      if (signal != SIGHUP) return requestStop(signal);
+      ops::NotifyReloading();
+      ops::Reload(running, reloadTargets);
+      ops::NotifyReady();
+      waitForSignal();
+    });
+  };
+  waitForSignal();
   // The process this server lives for (`--stop-with`): checked twice a second.
   net::steady_timer parentWatch(io);
   std::function<void()> watchParent = [&] {
@@ -380,6 +425,11 @@ int RunServer(const ServerConfig& config) {
   };
   if (config.stopWithPid > 0) watchParent();
   listener->Start();
+  operations.Start([&listener] { return static_cast<double>(listener->ActiveSessions()); },
+                   [&ranks] {
+                     auto n = ranks.Count();
+                     return n ? static_cast<double>(n.value()) : -1.0;
+                   });
 
   const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
   const unsigned threadCount = config.threads > 0 ? static_cast<unsigned>(config.threads) : cores;
@@ -390,10 +440,20 @@ int RunServer(const ServerConfig& config) {
   std::printf("listening on %s\n", where.c_str());
   std::fflush(stdout);
   LogInfo("listening on " + where + " with " + std::to_string(threadCount) + " threads");
+  if (adminBound.value()) {
+    const auto& a = *adminBound.value();
+    const std::string adminWhere = a.address().to_string() + ":" + std::to_string(a.port());
+    std::printf("admin listening on %s\n", adminWhere.c_str());
+    std::fflush(stdout);
+    LogInfo("admin listening on " + adminWhere + " (/healthz, /readyz, /metrics)");
+  }
+  ops::NotifyReady();
 
   const int signal = stopSignal.get_future().get();
   LogInfo(std::string("stopping on ") +
           (signal == SIGTERM ? "SIGTERM" : signal == SIGINT ? "SIGINT" : "the end of the process it served"));
+  operations.Drain();
+  ops::NotifyStopping();
   listener->Stop();
   net::post(io, [&] {
     signals.cancel();
@@ -411,6 +471,7 @@ int RunServer(const ServerConfig& config) {
   ioGuard.reset();
   io.stop();
   for (auto& t : threads) t.join();
+  operations.Stop();
   // Every job queued before this runs before the writer stops.
   stopWriter();
   LogInfo("stopped");

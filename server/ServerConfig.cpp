@@ -26,6 +26,7 @@ engine::Result<ServerConfig> ParseConfig(std::string_view text, const std::files
   using R = engine::Result<ServerConfig>;
   ServerConfig config;
   config.defaultVersion = LUNADRIFT_SERVER_APP_VERSION;
+  config.database = baseDir / config.database;
   std::string error;
 
   auto path = [&](std::filesystem::path& out) {
@@ -133,7 +134,17 @@ engine::Result<ServerConfig> ParseConfig(std::string_view text, const std::files
       {"db_retry_ms", integer(config.dbRetryMs, 1, 600'000)},
       {"admin_poll_ms", integer(config.adminPollMs, 10, 600'000)},
       {"shutdown_grace_ms", integer(config.shutdownGraceMs, 0, 600'000)},
+      {"admin_listen_address",
+       [&](std::string_view v) {
+         boost::system::error_code ec;
+         boost::asio::ip::make_address(std::string(v), ec);
+         config.adminListenAddress = v;
+         return !ec;
+       }},
+      {"admin_port", integer(config.adminPort, 0, 65535)},
+      {"ready_check_ms", integer(config.readyCheckMs, 10, 60'000)},
   };
+  std::map<std::string_view, std::size_t> seen;
 
   std::size_t lineNumber = 0;
   while (!text.empty()) {
@@ -150,6 +161,15 @@ engine::Result<ServerConfig> ParseConfig(std::string_view text, const std::files
     const std::string_view value = Trim(line.substr(eq + 1));
     const auto it = keys.find(key);
     if (it == keys.end()) return R::Error(where + ": unknown key \"" + std::string(key) + "\"");
+    if (const auto [at, fresh] = seen.emplace(it->first, lineNumber); !fresh) {
+      return R::Error(where + ": " + std::string(key) + " is already set on line " + std::to_string(at->second));
+    }
+    // "port = 443 # the public port" would otherwise read as a bad port, or
+    // worse, as a path with a comment in it.
+    if (const std::size_t hash = value.find('#'); hash != std::string_view::npos && hash > 0 &&
+                                                  (value[hash - 1] == ' ' || value[hash - 1] == '\t')) {
+      return R::Error(where + ": a comment after a value (comments take a line of their own)");
+    }
     if (!it->second(value)) return R::Error(where + ": bad value for " + std::string(key));
   }
   if (config.store == "postgresql" && (config.postgresConninfo.empty() || config.redisAddress.empty())) {
@@ -158,6 +178,9 @@ engine::Result<ServerConfig> ParseConfig(std::string_view text, const std::files
   if (config.rateLimitPerSecond > 0 && config.rateLimitBurst < 1) {
     return R::Error("rate_limit_burst must be at least 1 when the rate limit is on");
   }
+  config.fileListenAddress = config.listenAddress;
+  config.filePort = config.port;
+  config.fileDatabase = config.database;
   return R::Ok(std::move(config));
 }
 
@@ -166,7 +189,11 @@ engine::Result<ServerConfig> LoadConfig(const std::filesystem::path& path) {
   if (!in) return engine::Result<ServerConfig>::Error("cannot read config file " + path.string());
   std::stringstream text;
   text << in.rdbuf();
-  return ParseConfig(text.str(), std::filesystem::absolute(path).parent_path());
+  auto parsed = ParseConfig(text.str(), std::filesystem::absolute(path).parent_path());
+  if (!parsed) return parsed;
+  ServerConfig config = std::move(parsed).value();
+  config.configFile = std::filesystem::absolute(path);
+  return engine::Result<ServerConfig>::Ok(std::move(config));
 }
 
 }  // namespace server

@@ -1,5 +1,8 @@
-// The server's configuration file: one "key = value" a line, "#" starts a
-// comment. Relative paths are taken from the file's folder. Every key has a
+// The server's configuration file: one "key = value" a line, a line that
+// starts with "#" is a comment (a "#" after a value is an error, not a
+// comment, so a value is never cut short unnoticed), and each key appears at
+// most once. Relative paths, the default database's included, are taken
+// from the file's folder. Every key has a
 // default; a deployment sets at least the database, TLS key, certificate and
 // secrets file (README: "Deploying the score server").
 #pragma once
@@ -57,6 +60,19 @@ struct ServerConfig {
   int dbRetryMs = 1'000;  // how often a database that would not open is tried again
   int adminPollMs = 500;  // how often admin commands' changes are picked up
   int shutdownGraceMs = 10'000;
+  // The admin listener (plain HTTP: /healthz, /readyz, /metrics); off while
+  // adminPort is -1, any free port at 0 (printed at start).
+  std::string adminListenAddress = "127.0.0.1";
+  int adminPort = -1;
+  int readyCheckMs = 250;  // how often readiness probes the store (and Redis)
+
+  // Where the settings came from: the file (empty when parsed from text),
+  // and the file's own values of what the command line may override, so a
+  // reload can tell a changed file from an override.
+  std::filesystem::path configFile;
+  std::string fileListenAddress;
+  int filePort = 0;
+  std::filesystem::path fileDatabase;
   // Command line only: stop when this process ends (0: never), so a server
   // started for one game session is not left behind.
   int stopWithPid = 0;

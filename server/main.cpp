@@ -1,7 +1,9 @@
 // lunadrift-server: the game's score server, and its admin commands.
 //
 //   lunadrift-server [--config FILE] [--port N] [--database PATH] [--stop-with PID]
+//   lunadrift-server [--config FILE] --check-config
 //   lunadrift-server [--config FILE] admin COMMAND...
+//   lunadrift-server --help | --version
 #include <cstdint>
 #include <cstdio>
 #include <iostream>
@@ -13,18 +15,35 @@
 #include "server/ServerClock.h"
 #include "server/ServerConfig.h"
 #include "server/admin/AdminCommands.h"
+#include "server/ops/ConfigCheck.h"
+#include "server/ops/Metrics.h"
 #include "server/store/Store.h"
 
 namespace {
 
 constexpr const char* kDefaultConfig = "/etc/lunadrift-server/lunadrift-server.conf";
 
-int Usage() {
-  std::fprintf(stderr,
+void PrintUsage(std::FILE* to) {
+  std::fprintf(to,
                "usage: lunadrift-server [--config FILE] [--port N] [--database PATH] [--stop-with PID]\n"
+               "       lunadrift-server [--config FILE] --check-config\n"
                "       lunadrift-server [--config FILE] admin COMMAND (admin without a command lists them)\n"
-               "The config file defaults to %s.\n",
+               "       lunadrift-server --help | --version\n"
+               "\n"
+               "  --config FILE     the settings (default %s)\n"
+               "  --port N          listen on port N instead of the config's (0: any free port)\n"
+               "  --database PATH   the SQLite database instead of the config's\n"
+               "  --stop-with PID   stop when the process PID ends\n"
+               "  --check-config    read the config, its certificate, key and secrets, print what is wrong\n"
+               "                    (or \"config OK\") and exit: 0 when it would start, 1 otherwise\n"
+               "\n"
+               "SIGTERM or SIGINT stop it gracefully; SIGHUP reloads the certificate, key, rate limits\n"
+               "and log level from the config file.\n",
                kDefaultConfig);
+}
+
+int Usage() {
+  PrintUsage(stderr);
   return 2;
 }
 
@@ -37,10 +56,20 @@ int main(int argc, char** argv) {
   std::string stopWith;
   std::vector<std::string> admin;
   bool isAdmin = false;
+  bool checkConfig = false;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (isAdmin) {
       admin.push_back(arg);
+    } else if (arg == "--help" || arg == "-h") {
+      PrintUsage(stdout);
+      return 0;
+    } else if (arg == "--version") {
+      std::printf("lunadrift-server %s (build %s)\n", std::string(server::ops::BuildVersion()).c_str(),
+                  server::ops::BuildId().c_str());
+      return 0;
+    } else if (arg == "--check-config") {
+      checkConfig = true;
     } else if (arg == "admin") {
       isAdmin = true;
     } else if ((arg == "--config" || arg == "--port" || arg == "--database" || arg == "--stop-with") &&
@@ -69,6 +98,7 @@ int main(int argc, char** argv) {
     settings.stopWithPid = static_cast<int>(*pid);
   }
 
+  if (checkConfig) return server::ops::CheckConfig(settings, std::cout);
   if (!isAdmin) return server::RunServer(settings);
 
   auto store = server::OpenStore(settings);

@@ -15,6 +15,7 @@
 #include "protocol/Endpoints.h"
 #include "server/ServerClock.h"
 #include "server/ServerLog.h"
+#include "server/ops/LogThrottle.h"
 #include "server/rank/RankIndex.h"
 #include "server/store/Store.h"
 #include "server/store/UserScoreCache.h"
@@ -76,9 +77,10 @@ void OnWriter(EndpointServices& services, Reply reply, Fn fn) {
 }
 
 // Logs a storage failure (the store's error names the operation, never a
-// value) and gives the answer for it.
+// value; an outage is logged once and then at most once a minute) and gives
+// the answer for it.
 inline Answer StorageTrouble(std::string_view error) {
-  LogWarning(std::string("storage: ") + std::string(error));
+  ops::LogStorageTrouble(error);
   return ConnectionFailed();
 }
 

@@ -4,6 +4,7 @@
 
 #include "server/ServerLog.h"
 #include "server/http/Session.h"
+#include "server/ops/Metrics.h"
 
 namespace server {
 
@@ -11,7 +12,7 @@ namespace net = boost::asio;
 using tcp = net::ip::tcp;
 
 Listener::Listener(net::io_context& io, net::ssl::context& tls, TransportLimits limits, Router& router)
-    : io_(io), tls_(tls), limits_(limits), router_(router), acceptor_(net::make_strand(io)),
+    : io_(io), tls_(&tls), limits_(limits), router_(router), acceptor_(net::make_strand(io)),
       retry_(acceptor_.get_executor()) {}
 
 engine::Result<tcp::endpoint> Listener::Open(const tcp::endpoint& endpoint) {
@@ -38,11 +39,13 @@ void Listener::Accept() {
     if (ec == net::error::operation_aborted || !self->acceptor_.is_open()) return;
     if (!ec) {
       if (self->active_.load() >= self->limits_.maxConnections) {
-        LogDebug("connection limit reached: closing a new connection");
+        // Counted, and reported once a minute: one line a refusal would
+        // let a flood fill the log.
+        ops::Metrics::Get().Count(ops::Metrics::Counter::kConnectionsRefused);
         boost::system::error_code ignored;
         socket.close(ignored);
       } else {
-        StartSession(std::move(socket), self->tls_, self);
+        StartSession(std::move(socket), *self->tls_.load(), self);
       }
     } else {
       // Out of file descriptors, most likely: pause instead of spinning, so

@@ -33,6 +33,10 @@ class Listener : public std::enable_shared_from_this<Listener> {
   // Any thread.
   void Stop();
   std::size_t ActiveSessions() const { return active_.load(); }
+  // The TLS context of connections accepted from now on (a reload with a
+  // renewed certificate); connections in flight keep theirs. The context
+  // must outlive every session made with it. Any thread.
+  void SetTls(boost::asio::ssl::context& tls) { tls_.store(&tls); }
 
   // For sessions.
   const TransportLimits& limits() const { return limits_; }
@@ -45,7 +49,7 @@ class Listener : public std::enable_shared_from_this<Listener> {
   void Accept();
 
   boost::asio::io_context& io_;
-  boost::asio::ssl::context& tls_;
+  std::atomic<boost::asio::ssl::context*> tls_;
   TransportLimits limits_;
   Router& router_;
   boost::asio::ip::tcp::acceptor acceptor_;

@@ -8,19 +8,26 @@ namespace server {
 RateLimiter::RateLimiter(double perSecond, double burst, std::size_t maxTracked)
     : perSecond_(perSecond), burst_(burst), maxPerShard_(std::max<std::size_t>(1, maxTracked / kShards)) {}
 
+void RateLimiter::SetLimits(double perSecond, double burst) {
+  perSecond_.store(perSecond, std::memory_order_relaxed);
+  burst_.store(burst, std::memory_order_relaxed);
+}
+
 RateLimiter::Verdict RateLimiter::Take(std::string_view address, Millis nowMs) {
-  if (perSecond_ <= 0) return Verdict::kAllowed;
+  const double perSecond = this->perSecond();
+  const double burst = this->burst();
+  if (perSecond <= 0) return Verdict::kAllowed;
   Shard& shard = shards_[std::hash<std::string_view>{}(address) % kShards];
   std::lock_guard lock(shard.mutex);
   auto it = shard.buckets.find(std::string(address));
   if (it == shard.buckets.end()) {
-    if (shard.buckets.size() >= maxPerShard_) Sweep(shard, nowMs);
-    it = shard.buckets.emplace(std::string(address), Bucket{burst_, nowMs, false}).first;
+    if (shard.buckets.size() >= maxPerShard_) Sweep(shard, nowMs, perSecond, burst);
+    it = shard.buckets.emplace(std::string(address), Bucket{burst, nowMs, false}).first;
   }
   Bucket& b = it->second;
   // A clock that went back refills nothing.
   const Millis elapsed = std::max<Millis>(0, nowMs - b.lastMs);
-  b.tokens = std::min(burst_, b.tokens + static_cast<double>(elapsed) * perSecond_ / 1000.0);
+  b.tokens = std::min(burst, b.tokens + static_cast<double>(elapsed) * perSecond / 1000.0);
   b.lastMs = std::max(b.lastMs, nowMs);
   if (b.tokens >= 1) {
     b.tokens -= 1;
@@ -32,9 +39,9 @@ RateLimiter::Verdict RateLimiter::Take(std::string_view address, Millis nowMs) {
   return first ? Verdict::kLimitedFirst : Verdict::kLimited;
 }
 
-void RateLimiter::Sweep(Shard& shard, Millis nowMs) {
+void RateLimiter::Sweep(Shard& shard, Millis nowMs, double perSecond, double burst) {
   // A bucket that would be full again holds nothing worth remembering.
-  const double refillMs = burst_ / perSecond_ * 1000.0;
+  const double refillMs = burst / perSecond * 1000.0;
   std::erase_if(shard.buckets,
                 [&](const auto& kv) { return static_cast<double>(nowMs - kv.second.lastMs) >= refillMs; });
   // Still full of active clients: forget the oldest half rather than grow.

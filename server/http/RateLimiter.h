@@ -7,6 +7,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstddef>
 #include <mutex>
 #include <string>
@@ -30,10 +31,13 @@ class RateLimiter {
   virtual ~RateLimiter() = default;
   // Overridden by a limiter whose buckets several instances share.
   virtual Verdict Take(std::string_view address, Millis nowMs);
+  // New limits for the requests from now on (a reload); any thread. A
+  // bucket keeps its tokens, capped at the new burst.
+  void SetLimits(double perSecond, double burst);
 
  protected:
-  double perSecond() const { return perSecond_; }
-  double burst() const { return burst_; }
+  double perSecond() const { return perSecond_.load(std::memory_order_relaxed); }
+  double burst() const { return burst_.load(std::memory_order_relaxed); }
 
  private:
   struct Bucket {
@@ -46,10 +50,10 @@ class RateLimiter {
     std::unordered_map<std::string, Bucket> buckets;
   };
   static constexpr std::size_t kShards = 16;
-  void Sweep(Shard& shard, Millis nowMs);
+  void Sweep(Shard& shard, Millis nowMs, double perSecond, double burst);
 
-  double perSecond_;
-  double burst_;
+  std::atomic<double> perSecond_;
+  std::atomic<double> burst_;
   std::size_t maxPerShard_;
   std::array<Shard, kShards> shards_;
 };

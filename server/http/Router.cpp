@@ -1,13 +1,19 @@
 #include "server/http/Router.h"
 
+#include <chrono>
+
 #include "protocol/Query.h"
 #include "protocol/RequestHash.h"
 #include "server/ServerLog.h"
+#include "server/ops/HealthPages.h"
 
 namespace server {
 
 std::optional<EndpointRequest> CheckQuery(const protocol::EndpointInfo& info, std::string_view query,
-                                          const protocol::Secrets& secrets) {
+                                          const protocol::Secrets& secrets, ops::Refusal* why) {
+  ops::Refusal ignored;
+  ops::Refusal& reason = why ? *why : ignored;
+  reason = ops::Refusal::kMissingField;
   auto pairs = protocol::ParseQuery(query);
   if (!pairs) return std::nullopt;
   EndpointRequest request;
@@ -34,7 +40,10 @@ std::optional<EndpointRequest> CheckQuery(const protocol::EndpointInfo& info, st
     if (!s) return std::nullopt;
   }
   const std::string expected = protocol::RequestHash(request.values, secrets.For(info.endpoint));
-  if (!protocol::ConstantTimeEquals(expected, *hash)) return std::nullopt;
+  if (!protocol::ConstantTimeEquals(expected, *hash)) {
+    reason = ops::Refusal::kHash;
+    return std::nullopt;
+  }
   return request;
 }
 
@@ -42,6 +51,21 @@ Router::Router(EndpointServices& services, const protocol::Secrets& secrets, Rat
     : services_(services), secrets_(secrets), limiter_(limiter) {}
 
 void Router::Handle(bool isGet, std::string_view target, const std::string& clientAddress, Reply reply) {
+  const std::string_view path = target.substr(0, target.find('?'));
+  if (health_ && isGet) {
+    if (auto page = health_->Public(path)) return reply(std::move(*page));
+  }
+  // Every other answer is counted, with the time it took.
+  const protocol::EndpointInfo* info = isGet ? protocol::FindByPath(path) : nullptr;
+  Route(isGet, target, clientAddress,
+        [reply = std::move(reply), info, start = std::chrono::steady_clock::now()](Answer answer) {
+          const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+          ops::Metrics::Get().CountAnswer(info, ops::ClassifyAnswer(answer.status, answer.body), took.count());
+          reply(std::move(answer));
+        });
+}
+
+void Router::Route(bool isGet, std::string_view target, const std::string& clientAddress, Reply reply) {
   const std::size_t q = target.find('?');
   const std::string_view path = target.substr(0, q);
   const std::string_view query = q == std::string_view::npos ? std::string_view() : target.substr(q + 1);
@@ -50,6 +74,7 @@ void Router::Handle(bool isGet, std::string_view target, const std::string& clie
 
   const RateLimiter::Verdict verdict = limiter_.Take(clientAddress, services_.clock.NowMs());
   if (verdict != RateLimiter::Verdict::kAllowed) {
+    ops::Metrics::Get().CountRefusal(ops::Refusal::kRateLimit);
     if (verdict == RateLimiter::Verdict::kLimitedFirst) {
       LogWarning("rate limit: refusing " + clientAddress + " (" + std::string(info->file) + ")");
     }
@@ -62,8 +87,10 @@ void Router::Handle(bool isGet, std::string_view target, const std::string& clie
     request.clientAddress = clientAddress;
     return HandleEndpoint(services_, request, std::move(reply));
   }
-  auto request = CheckQuery(*info, query, secrets_);
+  ops::Refusal why;
+  auto request = CheckQuery(*info, query, secrets_, &why);
   if (!request) {
+    ops::Metrics::Get().CountRefusal(why);
     // Debug only: a flood of forged requests must not flood the log.
     LogDebug("refused " + std::string(info->file) + " from " + clientAddress + ": fields or hash do not check");
     return reply(Forbidden());

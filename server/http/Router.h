@@ -14,14 +14,20 @@
 #include "protocol/Secrets.h"
 #include "server/endpoints/Endpoint.h"
 #include "server/http/RateLimiter.h"
+#include "server/ops/Metrics.h"
 
 namespace server {
 
 // The checked request of a signed endpoint, or nullopt when the query is
 // malformed, lacks or repeats a field of the endpoint or the hash, or the
 // hash does not match. Fields the endpoint does not have are ignored.
+// `why`, when given, gets the reason of a refusal (a field, or the hash).
 std::optional<EndpointRequest> CheckQuery(const protocol::EndpointInfo& info, std::string_view query,
-                                          const protocol::Secrets& secrets);
+                                          const protocol::Secrets& secrets, ops::Refusal* why = nullptr);
+
+namespace ops {
+class HealthPages;
+}
 
 class Router {
  public:
@@ -29,11 +35,17 @@ class Router {
 
   // `isGet` false for any other method. Replies exactly once.
   void Handle(bool isGet, std::string_view target, const std::string& clientAddress, Reply reply);
+  // Serves /healthz and /readyz before any limit applies. Set before the
+  // listener starts.
+  void SetHealthPages(const ops::HealthPages* pages) { health_ = pages; }
 
  private:
+  void Route(bool isGet, std::string_view target, const std::string& clientAddress, Reply reply);
+
   EndpointServices& services_;
   const protocol::Secrets& secrets_;
   RateLimiter& limiter_;
+  const ops::HealthPages* health_ = nullptr;
 };
 
 }  // namespace server

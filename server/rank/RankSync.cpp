@@ -3,6 +3,7 @@
 #include <random>
 
 #include "server/ServerLog.h"
+#include "server/ops/Metrics.h"
 
 namespace server {
 namespace {
@@ -130,6 +131,7 @@ void RankSync::Rebuild(bool behind) {
   auto locked = index_.LockRebuild(token, options_.lockTtlMs);
   if (!locked || !locked.value()) return;  // another instance rebuilds
   const auto started = std::chrono::steady_clock::now();
+  ops::Metrics::Get().Count(ops::Metrics::Counter::kRankRebuilds);
   LogInfo(std::string("rank sync: rebuilding the shared rank set from the database") +
           (behind ? " while serving" : ""));
   UserId after = 0;

@@ -9,6 +9,7 @@
 #include <charconv>
 
 #include "server/ServerLog.h"
+#include "server/ops/Metrics.h"
 
 namespace server::redis {
 namespace {
@@ -229,7 +230,10 @@ void Pool::Give(std::unique_ptr<Connection> conn) {
 engine::Result<std::vector<Reply>> Pool::Pipeline(const std::vector<Command>& commands) {
   using R = engine::Result<std::vector<Reply>>;
   auto conn = Take(false);
-  if (!conn) return R::Error(conn.error());
+  if (!conn) {
+    ops::Metrics::Get().Count(ops::Metrics::Counter::kRedisErrors);
+    return R::Error(conn.error());
+  }
   auto replies = conn.value()->Pipeline(commands);
   if (replies) {
     Give(std::move(conn).value());
@@ -238,8 +242,12 @@ engine::Result<std::vector<Reply>> Pool::Pipeline(const std::vector<Command>& co
   Give(nullptr);
   // The pooled connection may have died with a Redis restart: one fresh try.
   auto again = Take(true);
-  if (!again) return R::Error(again.error());
+  if (!again) {
+    ops::Metrics::Get().Count(ops::Metrics::Counter::kRedisErrors);
+    return R::Error(again.error());
+  }
   replies = again.value()->Pipeline(commands);
+  if (!replies) ops::Metrics::Get().Count(ops::Metrics::Counter::kRedisErrors);
   Give(replies ? std::move(again).value() : nullptr);
   return replies;
 }

@@ -10,6 +10,7 @@
 
 #include "server/store/PostgresMigrations.h"
 #include "server/store/UnlockText.h"
+#include "server/ops/Metrics.h"
 
 namespace server {
 namespace {
@@ -252,61 +253,71 @@ engine::Result<std::unique_ptr<PostgresStore>> PostgresStore::Open(const Postgre
 
 template <class T, class Fn>
 StoreResult<T> PostgresStore::Write(const char* what, Fn&& fn) {
-  std::string failure;
-  bool reconnected = false;
-  for (int attempt = 0; attempt < kAttempts; ++attempt) {
-    auto acquired = pool_.Acquire();
-    if (!acquired) return StoreResult<T>::Error(std::string(what) + ": " + acquired.error());
-    pg::Pool::Lease lease = std::move(acquired).value();
-    try {
-      pqxx::work tx(*lease);
-      T result = fn(tx);
-      tx.commit();
-      return StoreResult<T>::Ok(std::move(result));
-    } catch (const pqxx::in_doubt_error& e) {
-      // The commit was sent but its answer lost: it may have happened, so it
-      // is not tried again.
-      lease.Discard();
-      return StoreResult<T>::Error(std::string(what) + ": commit in doubt: " + Reason(e));
-    } catch (const pqxx::broken_connection& e) {
-      lease.Discard();
-      failure = Reason(e);
-      // A pooled connection that broke while idle (the database restarted):
-      // nothing was committed, so once more on a fresh one.
-      if (reconnected) break;
-      reconnected = true;
-    } catch (const pqxx::transaction_rollback& e) {
-      failure = Reason(e);  // deadlock or serialization failure: all rolled back
-      Backoff(attempt);
-    } catch (const pqxx::unique_violation& e) {
-      failure = Reason(e);  // a concurrent commit took the name: the next run sees it
-    } catch (const std::exception& e) {
-      return StoreResult<T>::Error(std::string(what) + ": " + Reason(e));
+  const auto started = std::chrono::steady_clock::now();
+  StoreResult<T> outcome = [&]() -> StoreResult<T> {
+    std::string failure;
+    bool reconnected = false;
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+      auto acquired = pool_.Acquire();
+      if (!acquired) return StoreResult<T>::Error(std::string(what) + ": " + acquired.error());
+      pg::Pool::Lease lease = std::move(acquired).value();
+      try {
+        pqxx::work tx(*lease);
+        T result = fn(tx);
+        tx.commit();
+        return StoreResult<T>::Ok(std::move(result));
+      } catch (const pqxx::in_doubt_error& e) {
+        // The commit was sent but its answer lost: it may have happened, so it
+        // is not tried again.
+        lease.Discard();
+        return StoreResult<T>::Error(std::string(what) + ": commit in doubt: " + Reason(e));
+      } catch (const pqxx::broken_connection& e) {
+        lease.Discard();
+        failure = Reason(e);
+        // A pooled connection that broke while idle (the database restarted):
+        // nothing was committed, so once more on a fresh one.
+        if (reconnected) break;
+        reconnected = true;
+      } catch (const pqxx::transaction_rollback& e) {
+        failure = Reason(e);  // deadlock or serialization failure: all rolled back
+        Backoff(attempt);
+      } catch (const pqxx::unique_violation& e) {
+        failure = Reason(e);  // a concurrent commit took the name: the next run sees it
+      } catch (const std::exception& e) {
+        return StoreResult<T>::Error(std::string(what) + ": " + Reason(e));
+      }
     }
-  }
-  return StoreResult<T>::Error(std::string(what) + ": " + failure);
+    return StoreResult<T>::Error(std::string(what) + ": " + failure);
+  }();
+  ops::ObserveStore(outcome.ok(), started, true, ops::Metrics::Counter::kPostgresErrors);
+  return outcome;
 }
 
 template <class Tx, class T, class Fn>
 StoreResult<T> PostgresStore::Read(const char* what, Fn&& fn) {
-  std::string failure;
-  for (int attempt = 0; attempt < 2; ++attempt) {
-    auto acquired = pool_.Acquire();
-    if (!acquired) return StoreResult<T>::Error(std::string(what) + ": " + acquired.error());
-    pg::Pool::Lease lease = std::move(acquired).value();
-    try {
-      Tx tx(*lease);
-      T result = fn(tx);
-      tx.commit();
-      return StoreResult<T>::Ok(std::move(result));
-    } catch (const pqxx::broken_connection& e) {
-      lease.Discard();  // nothing changes on a read: once more on a fresh connection
-      failure = Reason(e);
-    } catch (const std::exception& e) {
-      return StoreResult<T>::Error(std::string(what) + ": " + Reason(e));
+  const auto started = std::chrono::steady_clock::now();
+  StoreResult<T> outcome = [&]() -> StoreResult<T> {
+    std::string failure;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+      auto acquired = pool_.Acquire();
+      if (!acquired) return StoreResult<T>::Error(std::string(what) + ": " + acquired.error());
+      pg::Pool::Lease lease = std::move(acquired).value();
+      try {
+        Tx tx(*lease);
+        T result = fn(tx);
+        tx.commit();
+        return StoreResult<T>::Ok(std::move(result));
+      } catch (const pqxx::broken_connection& e) {
+        lease.Discard();  // nothing changes on a read: once more on a fresh connection
+        failure = Reason(e);
+      } catch (const std::exception& e) {
+        return StoreResult<T>::Error(std::string(what) + ": " + Reason(e));
+      }
     }
-  }
-  return StoreResult<T>::Error(std::string(what) + ": " + failure);
+    return StoreResult<T>::Error(std::string(what) + ": " + failure);
+  }();
+  ops::ObserveStore(outcome.ok(), started, false, ops::Metrics::Counter::kPostgresErrors);
+  return outcome;
 }
 
 StoreResult<NameResult> PostgresStore::SetUserName(std::string_view name, std::string_view oldName, Millis now) {

@@ -1,6 +1,7 @@
 #include "server/store/ReopeningStore.h"
 
 #include "server/ServerLog.h"
+#include "server/ops/LogThrottle.h"
 
 namespace server {
 
@@ -36,7 +37,10 @@ Store* ReopeningStore::Get() {
     LogInfo("database opened");
     return open_.load(std::memory_order_acquire);
   }
-  if (!error.empty()) LogWarning("database still unavailable: " + error);
+  if (!error.empty()) {
+    static ops::LogThrottle throttle("database still unavailable");
+    throttle.Warning(error);
+  }
   return nullptr;
 }
 

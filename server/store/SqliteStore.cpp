@@ -1,10 +1,12 @@
 #include "server/store/SqliteStore.h"
 
+#include <chrono>
 #include <algorithm>
 #include <utility>
 
 #include "server/store/Migrations.h"
 #include "server/store/UnlockText.h"
+#include "server/ops/Metrics.h"
 
 namespace server {
 namespace {
@@ -151,15 +153,20 @@ SqliteStore::ReadLease SqliteStore::Read() {
 
 template <class T, class Fn>
 StoreResult<T> SqliteStore::Write(const char* what, Fn&& fn) {
-  std::lock_guard lock(writeMutex_);
-  try {
-    Transaction tx(*writer_, Transaction::Kind::kWrite);
-    T result = fn(*writer_);
-    tx.Commit();
-    return StoreResult<T>::Ok(std::move(result));
-  } catch (const SqliteError& e) {
-    return StoreResult<T>::Error(std::string(what) + ": " + e.what());
-  }
+  const auto started = std::chrono::steady_clock::now();
+  StoreResult<T> outcome = [&]() -> StoreResult<T> {
+    std::lock_guard lock(writeMutex_);
+    try {
+      Transaction tx(*writer_, Transaction::Kind::kWrite);
+      T result = fn(*writer_);
+      tx.Commit();
+      return StoreResult<T>::Ok(std::move(result));
+    } catch (const SqliteError& e) {
+      return StoreResult<T>::Error(std::string(what) + ": " + e.what());
+    }
+  }();
+  ops::ObserveStore(outcome.ok(), started, true, ops::Metrics::Counter::kStorageErrors);
+  return outcome;
 }
 
 template <class T, class Fn>
