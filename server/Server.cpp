@@ -436,17 +436,17 @@ int RunServer(const ServerConfig& startConfig) {
   std::vector<std::thread> threads;
   for (unsigned i = 0; i < threadCount; ++i) threads.emplace_back([&io] { io.run(); });
 
-  const std::string where = bound.value().address().to_string() + ":" + std::to_string(bound.value().port());
-  std::printf("listening on %s\n", where.c_str());
-  std::fflush(stdout);
-  LogInfo("listening on " + where + " with " + std::to_string(threadCount) + " threads");
+  // The admin line first: whoever waits for "listening on" then has both.
   if (adminBound.value()) {
     const auto& a = *adminBound.value();
     const std::string adminWhere = a.address().to_string() + ":" + std::to_string(a.port());
     std::printf("admin listening on %s\n", adminWhere.c_str());
-    std::fflush(stdout);
     LogInfo("admin listening on " + adminWhere + " (/healthz, /readyz, /metrics)");
   }
+  const std::string where = bound.value().address().to_string() + ":" + std::to_string(bound.value().port());
+  std::printf("listening on %s\n", where.c_str());
+  std::fflush(stdout);
+  LogInfo("listening on " + where + " with " + std::to_string(threadCount) + " threads");
   ops::NotifyReady();
 
   const int signal = stopSignal.get_future().get();

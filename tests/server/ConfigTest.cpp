@@ -29,12 +29,38 @@ TEST(ServerConfigTest, ReadsKeysResolvesPathsAndNamesBadLines) {
       {"listen_address = not-an-ip\n", "listen_address"},
       {"store = mongodb\n", "store"},
       {"justtext\n", "key = value"},
+      {"port = 1\nthreads = 2\nport = 2\n", "line 3: port is already set on line 1"},
+      {"log_level = info # the default\n", "line 1: a comment after a value"},
+      {"admin_port = -2\n", "admin_port"},
+      {"admin_listen_address = localhost\n", "admin_listen_address"},
+      {"ready_check_ms = 5\n", "ready_check_ms"},
   };
   for (const auto& b : bad) {
     auto r = ParseConfig(b.text, "/");
     ASSERT_FALSE(r) << b.text;
     EXPECT_NE(r.error().find(b.error), std::string::npos) << r.error();
   }
+}
+
+TEST(ServerConfigTest, TheDefaultDatabaseLivesBesideTheConfigAndAHashInsideAValueStays) {
+  auto config = ParseConfig("redis_prefix = a#b\n", "/etc/lunadrift-server");
+  ASSERT_TRUE(config) << config.error();
+  EXPECT_EQ(config.value().database, "/etc/lunadrift-server/lunadrift-scores.db")
+      << "not the working directory, which is / under systemd";
+  EXPECT_EQ(config.value().adminPort, -1) << "no admin listener unless asked for";
+  EXPECT_EQ(config.value().adminListenAddress, "127.0.0.1");
+}
+
+TEST(RateLimiterTest, NewLimitsApplyToTheNextRequest) {
+  RateLimiter limiter(0, 0);
+  const Millis t = 1'000'000;
+  EXPECT_EQ(limiter.Take("10.0.0.1", t), RateLimiter::Verdict::kAllowed);
+  limiter.SetLimits(1, 2);
+  EXPECT_EQ(limiter.Take("10.0.0.1", t), RateLimiter::Verdict::kAllowed);
+  EXPECT_EQ(limiter.Take("10.0.0.1", t), RateLimiter::Verdict::kAllowed);
+  EXPECT_EQ(limiter.Take("10.0.0.1", t), RateLimiter::Verdict::kLimitedFirst);
+  limiter.SetLimits(0, 0);
+  EXPECT_EQ(limiter.Take("10.0.0.1", t), RateLimiter::Verdict::kAllowed) << "0 turns the limit off again";
 }
 
 TEST(RateLimiterTest, BucketPerAddressRefillsWithTheClock) {

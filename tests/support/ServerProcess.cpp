@@ -54,6 +54,8 @@ int WaitExit(pid_t pid) {
 
 std::filesystem::path ServerProcess::CertificatePath() { return LUNADRIFT_TLS_CERT_PATH; }
 std::filesystem::path ServerProcess::SecretsPath() { return LUNADRIFT_SECRETS_PATH; }
+std::filesystem::path ServerProcess::KeyPath() { return LUNADRIFT_TLS_KEY_PATH; }
+std::filesystem::path ServerProcess::Executable() { return LUNADRIFT_SERVER_EXE; }
 
 ServerProcess::ServerProcess(std::map<std::string, std::string> settings) : settings_(std::move(settings)) {
   std::string pattern = (std::filesystem::temp_directory_path() / "lunadrift-server-test-XXXXXX").string();
@@ -85,8 +87,23 @@ void ServerProcess::WriteConfig() const {
       {"default_version", "1.0"},
   };
   for (const auto& [k, v] : settings_) config[k] = v;
-  std::ofstream out(dir_ / "server.conf");
-  for (const auto& [k, v] : config) out << k << " = " << v << "\n";
+  // Whole, then renamed: a reload never reads half a file.
+  {
+    std::ofstream out(dir_ / "server.conf.tmp");
+    for (const auto& [k, v] : config) {
+      if (!v.empty()) out << k << " = " << v << "\n";
+    }
+  }
+  std::filesystem::rename(dir_ / "server.conf.tmp", dir_ / "server.conf");
+}
+
+void ServerProcess::Configure(const std::map<std::string, std::string>& changes) {
+  for (const auto& [k, v] : changes) settings_[k] = v;
+  WriteConfig();
+}
+
+void ServerProcess::Signal(int signal) const {
+  if (pid_ > 0) kill(pid_, signal);
 }
 
 void ServerProcess::SetClock(std::int64_t unixMs) {
@@ -109,9 +126,13 @@ bool ServerProcess::Start() {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   while (std::chrono::steady_clock::now() < deadline) {
     const std::string text = ReadFile(out);
-    const std::size_t at = text.find("listening on 127.0.0.1:");
+    // The main listener's line, not the admin listener's before it.
+    std::size_t at = text.find("listening on 127.0.0.1:");
+    while (at != std::string::npos && at > 0 && text[at - 1] != '\n') at = text.find("listening on 127.0.0.1:", at + 1);
     if (at != std::string::npos && text.find('\n', at) != std::string::npos) {
       port_ = std::atoi(text.c_str() + at + 23);
+      const std::size_t admin = text.find("admin listening on 127.0.0.1:");
+      adminPort_ = admin == std::string::npos ? 0 : std::atoi(text.c_str() + admin + 29);
       return port_ > 0;
     }
     int status = 0;

@@ -34,6 +34,13 @@ class ServerProcess {
   pid_t pid() const { return pid_; }
 
   int port() const { return port_; }
+  // The admin listener's port (with admin_port set), 0 without one.
+  int adminPort() const { return adminPort_; }
+  std::filesystem::path configPath() const { return dir_ / "server.conf"; }
+  // Changes config keys (an empty value removes the key) and writes the
+  // file again; a running server sees it at its next SIGHUP or start.
+  void Configure(const std::map<std::string, std::string>& changes);
+  void Signal(int signal) const;
   std::string baseUrl() const { return "https://127.0.0.1:" + std::to_string(port_); }
   const std::filesystem::path& dir() const { return dir_; }
   std::filesystem::path database() const { return dir_ / "scores.db"; }
@@ -54,6 +61,8 @@ class ServerProcess {
 
   static std::filesystem::path CertificatePath();
   static std::filesystem::path SecretsPath();
+  static std::filesystem::path KeyPath();
+  static std::filesystem::path Executable();
 
  private:
   void WriteConfig() const;
@@ -62,6 +71,7 @@ class ServerProcess {
   std::map<std::string, std::string> settings_;
   pid_t pid_ = -1;
   int port_ = 0;
+  int adminPort_ = 0;
   int starts_ = 0;
   std::int64_t clockMs_ = 0;
 };

@@ -2,7 +2,9 @@
 // (only its addresses replaced) before two instances on one PostgreSQL and
 // Redis. Players at different addresses keep their own rate-limit budget,
 // shared by both instances, because the PROXY header carries the address;
-// a killed instance is routed around.
+// a killed instance is routed around. Its readiness checks take an instance
+// whose store cannot serve out, and leave in a healthy one whose rate limit
+// the checks alone would have used up.
 #include <boost/asio/ip/tcp.hpp>
 
 #include <signal.h>
@@ -26,7 +28,8 @@ std::string FrontConfig(const std::vector<int>& ports) {
   std::string text = testsupport::ReadText(std::filesystem::path(LUNADRIFT_SOURCE_DIR) /
                                            "packaging/haproxy/lunadrift-server.cfg");
   text = std::regex_replace(text, std::regex("bind :443"), "bind fd@3");
-  text = std::regex_replace(text, std::regex("ca-file \\S+"), "ca-file " + ServerProcess::CertificatePath().string());
+  // Checks every 200 ms instead of 2 s, so the test waits less.
+  text = std::regex_replace(text, std::regex("inter 2s"), "inter 200ms");
   text = std::regex_replace(text, std::regex("    server instance[^\n]*\n"), "");
   for (std::size_t i = 0; i < ports.size(); ++i) {
     text += "    server instance" + std::to_string(i + 1) + " 127.0.0.1:" + std::to_string(ports[i]) + "\n";
@@ -40,41 +43,54 @@ std::string VersionFrom(const std::string& local, int port) {
   return testsupport::RawVersionStatus(port, {local, "", true});
 }
 
-class FrontTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    ASSERT_TRUE(cluster.ok()) << cluster.log();
-    ASSERT_TRUE(cluster.Grow(2)) << cluster.log();
+// HAProxy with the sample config before the instances on `ports`.
+class Front {
+ public:
+  explicit Front(const std::vector<int>& ports) {
     acceptor.open(tcp::v4());
     acceptor.bind({net::ip::make_address("127.0.0.1"), 0});
     acceptor.listen();
     port = acceptor.local_endpoint().port();
-    std::ofstream(dir / "haproxy.cfg") << FrontConfig(cluster.Ports());
+    std::ofstream(dir / "haproxy.cfg") << FrontConfig(ports);
     haproxy = testsupport::StartChild({"/usr/sbin/haproxy", "-db", "-f", (dir / "haproxy.cfg").string()},
                                       dir / "haproxy.log", std::nullopt, SIGTERM, acceptor.native_handle());
-    ASSERT_GT(haproxy, 0);
     // HAProxy holds the socket now: should it exit, connections are refused
     // instead of waiting in a backlog nobody reads.
     acceptor.close();
   }
-  void TearDown() override {
+  ~Front() {
     if (haproxy > 0) {
       kill(haproxy, SIGTERM);
       testsupport::WaitChild(haproxy);
     }
     std::filesystem::remove_all(dir);
   }
-  std::string Log() const { return testsupport::ReadText(dir / "haproxy.log") + cluster.log(); }
+  std::string Log() const { return testsupport::ReadText(dir / "haproxy.log"); }
 
-  // 1 request a day per player, a burst of 5: the budgets are easy to count.
-  Cluster cluster{Backend::kPostgres, false,
-                  {{"proxy_protocol_from", "127.0.0.1"}, {"rate_limit_per_second", "0.00001"},
-                   {"rate_limit_burst", "5"}}};
   std::filesystem::path dir = testsupport::MakeTempDir("lunadrift-haproxy");
   net::io_context io;
   tcp::acceptor acceptor{io};
   int port = 0;
   pid_t haproxy = -1;
+};
+
+class FrontTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(cluster.ok()) << cluster.log();
+    ASSERT_TRUE(cluster.Grow(2)) << cluster.log();
+    front = std::make_unique<Front>(cluster.Ports());
+    ASSERT_GT(front->haproxy, 0);
+    port = front->port;
+  }
+  std::string Log() const { return front->Log() + cluster.log(); }
+
+  // 1 request a day per player, a burst of 5: the budgets are easy to count.
+  Cluster cluster{Backend::kPostgres, false,
+                  {{"proxy_protocol_from", "127.0.0.1"}, {"rate_limit_per_second", "0.00001"},
+                   {"rate_limit_burst", "5"}}};
+  std::unique_ptr<Front> front;
+  int port = 0;
 };
 
 TEST_F(FrontTest, PlayersKeepTheirOwnBudgetAcrossInstancesAndADeadInstanceIsRoutedAround) {
@@ -95,6 +111,41 @@ TEST_F(FrontTest, PlayersKeepTheirOwnBudgetAcrossInstancesAndADeadInstanceIsRout
   for (int i = 0; i < 4; ++i) {
     EXPECT_EQ(VersionFrom("127.0.0.7", port), "HTTP/1.1 200 OK") << "request " << i << "\n" << Log();
   }
+}
+
+TEST(FrontReadinessTest, AnInstanceWhoseStoreCannotServeIsTakenOutAndALowRateLimitIsNot) {
+  // Both on SQLite; the first one's database folder does not exist (a disk
+  // not mounted): it answers getVersion from memory, everything else
+  // "Connection failed", and /readyz 503. The second allows two requests a
+  // day per address, and the checks come from HAProxy's own address, which
+  // is also the test's.
+  const std::map<std::string, std::string> common = {{"proxy_protocol_from", "127.0.0.1"}};
+  ServerProcess brokenServer(common);
+  brokenServer.Configure({{"database", (brokenServer.dir() / "unmounted" / "scores.db").string()}});
+  ServerProcess healthy({{"proxy_protocol_from", "127.0.0.1"}, {"rate_limit_per_second", "0.00001"},
+                         {"rate_limit_burst", "2"}});
+  ASSERT_TRUE(brokenServer.Start()) << brokenServer.log();
+  ASSERT_TRUE(healthy.Start()) << healthy.log();
+  Front front({brokenServer.port(), healthy.port()});
+  ASSERT_GT(front.haproxy, 0);
+
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (front.Log().find("instance1 is DOWN") == std::string::npos && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  ASSERT_NE(front.Log().find("instance1 is DOWN"), std::string::npos) << front.Log();
+  // Ten more checks of each instance: the healthy one stays in however many
+  // come from the one address.
+  std::this_thread::sleep_for(std::chrono::seconds(2));
+  EXPECT_EQ(front.Log().find("instance2 is DOWN"), std::string::npos) << front.Log() << healthy.log();
+
+  // The player at that same address still has its two requests, and both
+  // reach the instance that can serve them.
+  ServerClient client("https://127.0.0.1:" + std::to_string(front.port));
+  EXPECT_EQ(Shown(client.Call(Endpoint::kGetLeaderboardScoresByPage, {"0"})), "0") << "an empty board\n" << front.Log();
+  EXPECT_EQ(Shown(client.Call(Endpoint::kGetLeaderboardScoresByPage, {"0"})), "0") << "an empty board\n" << front.Log();
+  EXPECT_EQ(Shown(client.Call(Endpoint::kGetLeaderboardScoresByPage, {"0"})), "<HTTP/1.1 403 Forbidden>")
+      << "the budget of two was the player's, untouched by the checks";
 }
 
 }  // namespace

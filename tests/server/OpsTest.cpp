@@ -1,0 +1,295 @@
+// What an operator runs the server with: health and readiness pages, the
+// metrics page, reload on SIGHUP, the command line's own answers, and the
+// faults that stop a start instead of serving "Connection failed".
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <signal.h>
+
+#include <fstream>
+#include <regex>
+
+#include "server/store/SqliteDb.h"
+#include "tests/server/LiveServer.h"
+#include "tests/support/ChildProcess.h"
+#include "tests/support/RawHttps.h"
+
+namespace servertest {
+namespace {
+
+using testsupport::RawGet;
+using testsupport::RawHttpsOptions;
+
+const RawHttpsOptions kPlain{"", "", false, true};
+
+// The number after `series ` on the metrics page, -1 when the series is absent.
+double Metric(const std::string& page, const std::string& series) {
+  const std::size_t at = page.find("\n" + series + " ");
+  if (at == std::string::npos) return -1;
+  return std::atof(page.c_str() + at + series.size() + 2);
+}
+
+class OpsServerTest : public LiveServer {
+ protected:
+  // A budget of two requests per client, refilled once a day or so.
+  OpsServerTest()
+      : LiveServer({{"admin_port", "0"}, {"rate_limit_per_second", "0.00001"}, {"rate_limit_burst", "2"}}) {}
+  std::string Status(const std::string& target) { return RawGet(server.port(), target).status; }
+  std::string MetricsPage() { return RawGet(server.adminPort(), "/metrics", kPlain).body; }
+  // Waits (bounded) until the log holds `text` `count` times.
+  bool LogShows(const std::string& text, std::size_t count = 1) {
+    return Eventually([&] {
+      const std::string log = server.log();
+      std::size_t n = 0;
+      for (std::size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1)) ++n;
+      return n >= count;
+    });
+  }
+};
+
+TEST_F(OpsServerTest, HealthPagesAreNeverLimitedNorCountedAndMetricsAreOnTheAdminListenerOnly) {
+  ASSERT_GT(server.adminPort(), 0) << server.log();
+  // Far past the client's budget of two: a balancer's checks come from one
+  // address every second or two.
+  for (int i = 0; i < 10; ++i) {
+    const auto ready = RawGet(server.port(), "/readyz");
+    ASSERT_EQ(ready.status, "HTTP/1.1 200 OK") << i;
+    EXPECT_EQ(ready.body, "ready\n");
+    EXPECT_EQ(Status("/healthz"), "HTTP/1.1 200 OK");
+  }
+  EXPECT_EQ(Status("/Lunadrift/getVersion.php?"), "HTTP/1.1 200 OK");
+  EXPECT_EQ(Status("/Lunadrift/getVersion.php?"), "HTTP/1.1 200 OK");
+  EXPECT_EQ(Status("/Lunadrift/getVersion.php?"), "HTTP/1.1 403 Forbidden") << "the health checks took none of the budget";
+  EXPECT_EQ(Status("/metrics"), "HTTP/1.1 404 Not Found") << "the public listener does not show the figures";
+  EXPECT_EQ(Status("/Lunadrift/updateScore.php?name=a&score=1&hash=00"), "HTTP/1.1 403 Forbidden");
+
+  EXPECT_EQ(RawGet(server.adminPort(), "/readyz", kPlain).status, "HTTP/1.1 200 OK");
+  EXPECT_EQ(RawGet(server.adminPort(), "/healthz", kPlain).status, "HTTP/1.1 200 OK");
+  EXPECT_EQ(RawGet(server.adminPort(), "/Lunadrift/getVersion.php?", kPlain).status, "HTTP/1.1 404 Not Found")
+      << "the admin listener serves no player";
+  const std::string page = MetricsPage();
+  EXPECT_EQ(Metric(page, "lunadrift_answers_total{endpoint=\"getVersion\",class=\"ok\"}"), 2) << page;
+  EXPECT_EQ(Metric(page, "lunadrift_answers_total{endpoint=\"getVersion\",class=\"forbidden\"}"), 1) << page;
+  EXPECT_EQ(Metric(page, "lunadrift_requests_total{endpoint=\"getVersion\"}"), 3) << "health checks are not players";
+  EXPECT_EQ(Metric(page, "lunadrift_refused_total{reason=\"rate_limit\"}"), 2) << page;
+  EXPECT_EQ(Metric(page, "lunadrift_answers_total{endpoint=\"other\",class=\"not_found\"}"), 1) << page;
+  EXPECT_EQ(Metric(page, "lunadrift_request_duration_seconds_count{endpoint=\"getVersion\"}"), 3) << page;
+  EXPECT_EQ(Metric(page, "lunadrift_ready"), 1) << page;
+  EXPECT_EQ(Metric(page, "lunadrift_rank_index_scores"), 0) << page;
+  EXPECT_GE(Metric(page, "lunadrift_connections_open"), 0) << page;
+  EXPECT_NE(page.find("lunadrift_build_info{version=\""), std::string::npos) << page;
+  EXPECT_NE(page.find("lunadrift_request_duration_seconds_bucket{endpoint=\"getVersion\",le=\"+Inf\"} 3"),
+            std::string::npos)
+      << page;
+}
+
+TEST_F(OpsServerTest, SighupTakesNewLimitsAndCertificateAndABadFileKeepsTheOldSettings) {
+  const std::string before = RawGet(server.port(), "/healthz").certificate;
+  ASSERT_FALSE(before.empty());
+  // A renewed certificate for the same key, as a rotation keeps the key the
+  // game pins.
+  const auto renewed = server.dir() / "renewed.crt";
+  ASSERT_EQ(testsupport::RunChild({"/usr/bin/openssl", "req", "-x509", "-new", "-key", ServerProcess::KeyPath().string(),
+                                   "-subj", "/CN=127.0.0.1", "-days", "30", "-out", renewed.string()},
+                                  server.dir() / "openssl.log"),
+            0);
+  server.Configure({{"tls_cert", renewed.string()}, {"rate_limit_burst", "1000"}, {"rate_limit_per_second", "100"}});
+  server.Signal(SIGHUP);
+  ASSERT_TRUE(LogShows("reloaded ")) << server.log();
+  EXPECT_NE(server.log().find("rate_limit_burst 2 -> 1000"), std::string::npos) << server.log();
+  RawHttpsOptions anyCert;
+  anyCert.verify = false;  // the renewed certificate is not the one the test trusts
+  const auto after = RawGet(server.port(), "/Lunadrift/getVersion.php?", anyCert);
+  EXPECT_NE(after.certificate, before) << "a new connection gets the renewed certificate";
+  for (int i = 0; i < 5; ++i) {
+    EXPECT_EQ(RawGet(server.port(), "/Lunadrift/getVersion.php?", anyCert).status, "HTTP/1.1 200 OK") << i;
+  }
+
+  // Each of these is refused as a whole; the server goes on as before.
+  const std::vector<std::map<std::string, std::string>> bad = {
+      {{"rate_limit_burst", "lots"}},
+      {{"tls_key", (server.dir() / "missing.key").string()}},
+      {{"rate_limit_burst", "3"}, {"port # the public one", "443"}},
+  };
+  for (std::size_t i = 0; i < bad.size(); ++i) {
+    server.Configure(bad[i]);
+    server.Signal(SIGHUP);
+    ASSERT_TRUE(LogShows("reload refused", i + 1)) << i << "\n" << server.log();
+    server.Configure({{"rate_limit_burst", "1000"}, {"tls_key", ServerProcess::KeyPath().string()},
+                      {"port # the public one", ""}});
+  }
+  EXPECT_EQ(RawGet(server.port(), "/Lunadrift/getVersion.php?", anyCert).status, "HTTP/1.1 200 OK");
+  EXPECT_EQ(RawGet(server.port(), "/healthz", anyCert).certificate, after.certificate);
+  const std::string page = MetricsPage();
+  EXPECT_EQ(Metric(page, "lunadrift_reloads_total"), 1) << page;
+  EXPECT_EQ(Metric(page, "lunadrift_reload_failures_total"), 3) << page;
+  EXPECT_TRUE(server.running());
+}
+
+// Readiness follows the SQLite file: each fault answers 503 while it lasts
+// and 200 once it is mended, each within the readiness period and a probe.
+TEST(ReadinessTest, FollowsALockedAndAMissingDatabase) {
+  ServerProcess server(std::map<std::string, std::string>{{"admin_port", "0"}});
+  ASSERT_TRUE(server.Start()) << server.log();
+  auto readyIs = [&](const std::string& status) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (std::chrono::steady_clock::now() < deadline) {
+      if (RawGet(server.port(), "/readyz").status == status) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+  };
+  ASSERT_TRUE(readyIs("HTTP/1.1 200 OK")) << server.log();
+  {
+    server::sqlite::Connection other(server.database(), server::sqlite::OpenOptions{false, false, 1000});
+    other.Exec("BEGIN EXCLUSIVE");
+    EXPECT_TRUE(readyIs("HTTP/1.1 503 Service Unavailable")) << server.log();
+    const auto page = RawGet(server.port(), "/readyz");
+    EXPECT_NE(page.body.find("cannot take a change"), std::string::npos) << page.body;
+    other.Exec("ROLLBACK");
+  }
+  EXPECT_TRUE(readyIs("HTTP/1.1 200 OK")) << server.log();
+
+  const auto aside = server.dir() / "aside.db";
+  std::filesystem::rename(server.database(), aside);
+  EXPECT_TRUE(readyIs("HTTP/1.1 503 Service Unavailable")) << server.log();
+  EXPECT_EQ(RawGet(server.port(), "/healthz").status, "HTTP/1.1 200 OK") << "alive all the same";
+  std::filesystem::rename(aside, server.database());
+  EXPECT_TRUE(readyIs("HTTP/1.1 200 OK")) << server.log();
+  // Logged once at the start of each outage and once at its end.
+  const std::string log = server.log();
+  EXPECT_NE(log.find("not ready: the database cannot take a change"), std::string::npos) << log;
+  EXPECT_NE(log.find("not ready: the database file"), std::string::npos) << log;
+  EXPECT_NE(log.find("ready again after"), std::string::npos) << log;
+
+  // After SIGTERM the instance drains: the admin listener, still open while
+  // requests finish, says so (checked by the unit; here only that the stop
+  // is clean).
+  EXPECT_EQ(server.Stop(), 0);
+}
+
+struct CommandRun {
+  int code = -1;
+  std::string out;
+  std::string err;
+};
+
+CommandRun RunServer(const std::vector<std::string>& args, const std::filesystem::path& dir,
+              const std::optional<testsupport::RunAs>& as = std::nullopt) {
+  std::vector<std::string> argv = {ServerProcess::Executable().string()};
+  argv.insert(argv.end(), args.begin(), args.end());
+  // stdout and stderr apart: a shell wrapper keeps this to one child.
+  std::string line;
+  for (const auto& a : argv) line += "'" + a + "' ";
+  CommandRun run;
+  run.code = testsupport::RunChild({"/bin/sh", "-c", line + ">" + (dir / "out").string() + " 2>" + (dir / "err").string()},
+                                   dir / "sh.log", as);
+  run.out = testsupport::ReadText(dir / "out");
+  run.err = testsupport::ReadText(dir / "err");
+  return run;
+}
+
+TEST(ServerCommandLineTest, HelpVersionAndCheckConfigAnswerOnStdout) {
+  ServerProcess server;
+  const auto dir = server.dir();
+  for (const char* flag : {"--help", "-h"}) {
+    const CommandRun help = RunServer({flag}, dir);
+    EXPECT_EQ(help.code, 0) << flag;
+    EXPECT_NE(help.out.find("usage: lunadrift-server"), std::string::npos) << help.out;
+    EXPECT_EQ(help.err, "");
+  }
+  const CommandRun version = RunServer({"--version"}, dir);
+  EXPECT_EQ(version.code, 0);
+  EXPECT_TRUE(std::regex_match(version.out, std::regex("lunadrift-server [0-9][0-9.]* \\(build [0-9a-f]+\\)\n")))
+      << version.out;
+  EXPECT_EQ(RunServer({"--frobnicate"}, dir).code, 2);
+
+  const CommandRun good = RunServer({"--config", server.configPath().string(), "--check-config"}, dir);
+  EXPECT_EQ(good.code, 0) << good.out << good.err;
+  EXPECT_EQ(good.out.rfind("config OK: ", 0), 0u) << good.out;
+
+  // Each: one line naming the problem, exit 1, no database made.
+  const struct {
+    std::map<std::string, std::string> changes;
+    const char* says;
+  } bad[] = {
+      {{{"tls_key", (dir / "none.key").string()}}, "TLS private key"},
+      {{{"tls_cert", (dir / "none.crt").string()}}, "TLS certificate"},
+      {{{"secrets_file", (dir / "none.env").string()}}, "secrets"},
+      {{{"admin_port", "65536"}}, "admin_port"},
+      {{{"admin_listen_address", "localhost:9000"}}, "admin_listen_address"},
+      {{{"ready_check_ms", "0"}}, "ready_check_ms"},
+      {{{"log_level", "info # the default"}}, "comment after a value"},
+  };
+  for (const auto& b : bad) {
+    server.Configure(b.changes);
+    const CommandRun check = RunServer({"--config", server.configPath().string(), "--check-config"}, dir);
+    EXPECT_NE(check.code, 0) << b.says;
+    EXPECT_NE((check.out + check.err).find(b.says), std::string::npos) << check.out << check.err;
+    EXPECT_EQ(std::count(check.out.begin(), check.out.end(), '\n') + std::count(check.err.begin(), check.err.end(), '\n'),
+              1)
+        << check.out << check.err;
+    std::map<std::string, std::string> undo;
+    for (const auto& [k, v] : b.changes) undo[k] = "";
+    undo["tls_key"] = ServerProcess::KeyPath().string();
+    undo["tls_cert"] = ServerProcess::CertificatePath().string();
+    undo["secrets_file"] = ServerProcess::SecretsPath().string();
+    undo["log_level"] = "info";
+    server.Configure(undo);
+  }
+  EXPECT_FALSE(std::filesystem::exists(server.database()));
+}
+
+// Faults that no retry mends stop the start with one line and exit 1,
+// instead of an instance that looks alive and answers "Connection failed".
+TEST(StartFaultTest, ANewerSchemaOrAMissingKeyStopsTheStart) {
+  {
+    ServerProcess server;
+    {
+      server::sqlite::Connection db(server.database(), server::sqlite::OpenOptions{});
+      db.Exec("PRAGMA user_version = 999");
+    }
+    EXPECT_FALSE(server.Start());
+    EXPECT_NE(server.log().find("cannot start: "), std::string::npos) << server.log();
+    EXPECT_NE(server.log().find("is newer than this server's"), std::string::npos) << server.log();
+  }
+  {
+    ServerProcess server(std::map<std::string, std::string>{{"tls_key", "/nonexistent/server.key"}});
+    EXPECT_FALSE(server.Start());
+    EXPECT_NE(server.log().find("cannot start: TLS private key"), std::string::npos) << server.log();
+  }
+}
+
+// The server's user cannot write a database another user made (an admin
+// command run as root before the first start, say): the start stops and
+// says so. Needs two users: as root the server runs as the tests' service
+// account; as anyone else the test cannot make a file it may not write.
+TEST(StartFaultTest, ADatabaseTheServersUserCannotWriteStopsTheStart) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to make a file of another user";
+  std::string error;
+  const auto account = testsupport::ServiceAccount(error);
+  ASSERT_TRUE(account) << error;
+  const auto dir = testsupport::MakeTempDir("lunadrift-ops");
+  for (const auto& [from, to] : {std::pair{ServerProcess::CertificatePath(), "server.crt"},
+                                 std::pair{ServerProcess::KeyPath(), "server.key"},
+                                 std::pair{ServerProcess::SecretsPath(), "secrets.env"}}) {
+    std::filesystem::copy_file(from, dir / to);
+    ASSERT_EQ(chown((dir / to).c_str(), account->uid, account->gid), 0);
+  }
+  {
+    std::ofstream(dir / "server.conf") << "port = 0\ntls_cert = server.crt\ntls_key = server.key\n"
+                                          "secrets_file = secrets.env\ndatabase = scores.db\n";
+    server::sqlite::Connection db(dir / "scores.db", server::sqlite::OpenOptions{});
+  }
+  chmod((dir / "scores.db").c_str(), 0600);  // root's, as a root-run admin command left it
+  ASSERT_EQ(chown(dir.c_str(), account->uid, account->gid), 0);
+  ASSERT_EQ(chown((dir / "server.conf").c_str(), account->uid, account->gid), 0);
+  const CommandRun run = RunServer({"--config", (dir / "server.conf").string()}, dir, account);
+  EXPECT_EQ(run.code, 1) << run.err;
+  EXPECT_NE(run.err.find("cannot start: the database file"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("cannot be read and written by this user"), std::string::npos) << run.err;
+  std::filesystem::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace servertest
