@@ -1,16 +1,8 @@
 # Every dependency is a Debian package; scripts/install-deps installs them.
 find_package(PkgConfig REQUIRED)
-find_package(SDL2 REQUIRED CONFIG)
-find_package(SDL2_image REQUIRED CONFIG)
-find_package(SDL2_mixer REQUIRED CONFIG)
-find_package(SDL2_ttf REQUIRED CONFIG)
-find_package(box2d REQUIRED CONFIG)
 find_package(nlohmann_json 3.10 REQUIRED CONFIG)
 find_package(OpenSSL REQUIRED)
-find_package(CURL REQUIRED)
 pkg_check_modules(NETTLE REQUIRED IMPORTED_TARGET nettle)
-# The sprite pack's pictures are Zstandard frames (engine/render/SpritePack).
-pkg_check_modules(ZSTD REQUIRED IMPORTED_TARGET libzstd)
 find_package(Threads REQUIRED)
 
 # What the window-less core needs (JSON store, hashing and ciphers, threads),
@@ -18,6 +10,19 @@ find_package(Threads REQUIRED)
 add_library(lunadrift_core_deps INTERFACE)
 target_link_libraries(lunadrift_core_deps INTERFACE nlohmann_json::nlohmann_json PkgConfig::NETTLE Threads::Threads)
 add_library(lunadrift::core_deps ALIAS lunadrift_core_deps)
+
+# A server-only build needs nothing below.
+if(LUNADRIFT_SERVER_ONLY)
+  return()
+endif()
+find_package(SDL2 REQUIRED CONFIG)
+find_package(SDL2_image REQUIRED CONFIG)
+find_package(SDL2_mixer REQUIRED CONFIG)
+find_package(SDL2_ttf REQUIRED CONFIG)
+find_package(box2d REQUIRED CONFIG)
+find_package(CURL REQUIRED)
+# The sprite pack's pictures are Zstandard frames (engine/render/SpritePack).
+pkg_check_modules(ZSTD REQUIRED IMPORTED_TARGET libzstd)
 
 add_library(lunadrift_media_deps INTERFACE)
 target_link_libraries(lunadrift_media_deps INTERFACE

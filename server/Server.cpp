@@ -119,7 +119,7 @@ class AdminFollower {
     for (const AdminEvent& e : events.value()) {
       if (e.kind == AdminEvent::Kind::kVersion) {
         if (!ReloadVersion()) return;
-        LogInfo("version is now " + version_.Get());
+        LogNotice("admin change: getVersion now answers " + version_.Get());
       } else {
         auto user = store_.LoadUserLeaderboard(e.user);
         if (!user) {
@@ -137,6 +137,9 @@ class AdminFollower {
                                                   user.value().banned, user.value().scores});
         }
         FollowCommit(ranks_, userScores_, change);
+        LogNotice("admin change: user " + (user.value().found ? "\"" + user.value().name + "\"" : "#" + std::to_string(e.user)) +
+                  (user.value().banned ? " is banned" : " is not banned") + ", " +
+                  std::to_string(user.value().scores.size()) + " kept scores");
       }
       seq_ = e.seq;
     }
@@ -223,7 +226,7 @@ engine::Result<std::unique_ptr<SharedServices>> OpenShared(const ServerConfig& c
 
 }  // namespace
 
-engine::Result<std::unique_ptr<Store>> OpenStore(const ServerConfig& config) {
+engine::Result<std::unique_ptr<Store>> OpenStore(const ServerConfig& config, bool migrate) {
   using R = engine::Result<std::unique_ptr<Store>>;
   if (config.store == "postgresql") {
     auto password = ReadPasswordFile(config.postgresPasswordFile);
@@ -237,12 +240,13 @@ engine::Result<std::unique_ptr<Store>> OpenStore(const ServerConfig& config) {
     options.pool.size = config.postgresPoolSize + ioThreads;
     options.pool.timeoutMs = config.postgresTimeoutMs;
     options.pool.acquireTimeoutMs = config.postgresTimeoutMs;
+    options.migrate = migrate;
     auto store = PostgresStore::Open(options);
     if (!store) return R::Error(store.error());
     return R::Ok(std::move(store).value());
   }
   if (config.store != "sqlite") return R::Error("unknown store \"" + config.store + "\"");
-  auto store = SqliteStore::Open(SqliteStoreOptions{config.database, config.busyTimeoutMs, StoreRules{}});
+  auto store = SqliteStore::Open(SqliteStoreOptions{config.database, config.busyTimeoutMs, StoreRules{}, migrate});
   if (!store) return R::Error(store.error());
   return R::Ok(std::move(store).value());
 }

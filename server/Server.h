@@ -9,9 +9,11 @@
 
 namespace server {
 
-// Opens the store that the configuration names (admin commands use it too).
+// Opens the store that the configuration names. The server migrates (and
+// creates) it; admin commands (`migrate` false) take it only as the server
+// left it.
 class Store;
-engine::Result<std::unique_ptr<Store>> OpenStore(const ServerConfig& config);
+engine::Result<std::unique_ptr<Store>> OpenStore(const ServerConfig& config, bool migrate = true);
 
 // Runs until SIGTERM or SIGINT, then stops accepting, lets the requests in
 // flight finish (up to the grace time) and closes the store. Prints

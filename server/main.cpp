@@ -17,6 +17,7 @@
 #include "server/admin/AdminCommands.h"
 #include "server/ops/ConfigCheck.h"
 #include "server/ops/Metrics.h"
+#include "server/ops/Notify.h"
 #include "server/store/Store.h"
 
 namespace {
@@ -101,7 +102,7 @@ int main(int argc, char** argv) {
   if (checkConfig) return server::ops::CheckConfig(settings, std::cout);
   if (!isAdmin) return server::RunServer(settings);
 
-  auto store = server::OpenStore(settings);
+  auto store = server::OpenStore(settings, /*migrate=*/false);
   if (!store) {
     std::fprintf(stderr, "lunadrift-server: %s\n", store.error().c_str());
     return 1;
@@ -111,5 +112,9 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "lunadrift-server: %s\n", clock.error().c_str());
     return 1;
   }
-  return server::RunAdminCommand(admin, *store.value(), *clock.value(), std::cout, std::cerr);
+  const int code = server::RunAdminCommand(admin, *store.value(), *clock.value(), std::cout, std::cerr);
+  // The journal keeps who did what (the running server logs what it picked
+  // up); the command's own output stays what it was.
+  server::ops::JournalAdminAction(admin, code);
+  return code;
 }

@@ -11,6 +11,7 @@
 #include "server/store/PostgresMigrations.h"
 #include "server/store/UnlockText.h"
 #include "server/ops/Metrics.h"
+#include "server/store/SchemaPolicy.h"
 
 namespace server {
 namespace {
@@ -241,7 +242,11 @@ engine::Result<std::unique_ptr<PostgresStore>> PostgresStore::Open(const Postgre
   std::unique_ptr<PostgresStore> store(new PostgresStore(options));
   try {
     auto conn = store->pool_.OpenPlain();
-    pg::Migrate(*conn);
+    if (options.migrate) {
+      pg::Migrate(*conn);
+    } else if (auto refusal = AdminSchemaRefusal(pg::SchemaVersion(*conn), pg::LatestSchemaVersion())) {
+      return R::Error("PostgreSQL: " + *refusal);
+    }
   } catch (const std::exception& e) {
     return R::Error("PostgreSQL: " + Reason(e));
   }

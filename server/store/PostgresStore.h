@@ -30,6 +30,9 @@ namespace server {
 struct PostgresStoreOptions {
   pg::PoolOptions pool;
   StoreRules rules;
+  // false for admin commands: a schema other than this binary's is refused,
+  // never migrated.
+  bool migrate = true;
 };
 
 class PostgresStore final : public Store, public StandingJournal {

@@ -7,6 +7,7 @@
 #include "server/store/Migrations.h"
 #include "server/store/UnlockText.h"
 #include "server/ops/Metrics.h"
+#include "server/store/SchemaPolicy.h"
 
 namespace server {
 namespace {
@@ -123,14 +124,23 @@ engine::Result<std::unique_ptr<SqliteStore>> SqliteStore::Open(const SqliteStore
   using R = engine::Result<std::unique_ptr<SqliteStore>>;
   std::unique_ptr<SqliteStore> store(new SqliteStore(options));
   try {
-    store->writer_ = std::make_unique<Connection>(options.path, sqlite::OpenOptions{false, true, options.busyTimeoutMs});
+    if (!options.migrate && !std::filesystem::exists(options.path)) {
+      return R::Error(options.path.string() + ": no database here: start the server once to create it");
+    }
+    store->writer_ =
+        std::make_unique<Connection>(options.path, sqlite::OpenOptions{false, options.migrate, options.busyTimeoutMs});
     Connection& db = *store->writer_;
+    if (!options.migrate) {
+      if (auto refusal = AdminSchemaRefusal(sqlite::SchemaVersion(db), sqlite::LatestSchemaVersion())) {
+        return R::Error(options.path.string() + ": " + *refusal);
+      }
+    }
     // WAL lets readers run beside the writer; FULL syncs the log on every
     // commit, so an acknowledged change survives a power cut.
     db.Exec("PRAGMA journal_mode = WAL");
     db.Exec("PRAGMA synchronous = FULL");
     db.Exec("PRAGMA foreign_keys = ON");
-    sqlite::Migrate(db);
+    if (options.migrate) sqlite::Migrate(db);
   } catch (const SqliteError& e) {
     return R::Error(options.path.string() + ": " + e.what());
   }

@@ -19,6 +19,9 @@ struct SqliteStoreOptions {
   std::filesystem::path path;
   int busyTimeoutMs = 5000;
   StoreRules rules;
+  // false for admin commands: a missing file or a schema other than this
+  // binary's is refused, never created or migrated.
+  bool migrate = true;
 };
 
 class SqliteStore final : public Store {

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <regex>
 
+#include "server/store/Migrations.h"
 #include "server/store/SqliteDb.h"
 #include "tests/server/LiveServer.h"
 #include "tests/support/ChildProcess.h"
@@ -289,6 +290,38 @@ TEST(StartFaultTest, ADatabaseTheServersUserCannotWriteStopsTheStart) {
   EXPECT_NE(run.err.find("cannot start: the database file"), std::string::npos) << run.err;
   EXPECT_NE(run.err.find("cannot be read and written by this user"), std::string::npos) << run.err;
   std::filesystem::remove_all(dir);
+}
+
+// Admin commands take the database as the server left it: they never make
+// one (as another user than the server's, say) and never migrate one (a
+// newer binary's admin on a live database).
+TEST(AdminSchemaTest, AdminRefusesAMissingOrUnmigratedDatabaseAndChangesNothing) {
+  ServerProcess server;
+  const auto missing = server.Admin({"stats"});
+  EXPECT_NE(missing.exitCode, 0);
+  EXPECT_NE(missing.err.find("start the server once to create it"), std::string::npos) << missing.err;
+  EXPECT_FALSE(std::filesystem::exists(server.database()));
+
+  const struct {
+    int schema;
+    const char* says;
+  } bad[] = {{1, "is older than this program's"}, {999, "is newer than this program's"}};
+  for (const auto& b : bad) {
+    {
+      server::sqlite::Connection db(server.database(), server::sqlite::OpenOptions{});
+      db.Exec(("PRAGMA user_version = " + std::to_string(b.schema)).c_str());
+    }
+    const auto run = server.Admin({"ban", "SomeCat12"});
+    EXPECT_NE(run.exitCode, 0) << b.schema;
+    EXPECT_NE(run.err.find(b.says), std::string::npos) << run.err;
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+    server::sqlite::Connection db(server.database(), server::sqlite::OpenOptions{});
+    EXPECT_EQ(server::sqlite::SchemaVersion(db), b.schema) << "left as it was";
+    std::filesystem::remove(server.database());
+  }
+  // Once the server has made it, admin works on it.
+  ASSERT_TRUE(server.Start()) << server.log();
+  EXPECT_EQ(server.Admin({"stats"}).exitCode, 0);
 }
 
 }  // namespace
