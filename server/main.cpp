@@ -3,6 +3,7 @@
 //   lunadrift-server [--config FILE] [--port N] [--database PATH] [--stop-with PID]
 //   lunadrift-server [--config FILE] --check-config
 //   lunadrift-server [--config FILE] admin COMMAND...
+//   lunadrift-server secrets generate DIR [--name CN]
 //   lunadrift-server --help | --version
 #include <cstdint>
 #include <cstdio>
@@ -18,6 +19,7 @@
 #include "server/ops/ConfigCheck.h"
 #include "server/ops/Metrics.h"
 #include "server/ops/Notify.h"
+#include "server/ops/SecretsGenerate.h"
 #include "server/store/Store.h"
 
 namespace {
@@ -29,6 +31,7 @@ void PrintUsage(std::FILE* to) {
                "usage: lunadrift-server [--config FILE] [--port N] [--database PATH] [--stop-with PID]\n"
                "       lunadrift-server [--config FILE] --check-config\n"
                "       lunadrift-server [--config FILE] admin COMMAND (admin without a command lists them)\n"
+               "       lunadrift-server secrets generate DIR [--name CN]\n"
                "       lunadrift-server --help | --version\n"
                "\n"
                "  --config FILE     the settings (default %s)\n"
@@ -37,6 +40,8 @@ void PrintUsage(std::FILE* to) {
                "  --stop-with PID   stop when the process PID ends\n"
                "  --check-config    read the config, its certificate, key and secrets, print what is wrong\n"
                "                    (or \"config OK\") and exit: 0 when it would start, 1 otherwise\n"
+               "  secrets generate DIR   make DIR/secrets.env, DIR/server.key and DIR/server.crt for a\n"
+               "                    deployment (never overwrites; --name sets the certificate's CN)\n"
                "\n"
                "SIGTERM or SIGINT stop it gracefully; SIGHUP reloads the certificate, key, rate limits\n"
                "and log level from the config file.\n",
@@ -69,6 +74,17 @@ int main(int argc, char** argv) {
       std::printf("lunadrift-server %s (build %s)\n", std::string(server::ops::BuildVersion()).c_str(),
                   server::ops::BuildId().c_str());
       return 0;
+    } else if (arg == "secrets" && !isAdmin) {
+      // secrets generate DIR [--name CN]
+      std::vector<std::string> rest(argv + i + 1, argv + argc);
+      std::string name = "lunadrift-server";
+      if (rest.size() == 4 && rest[2] == "--name" && !rest[3].empty() && rest[3].size() <= 64) {
+        name = rest[3];
+      } else if (rest.size() != 2) {
+        return Usage();
+      }
+      if (rest[0] != "generate" || rest[1].empty()) return Usage();
+      return server::ops::GenerateSecrets(rest[1], name, std::cout, std::cerr);
     } else if (arg == "--check-config") {
       checkConfig = true;
     } else if (arg == "admin") {

@@ -1,12 +1,16 @@
 #include "game/online/OnlineCheck.h"
 
 #include <chrono>
+#include <cctype>
 #include <cmath>
+#include <cstdint>
+#include <vector>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <ostream>
 #include <thread>
 
+#include "engine/crypto/Sha256.h"
 #include "engine/net/RealNetwork.h"
 #include "game/Config.h"
 #include "game/online/AcceptCertsWithKey.h"
@@ -44,6 +48,32 @@ nlohmann::json PingTo(engine::net::Network& network, const std::string& address,
 
 }  // namespace
 
+std::string KeyFingerprint(std::string_view hexKey) {
+  std::vector<std::uint8_t> der;
+  der.reserve(hexKey.size() / 2);
+  auto nibble = [](char c) -> int {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+  };
+  if (hexKey.empty() || hexKey.size() % 2 != 0) return {};
+  for (std::size_t i = 0; i < hexKey.size(); i += 2) {
+    const int hi = nibble(hexKey[i]);
+    const int lo = nibble(hexKey[i + 1]);
+    if (hi < 0 || lo < 0) return {};
+    der.push_back(static_cast<std::uint8_t>(hi * 16 + lo));
+  }
+  const std::string hex = engine::crypto::ToHex(engine::crypto::Sha256(std::span<const std::uint8_t>(der)));
+  std::string out;
+  for (std::size_t i = 0; i < hex.size(); i += 2) {
+    if (i) out += ':';
+    out += static_cast<char>(std::toupper(static_cast<unsigned char>(hex[i])));
+    out += static_cast<char>(std::toupper(static_cast<unsigned char>(hex[i + 1])));
+  }
+  return out;
+}
+
 OnlineCheckSettings BuildOnlineCheckSettings(double timeoutSeconds) {
   return {config::kProbeAddress, config::kServerAddress, config::kVersionUrl, AcceptCertsWithKey::PUB_KEY,
           timeoutSeconds};
@@ -74,9 +104,13 @@ int RunOnlineCheck(const OnlineCheckSettings& settings, std::ostream& out) {
   nlohmann::json request;
   request["url"] = settings.versionUrl;
   request["pinMatched"] = pin->checked ? nlohmann::json(pin->matched) : nlohmann::json(nullptr);
-  request["presentedKey"] =
-      pin->checked && !pin->matched && !pin->presentedKey.empty() ? nlohmann::json(pin->presentedKey.substr(0, 16))
-                                                                  : nlohmann::json(nullptr);
+  // Fingerprints, not the keys: two RSA-2048 keys share their first bytes
+  // (the DER header), while these tell any two keys apart and match what
+  // `lunadrift-server secrets generate` printed for the deployment's key.
+  request["presentedKey"] = pin->checked && !pin->presentedKey.empty()
+                                ? nlohmann::json(KeyFingerprint(pin->presentedKey))
+                                : nlohmann::json(nullptr);
+  request["pinnedKey"] = KeyFingerprint(settings.pinnedKey);
   if (pin->checked && !pin->problem.empty()) request["certificateProblem"] = pin->problem;
   const engine::net::HttpResponse none{std::string("no answer"), {}, 0};
   const engine::net::HttpResponse& r = reply.ready() ? reply.value() : none;

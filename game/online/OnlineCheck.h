@@ -8,6 +8,7 @@
 
 #include <iosfwd>
 #include <string>
+#include <string_view>
 
 namespace engine::net {
 class Network;
@@ -28,6 +29,11 @@ OnlineCheckSettings BuildOnlineCheckSettings(double timeoutSeconds);
 
 // Runs the check on the system's network and ping.
 int RunOnlineCheck(const OnlineCheckSettings& settings, std::ostream& out);
+
+// The SHA-256 of a key given as the hexadecimal DER RSAPublicKey the game
+// pins, as colon-separated upper-case pairs ("6B:72:..."); "" when the text
+// is not hexadecimal.
+std::string KeyFingerprint(std::string_view hexKey);
 
 inline constexpr int kOnlineCheckFailed = 3;
 

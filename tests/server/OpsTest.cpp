@@ -9,6 +9,10 @@
 #include <fstream>
 #include <regex>
 
+#include "game/online/AcceptCertsWithKey.h"
+#include "game/online/OnlineCheck.h"
+#include "protocol/Secrets.h"
+#include "server/ops/SecretsGenerate.h"
 #include "server/store/Migrations.h"
 #include "server/store/SqliteDb.h"
 #include "tests/server/LiveServer.h"
@@ -322,6 +326,52 @@ TEST(AdminSchemaTest, AdminRefusesAMissingOrUnmigratedDatabaseAndChangesNothing)
   // Once the server has made it, admin works on it.
   ASSERT_TRUE(server.Start()) << server.log();
   EXPECT_EQ(server.Admin({"stats"}).exitCode, 0);
+}
+
+// What a deployment makes before its release build: the files load as the
+// server and the build read them, the key's fingerprint is the one the
+// game's --check-online prints, and nothing is ever overwritten.
+TEST(SecretsGenerateTest, MakesLoadableSecretsKeyAndCertificateOnceAndNeverOverwrites) {
+  ServerProcess server;
+  const auto dir = server.dir() / "etc";
+  const CommandRun made = RunServer({"secrets", "generate", dir.string()}, server.dir());
+  ASSERT_EQ(made.code, 0) << made.err;
+  struct stat st {};
+  ASSERT_EQ(stat((dir / "secrets.env").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  ASSERT_EQ(stat((dir / "server.key").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  auto secrets = protocol::LoadSecretsFile(dir / "secrets.env");
+  ASSERT_TRUE(secrets) << secrets.error();
+  const std::string fingerprint =
+      server::ops::CertificateKeyFingerprint(testsupport::ReadText(dir / "server.crt"));
+  EXPECT_NE(made.out.find("key fingerprint (SHA-256): " + fingerprint + "\n"), std::string::npos) << made.out;
+  const std::string text = testsupport::ReadText(dir / "secrets.env");
+  EXPECT_EQ(made.out.find(text.substr(text.find('=') + 1, 50)), std::string::npos) << "no secret is printed";
+
+  server.Configure({{"tls_cert", (dir / "server.crt").string()}, {"tls_key", (dir / "server.key").string()},
+                    {"secrets_file", (dir / "secrets.env").string()}});
+  EXPECT_EQ(RunServer({"--config", server.configPath().string(), "--check-config"}, server.dir()).code, 0);
+
+  const std::string before = testsupport::ReadText(dir / "server.key");
+  const CommandRun again = RunServer({"secrets", "generate", dir.string()}, server.dir());
+  EXPECT_EQ(again.code, 1);
+  EXPECT_NE(again.err.find("exists already; nothing was changed"), std::string::npos) << again.err;
+  EXPECT_EQ(testsupport::ReadText(dir / "server.key"), before);
+
+  for (const std::vector<std::string>& bad : std::vector<std::vector<std::string>>{
+           {"secrets"}, {"secrets", "generate"}, {"secrets", "make", dir.string()},
+           {"secrets", "generate", dir.string(), "--name"}, {"secrets", "generate", dir.string(), "extra"}}) {
+    const CommandRun run = RunServer(bad, server.dir());
+    EXPECT_EQ(run.code, 2) << bad.size();
+    EXPECT_NE(run.err.find("usage:"), std::string::npos);
+  }
+}
+
+TEST(SecretsGenerateTest, TheServersFingerprintIsTheOneTheGamePrintsForItsPinnedKey) {
+  EXPECT_EQ(server::ops::CertificateKeyFingerprint(testsupport::ReadText(ServerProcess::CertificatePath())),
+            game::KeyFingerprint(game::AcceptCertsWithKey::PUB_KEY));
+  EXPECT_EQ(server::ops::CertificateKeyFingerprint("not a certificate"), "");
 }
 
 }  // namespace

@@ -49,9 +49,16 @@ TEST(OnlineCheckTest, AnotherKeyOrNoServerExitsThreeAndSaysWhy) {
   nlohmann::json j = RunCheck(Loopback(server.Url("/Lunadrift/getVersion.php?"), tls::PublicKeyHex(tls::RsaKey(0))), code);
   EXPECT_EQ(code, game::kOnlineCheckFailed);
   EXPECT_FALSE(j["request"]["pinMatched"].get<bool>());
-  std::string presented = tls::PublicKeyHex(tls::RsaKey(1)).substr(0, 16);
-  for (char& c : presented) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  EXPECT_EQ(j["request"]["presentedKey"], presented);
+  // Two RSA-2048 keys: their hex starts alike (the DER header), their
+  // fingerprints do not; each is the SHA-256 of the DER key.
+  EXPECT_EQ(j["request"]["presentedKey"], game::KeyFingerprint(tls::PublicKeyHex(tls::RsaKey(1))));
+  EXPECT_EQ(j["request"]["pinnedKey"], game::KeyFingerprint(tls::PublicKeyHex(tls::RsaKey(0))));
+  EXPECT_NE(j["request"]["presentedKey"], j["request"]["pinnedKey"]);
+  EXPECT_EQ(tls::PublicKeyHex(tls::RsaKey(1)).substr(0, 16), tls::PublicKeyHex(tls::RsaKey(0)).substr(0, 16))
+      << "why a prefix told support nothing";
+  EXPECT_EQ(game::KeyFingerprint("00ff"), "06:EB:7D:6A:69:EE:19:E5:FB:DF:74:90:18:D3:D2:AB:FA:04:BC:BD:13:65:DB:31:2E:B8:6D:C7:16:93:89:B8")
+      << "sha256 of the bytes 00 ff";
+  EXPECT_EQ(game::KeyFingerprint("0g"), "");
   EXPECT_TRUE(j["request"]["transportError"].is_string());
 
   const std::string closed = "https://127.0.0.1:" + std::to_string(testsupport::ClosedLoopbackPort()) + "/v?";
