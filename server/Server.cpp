@@ -30,6 +30,7 @@
 #include "server/http/Router.h"
 #include "server/http/SharedRateLimiter.h"
 #include "server/http/Tls.h"
+#include "server/ops/AccessLog.h"
 #include "server/ops/Metrics.h"
 #include "server/ops/Notify.h"
 #include "server/ops/Operations.h"
@@ -266,6 +267,10 @@ int RunServer(const ServerConfig& startConfig) {
     return 1;
   }
   ops::WarnAboutReadableSecrets(config);
+  if (auto opened = ops::AccessLog::Get().Open(config.accessLog); !opened) {
+    LogError("cannot start: " + opened.error());
+    return 1;
+  }
 
   auto secrets = protocol::LoadSecretsFile(config.secretsFile);
   if (!secrets) {
@@ -476,6 +481,7 @@ int RunServer(const ServerConfig& startConfig) {
   io.stop();
   for (auto& t : threads) t.join();
   operations.Stop();
+  ops::AccessLog::Get().Close();
   // Every job queued before this runs before the writer stops.
   stopWriter();
   LogInfo("stopped");

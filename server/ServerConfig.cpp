@@ -143,6 +143,7 @@ engine::Result<ServerConfig> ParseConfig(std::string_view text, const std::files
        }},
       {"admin_port", integer(config.adminPort, 0, 65535)},
       {"ready_check_ms", integer(config.readyCheckMs, 10, 60'000)},
+      {"access_log", path(config.accessLog)},
   };
   std::map<std::string_view, std::size_t> seen;
 

@@ -65,6 +65,7 @@ struct ServerConfig {
   std::string adminListenAddress = "127.0.0.1";
   int adminPort = -1;
   int readyCheckMs = 250;  // how often readiness probes the store (and Redis)
+  std::filesystem::path accessLog;  // one line a request; empty: none
 
   // Where the settings came from: the file (empty when parsed from text),
   // and the file's own values of what the command line may override, so a

@@ -5,6 +5,7 @@
 #include "protocol/Query.h"
 #include "protocol/RequestHash.h"
 #include "server/ServerLog.h"
+#include "server/ops/AccessLog.h"
 #include "server/ops/HealthPages.h"
 
 namespace server {
@@ -57,10 +58,17 @@ void Router::Handle(bool isGet, std::string_view target, const std::string& clie
   }
   // Every other answer is counted, with the time it took.
   const protocol::EndpointInfo* info = isGet ? protocol::FindByPath(path) : nullptr;
+  const bool logged = ops::AccessLog::Get().enabled();
   Route(isGet, target, clientAddress,
-        [reply = std::move(reply), info, start = std::chrono::steady_clock::now()](Answer answer) {
+        [reply = std::move(reply), info, start = std::chrono::steady_clock::now(),
+         client = logged ? clientAddress : std::string()](Answer answer) {
           const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-          ops::Metrics::Get().CountAnswer(info, ops::ClassifyAnswer(answer.status, answer.body), took.count());
+          const ops::AnswerClass answerClass = ops::ClassifyAnswer(answer.status, answer.body);
+          ops::Metrics::Get().CountAnswer(info, answerClass, took.count());
+          if (!client.empty()) {
+            ops::AccessLog::Get().Write(client, ops::EndpointLabel(info), ops::AnswerClassName(answerClass),
+                                        took.count());
+          }
           reply(std::move(answer));
         });
 }

@@ -75,6 +75,11 @@ AnswerClass ClassifyAnswer(int status, std::string_view body) {
   return AnswerClass::kOk;
 }
 
+std::string EndpointLabel(const protocol::EndpointInfo* endpoint) {
+  if (!endpoint) return "other";
+  return std::string(endpoint->file.substr(0, endpoint->file.find('.')));
+}
+
 std::string_view RefusalName(Refusal r) {
   switch (r) {
     case Refusal::kHash: return "hash";
@@ -153,10 +158,8 @@ std::string Metrics::Render() const {
   Line(out, "lunadrift_build_info",
        "version=\"" + std::string(BuildVersion()) + "\",build_id=\"" + BuildId() + "\"", "1");
 
-  auto endpointName = [](std::size_t slot) -> std::string {
-    if (slot == protocol::kEndpointCount) return "other";
-    std::string_view file = protocol::AllEndpoints()[slot].file;
-    return std::string(file.substr(0, file.find('.')));
+  auto endpointName = [](std::size_t slot) {
+    return EndpointLabel(slot == protocol::kEndpointCount ? nullptr : &protocol::AllEndpoints()[slot]);
   };
   Header(out, "lunadrift_requests_total", "counter", "Requests answered, by endpoint.");
   for (std::size_t s = 0; s < kSlots; ++s) {

@@ -36,6 +36,9 @@ enum class AnswerClass {
 };
 inline constexpr std::size_t kAnswerClassCount = 10;
 std::string_view AnswerClassName(AnswerClass c);
+// The endpoint's name in metrics and the access log ("getVersion"), "other"
+// for null (a path that is no endpoint).
+std::string EndpointLabel(const protocol::EndpointInfo* endpoint);
 AnswerClass ClassifyAnswer(int status, std::string_view body);
 
 // Why a request was answered 403.

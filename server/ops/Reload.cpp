@@ -6,6 +6,7 @@
 #include "server/http/Listener.h"
 #include "server/http/RateLimiter.h"
 #include "server/http/Tls.h"
+#include "server/ops/AccessLog.h"
 #include "server/ops/Metrics.h"
 
 namespace server::ops {
@@ -39,6 +40,8 @@ ReloadResult Reload(ServerConfig& running, ReloadTargets& targets) {
   ServerConfig fresh = std::move(loaded).value();
   auto tls = MakeTlsContext(fresh.tlsCert, fresh.tlsKey);
   if (!tls) return fail(tls.error());
+  // Opened again even at the same path: logrotate has moved the old file.
+  if (auto log = AccessLog::Get().Open(fresh.accessLog); !log) return fail(log.error());
 
   auto note = [&](const char* key, const auto& before, const auto& after) {
     if (before != after) result.changed.push_back(std::string(key) + " " + Text(before) + " -> " + Text(after));
@@ -48,6 +51,7 @@ ReloadResult Reload(ServerConfig& running, ReloadTargets& targets) {
   note("rate_limit_per_second", running.rateLimitPerSecond, fresh.rateLimitPerSecond);
   note("rate_limit_burst", running.rateLimitBurst, fresh.rateLimitBurst);
   note("log_level", running.logLevel, fresh.logLevel);
+  note("access_log", running.accessLog.string(), fresh.accessLog.string());
   // What the command line may override (port, database) is compared with
   // the file's own value at start, not with the override.
   auto restart = [&](const char* key, const auto& before, const auto& after) {
@@ -79,6 +83,7 @@ ReloadResult Reload(ServerConfig& running, ReloadTargets& targets) {
   running.rateLimitPerSecond = fresh.rateLimitPerSecond;
   running.rateLimitBurst = fresh.rateLimitBurst;
   running.logLevel = fresh.logLevel;
+  running.accessLog = fresh.accessLog;
   result.applied = true;
   Metrics::Get().Count(Metrics::Counter::kReloads);
   LogNotice("reloaded " + running.configFile.string() + ": certificate and key read again" +

@@ -1,7 +1,8 @@
 // SIGHUP: the config file is read again and what can change while serving
 // changes for the requests from now on: the certificate and key (read again
 // even at the same paths, so a renewed certificate is picked up), the rate
-// limits, the log level. Settings that only a restart can change are named
+// limits, the log level, the access log (opened again, so a rotated file is
+// let go). Settings that only a restart can change are named
 // in the log and keep their running values. A file that does not read, a
 // bad value or a certificate that does not load changes nothing: the old
 // settings stay and the log says why.

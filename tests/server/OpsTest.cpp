@@ -12,6 +12,7 @@
 #include "game/online/AcceptCertsWithKey.h"
 #include "game/online/OnlineCheck.h"
 #include "protocol/Secrets.h"
+#include "server/ops/Metrics.h"
 #include "server/ops/SecretsGenerate.h"
 #include "server/store/Migrations.h"
 #include "server/store/SqliteDb.h"
@@ -38,7 +39,10 @@ class OpsServerTest : public LiveServer {
  protected:
   // A budget of two requests per client, refilled once a day or so.
   OpsServerTest()
-      : LiveServer({{"admin_port", "0"}, {"rate_limit_per_second", "0.00001"}, {"rate_limit_burst", "2"}}) {}
+      : LiveServer({{"admin_port", "0"},
+                    {"rate_limit_per_second", "0.00001"},
+                    {"rate_limit_burst", "2"},
+                    {"access_log", "access.log"}}) {}
   std::string Status(const std::string& target) { return RawGet(server.port(), target).status; }
   std::string MetricsPage() { return RawGet(server.adminPort(), "/metrics", kPlain).body; }
   // Waits (bounded) until the log holds `text` `count` times.
@@ -86,6 +90,18 @@ TEST_F(OpsServerTest, HealthPagesAreNeverLimitedNorCountedAndMetricsAreOnTheAdmi
   EXPECT_NE(page.find("lunadrift_request_duration_seconds_bucket{endpoint=\"getVersion\",le=\"+Inf\"} 3"),
             std::string::npos)
       << page;
+
+  // One line a request, beside the config; never a query or a hash.
+  const std::string access = testsupport::ReadText(server.dir() / "access.log");
+  const std::regex line(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z 127\.0\.0\.1 (getVersion|updateScore|other) (ok|forbidden|not_found) \d+\.\d{3}ms)");
+  std::vector<std::string> lines;
+  for (std::size_t at = 0, nl; (nl = access.find('\n', at)) != std::string::npos; at = nl + 1) {
+    lines.push_back(access.substr(at, nl - at));
+    EXPECT_TRUE(std::regex_match(lines.back(), line)) << lines.back();
+  }
+  EXPECT_EQ(lines.size(), 5u) << access;
+  EXPECT_EQ(access.find("hash"), std::string::npos) << access;
+  EXPECT_EQ(access.find("score="), std::string::npos) << access;
 }
 
 TEST_F(OpsServerTest, SighupTakesNewLimitsAndCertificateAndABadFileKeepsTheOldSettings) {
@@ -372,6 +388,96 @@ TEST(SecretsGenerateTest, TheServersFingerprintIsTheOneTheGamePrintsForItsPinned
   EXPECT_EQ(server::ops::CertificateKeyFingerprint(testsupport::ReadText(ServerProcess::CertificatePath())),
             game::KeyFingerprint(game::AcceptCertsWithKey::PUB_KEY));
   EXPECT_EQ(server::ops::CertificateKeyFingerprint("not a certificate"), "");
+}
+
+// The operator's path with the packaged sample config, in a temporary root
+// standing in for / (its paths moved below it, loopback and free ports
+// instead of 0.0.0.0:443), secrets made by the server itself, run as the
+// service user when the test runs as root: the health pages, the metrics,
+// and a reload of a renewed certificate and a lower rate limit.
+TEST(PackagedConfigTest, TheSampleConfigServesReloadsAndReports) {
+  const auto root = testsupport::MakeTempDir("lunadrift-root");
+  std::string text = testsupport::ReadText(std::filesystem::path(LUNADRIFT_SOURCE_DIR) / "packaging/lunadrift-server.conf");
+  text = std::regex_replace(text, std::regex("/etc/lunadrift-server"), (root / "etc/lunadrift-server").string());
+  text = std::regex_replace(text, std::regex("/var/lib/lunadrift-server"), (root / "var/lib/lunadrift-server").string());
+  text = std::regex_replace(text, std::regex("\nlisten_address = .*\n"), "\nlisten_address = 127.0.0.1\n");
+  text = std::regex_replace(text, std::regex("\nport = .*\n"), "\nport = 0\n");
+  text = std::regex_replace(text, std::regex("\nadmin_port = .*\n"), "\nadmin_port = 0\n");
+  text = std::regex_replace(text, std::regex("\nrate_limit_burst = .*\n"), "\nrate_limit_burst = 1000\n");
+  const auto etc = root / "etc/lunadrift-server";
+  std::filesystem::create_directories(root / "var/lib/lunadrift-server");
+  const CommandRun made = RunServer({"secrets", "generate", etc.string()}, root);
+  ASSERT_EQ(made.code, 0) << made.err;
+  std::ofstream(etc / "lunadrift-server.conf") << text;
+  const auto config = etc / "lunadrift-server.conf";
+
+  std::string error;
+  const auto account = testsupport::ServiceAccount(error);
+  if (geteuid() == 0) {
+    ASSERT_TRUE(account) << error;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+      ASSERT_EQ(chown(entry.path().c_str(), account->uid, account->gid), 0) << entry.path();
+    }
+    ASSERT_EQ(chown(root.c_str(), account->uid, account->gid), 0);
+  }
+  EXPECT_EQ(RunServer({"--config", config.string(), "--check-config"}, root, account).code, 0);
+  const auto log = root / "server.log";
+  const pid_t pid = testsupport::StartChild({ServerProcess::Executable().string(), "--config", config.string()}, log,
+                                            account, SIGKILL);
+  ASSERT_GT(pid, 0);
+  int port = 0;
+  int adminPort = 0;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  std::smatch m;
+  std::string out;
+  while (std::chrono::steady_clock::now() < deadline) {
+    out = testsupport::ReadText(log);
+    static const std::regex main("(^|\n)listening on 127\\.0\\.0\\.1:(\\d+)\n");
+    static const std::regex admin("admin listening on 127\\.0\\.0\\.1:(\\d+)\n");
+    if (std::regex_search(out, m, main)) {
+      port = std::stoi(m[2]);
+      if (std::regex_search(out, m, admin)) adminPort = std::stoi(m[1]);
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ASSERT_GT(port, 0) << out;
+  ASSERT_GT(adminPort, 0) << out;
+  RawHttpsOptions theirs;
+  theirs.verify = false;  // the deployment's own certificate
+  EXPECT_EQ(RawGet(port, "/readyz", theirs).status, "HTTP/1.1 200 OK") << testsupport::ReadText(log);
+  EXPECT_EQ(RawGet(port, "/healthz", theirs).status, "HTTP/1.1 200 OK");
+  EXPECT_EQ(RawGet(port, "/Lunadrift/getVersion.php?", theirs).body, std::string(server::ops::BuildVersion()))
+      << "the sample's getVersion follows the build";
+  const std::string page = RawGet(adminPort, "/metrics", kPlain).body;
+  EXPECT_EQ(Metric(page, "lunadrift_answers_total{endpoint=\"getVersion\",class=\"ok\"}"), 1) << page;
+  EXPECT_TRUE(std::filesystem::exists(root / "var/lib/lunadrift-server/scores.db"));
+
+  // A renewed certificate (same key) at the same path, and a budget of 1.
+  const std::string before = RawGet(port, "/healthz", theirs).certificate;
+  ASSERT_EQ(testsupport::RunChild({"/usr/bin/openssl", "req", "-x509", "-new", "-key", (etc / "server.key").string(),
+                                   "-subj", "/CN=renewed", "-days", "30", "-out", (etc / "server.crt").string()},
+                                  root / "openssl.log", account),
+            0);
+  text = std::regex_replace(text, std::regex("\nrate_limit_burst = .*\n"), "\nrate_limit_burst = 1\n");
+  text = std::regex_replace(text, std::regex("\nrate_limit_per_second = .*\n"), "\nrate_limit_per_second = 0.0001\n");
+  std::ofstream(etc / "lunadrift-server.conf") << text;
+  kill(pid, SIGHUP);
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (testsupport::ReadText(log).find("reloaded ") == std::string::npos && std::chrono::steady_clock::now() < until) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_NE(RawGet(port, "/healthz", theirs).certificate, before) << testsupport::ReadText(log);
+  EXPECT_EQ(RawGet(port, "/Lunadrift/getVersion.php?", theirs).status, "HTTP/1.1 200 OK");
+  EXPECT_EQ(RawGet(port, "/Lunadrift/getVersion.php?", theirs).status, "HTTP/1.1 403 Forbidden");
+  EXPECT_EQ(RawGet(port, "/readyz", theirs).status, "HTTP/1.1 200 OK") << "never limited";
+
+  kill(pid, SIGTERM);
+  EXPECT_EQ(testsupport::WaitChild(pid), 0) << testsupport::ReadText(log);
+  const std::string all = testsupport::ReadText(log);
+  EXPECT_NE(all.find("lunadrift-server " + std::string(server::ops::BuildVersion()) + " (build "), std::string::npos);
+  EXPECT_EQ(all.find("readable by other users"), std::string::npos) << all;
+  std::filesystem::remove_all(root);
 }
 
 }  // namespace
