@@ -14,7 +14,7 @@
 #include <cstddef>
 #include <memory>
 
-#include "engine/core/Result.h"
+#include "engine/base/Result.h"
 #include "server/ServerConfig.h"
 #include "server/http/RateLimiter.h"
 #include "server/rank/RankIndex.h"

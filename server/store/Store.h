@@ -19,7 +19,7 @@
 #include <utility>
 #include <vector>
 
-#include "engine/core/Result.h"
+#include "engine/base/Result.h"
 #include "server/Types.h"
 
 namespace server {
