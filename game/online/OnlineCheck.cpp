@@ -10,7 +10,7 @@
 #include <ostream>
 #include <thread>
 
-#include "engine/crypto/Sha256.h"
+#include "engine/base/Sha256.h"
 #include "engine/net/RealNetwork.h"
 #include "game/Config.h"
 #include "game/online/AcceptCertsWithKey.h"

@@ -11,7 +11,7 @@
 #include <atomic>
 #include <memory>
 
-#include "engine/core/Result.h"
+#include "engine/base/Result.h"
 #include "server/ops/HealthPages.h"
 
 namespace server::ops {

@@ -16,7 +16,7 @@
 #include <optional>
 #include <thread>
 
-#include "engine/core/Result.h"
+#include "engine/base/Result.h"
 #include "server/ServerConfig.h"
 #include "server/ops/HealthPages.h"
 #include "server/ops/Readiness.h"

@@ -2,7 +2,7 @@
 
 #include <unistd.h>
 
-#include "server/rank/RedisClient.h"
+#include "server/redis/RedisClient.h"
 #include "server/store/SqliteDb.h"
 #include "server/store/Store.h"
 
