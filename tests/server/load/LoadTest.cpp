@@ -7,6 +7,8 @@
 // endpoint's own or "Connection failed" (never a 5xx page or a hang), that
 // no acknowledged upload is lost, and that every instance's board and each
 // client's ranks agree with the store at the end.
+#include <signal.h>
+
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/ssl.hpp>
 #include <boost/asio/write.hpp>
@@ -195,6 +197,41 @@ TEST(FaultTest, AFlushedRedisIsRebuiltAndMatchesTheDatabaseExactly) {
 // 500 connections that each send one header byte a second, held open for
 // the whole test (the request timeout is longer), while a normal client
 // asks every 100 ms: it is answered every time while all 500 are open.
+TEST(FaultTest, ReloadsUnderKeepAliveLoadFailNoRequest) {
+  SKIP_IF_NOT_ASKED();
+  Cluster cluster(Backend::kSqlite, false);
+  ASSERT_TRUE(cluster.Grow(1)) << cluster.log();
+  ServerProcess& server = cluster.instance(0);
+  const int reloads = FullLoadForm() ? 100 : 10;
+  LoadFigures figures;
+  std::thread load([&] { figures = RunLoad(cluster.Load(LoadSeconds())); });
+  // Spread over the load's middle: the clients are connected and busy.
+  const auto every = std::chrono::duration<double>(LoadSeconds() * 0.6 / reloads);
+  std::this_thread::sleep_for(std::chrono::duration<double>(LoadSeconds() * 0.2));
+  for (int i = 0; i < reloads; ++i) {
+    server.Signal(SIGHUP);
+    std::this_thread::sleep_for(every);
+  }
+  load.join();
+  RecordFigures(figures.Line("sqlite, " + std::to_string(reloads) + " reloads under 256 keep-alive clients (" +
+                             Form() + ")"));
+  ExpectServed(figures);
+  EXPECT_EQ(figures.transportErrors, 0);
+  EXPECT_EQ(figures.connectionFailed, 0);
+  EXPECT_EQ(figures.forbidden, 0);
+  EXPECT_GT(figures.answered, 0);
+  EXPECT_EQ(cluster.Lost(figures), 0);
+  // Each signal reloaded (signals that arrive during a reload merge into
+  // one, so at least one, at most all of them), and the server lives.
+  const std::string log = server.log();
+  std::size_t n = 0;
+  for (std::size_t at = log.find("reloaded "); at != std::string::npos; at = log.find("reloaded ", at + 1)) ++n;
+  EXPECT_GE(n, 1u) << log;
+  EXPECT_LE(n, static_cast<std::size_t>(reloads));
+  EXPECT_TRUE(server.running());
+  EXPECT_EQ(log.find("reload refused"), std::string::npos) << log;
+}
+
 TEST(FaultTest, SlowlorisConnectionsDoNotStarveANormalClient) {
   SKIP_IF_NOT_ASKED();
   Cluster cluster(Backend::kPostgres, false, {{"request_timeout_ms", "600000"}, {"threads", "2"}});
