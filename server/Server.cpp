@@ -282,6 +282,10 @@ int RunServer(const ServerConfig& startConfig) {
   stopReason.Wait();
   operations.Drain();
   ops::NotifyStopping();
+  if (config.drainMs > 0) {
+    LogInfo("draining: /readyz answers 503, serving " + std::to_string(config.drainMs) + " ms more");
+    std::this_thread::sleep_for(std::chrono::milliseconds(config.drainMs));
+  }
   listener->Stop();
   stopReason.Cancel(io);
   Drain(*listener, std::chrono::milliseconds(config.shutdownGraceMs));

@@ -144,6 +144,7 @@ engine::Result<ServerConfig> ParseConfig(std::string_view text, const std::files
       {"admin_port", integer(config.adminPort, 0, 65535)},
       {"ready_check_ms", integer(config.readyCheckMs, 10, 60'000)},
       {"access_log", path(config.accessLog)},
+      {"drain_ms", integer(config.drainMs, 0, 600'000)},
   };
   std::map<std::string_view, std::size_t> seen;
 

@@ -66,6 +66,9 @@ struct ServerConfig {
   int adminPort = -1;
   int readyCheckMs = 250;  // how often readiness probes the store (and Redis)
   std::filesystem::path accessLog;  // one line a request; empty: none
+  // After SIGTERM, /readyz answers 503 while the server goes on serving for
+  // this long, so a balancer's checks take it out before it stops accepting.
+  int drainMs = 0;
 
   // Where the settings came from: the file (empty when parsed from text),
   // and the file's own values of what the command line may override, so a

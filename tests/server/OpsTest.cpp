@@ -183,10 +183,26 @@ TEST(ReadinessTest, FollowsALockedAndAMissingDatabase) {
   EXPECT_NE(log.find("not ready: the database file"), std::string::npos) << log;
   EXPECT_NE(log.find("ready again after"), std::string::npos) << log;
 
-  // After SIGTERM the instance drains: the admin listener, still open while
-  // requests finish, says so (checked by the unit; here only that the stop
-  // is clean).
   EXPECT_EQ(server.Stop(), 0);
+}
+
+// SIGTERM with drain_ms: not ready from the signal on, still serving until
+// the drain time is over, then a clean stop.
+TEST(ReadinessTest, DrainsAfterSigterm) {
+  ServerProcess server(std::map<std::string, std::string>{{"drain_ms", "3000"}});
+  ASSERT_TRUE(server.Start()) << server.log();
+  ASSERT_EQ(RawGet(server.port(), "/readyz").status, "HTTP/1.1 200 OK");
+  server.Signal(SIGTERM);
+  std::string status;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while ((status = RawGet(server.port(), "/readyz").status) == "HTTP/1.1 200 OK" &&
+         std::chrono::steady_clock::now() < deadline) {
+  }
+  EXPECT_EQ(status, "HTTP/1.1 503 Service Unavailable");
+  EXPECT_EQ(RawGet(server.port(), "/readyz").body, "not ready: draining for a stop\n");
+  EXPECT_EQ(RawGet(server.port(), "/Lunadrift/getVersion.php?").status, "HTTP/1.1 200 OK")
+      << "players are still served while the balancer catches up";
+  EXPECT_EQ(server.Stop(), 0) << server.log();
 }
 
 struct CommandRun {
