@@ -29,6 +29,7 @@
 #include "server/http/Router.h"
 #include "server/http/Tls.h"
 #include "server/ops/AccessLog.h"
+#include "server/ops/DatabaseFiles.h"
 #include "server/ops/Metrics.h"
 #include "server/ops/Notify.h"
 #include "server/ops/Operations.h"
@@ -185,6 +186,18 @@ int RunServer(const ServerConfig& startConfig) {
     return 1;
   }
   ops::WarnAboutReadableSecrets(config);
+  // One server a database file; a restore waits for it to stop. A folder
+  // that is not there yet (a disk not mounted) is waited for, unclaimed.
+  std::optional<ops::DatabaseClaim> claim;
+  if (config.store == "sqlite" && std::filesystem::is_directory(config.database.parent_path())) {
+    std::string error;
+    auto taken = ops::DatabaseClaim::Take(config.database, error);
+    if (!taken) {
+      LogError("cannot start: " + error);
+      return 1;
+    }
+    claim.emplace(std::move(*taken));
+  }
   if (auto log = ops::AccessLog::Get().Open(config.accessLog); !log) {
     LogError("cannot start: " + log.error());
     return 1;

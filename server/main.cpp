@@ -18,6 +18,7 @@
 #include "server/ServerConfig.h"
 #include "server/admin/AdminCommands.h"
 #include "server/ops/ConfigCheck.h"
+#include "server/ops/DatabaseFiles.h"
 #include "server/ops/Metrics.h"
 #include "server/ops/Notify.h"
 #include "server/ops/SecretsGenerate.h"
@@ -117,6 +118,23 @@ int main(int argc, char** argv) {
   }
 
   if (checkConfig) return server::ops::CheckConfig(settings, std::cout);
+  // Backup and restore work on the database file, not through the store:
+  // a restore must not open what it replaces.
+  if (isAdmin && !admin.empty() && (admin[0] == "backup" || admin[0] == "restore")) {
+    if (admin.size() != 2 || admin[1].empty()) {
+      std::cerr << server::AdminUsage();
+      return 2;
+    }
+    if (settings.store != "sqlite") {
+      std::fprintf(stderr, "lunadrift-server: admin %s works on the SQLite store; with PostgreSQL use pg_dump and "
+                           "pg_restore (README: \"Running more than one server\")\n", admin[0].c_str());
+      return 1;
+    }
+    const int code = admin[0] == "backup" ? server::ops::BackupSqlite(settings.database, admin[1], std::cout, std::cerr)
+                                          : server::ops::RestoreSqlite(settings.database, admin[1], std::cout, std::cerr);
+    server::ops::JournalAdminAction(admin, code);
+    return code;
+  }
   if (!isAdmin) return server::RunServer(settings);
 
   auto store = server::OpenStore(settings, /*migrate=*/false);

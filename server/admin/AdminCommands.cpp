@@ -77,7 +77,9 @@ const char* AdminUsage() {
          "  treat-code list          every treat code with its uses and end date\n"
          "  version set VERSION      the version getVersion answers (games below it ask to update)\n"
          "  stats                    users, kept scores, backups and codes\n"
-         "  top N                    the N best kept scores\n";
+         "  top N                    the N best kept scores\n"
+         "  backup FILE              an online copy of the SQLite database into the new FILE (mode 0600)\n"
+         "  restore FILE             replace the SQLite database with FILE, while no server runs on it\n";
 }
 
 int RunAdminCommand(const std::vector<std::string>& args, Store& store, const ServerClock& clock, std::ostream& out,

@@ -406,6 +406,92 @@ TEST(SecretsGenerateTest, TheServersFingerprintIsTheOneTheGamePrintsForItsPinned
   EXPECT_EQ(server::ops::CertificateKeyFingerprint("not a certificate"), "");
 }
 
+// The SQLite back end's backup and restore: an online copy while the server
+// serves, a restore refused while it runs and accepted once it stopped,
+// the old -wal of the replaced file removed, the restored board served.
+class BackupRestoreTest : public LiveServer {};
+
+TEST_F(BackupRestoreTest, AnOnlineBackupRestoredOverAStaleWalServesExactlyTheBackedUpBoard) {
+  ASSERT_EQ(game->UserName("BackupCat1"), "1");
+  ASSERT_EQ(game->Upload("BackupCat1", 1200), "1");
+  ASSERT_EQ(game->Upload("BackupCat1", 900), "1");
+  const auto copy = server.dir() / "copy.db";
+  const auto made = server.Admin({"backup", copy.string()});
+  ASSERT_EQ(made.exitCode, 0) << made.err;
+  EXPECT_NE(made.out.find("integrity check ok"), std::string::npos) << made.out;
+  struct stat st {};
+  ASSERT_EQ(stat(copy.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  ASSERT_EQ(game->Upload("BackupCat1", 5000), "1") << "after the backup: not in it";
+  const std::string before = game->Page(0);
+
+  const auto refused = server.Admin({"restore", copy.string()});
+  EXPECT_NE(refused.exitCode, 0);
+  EXPECT_NE(refused.err.find("a server runs on"), std::string::npos) << refused.err;
+  EXPECT_EQ(game->Page(0), before) << "nothing changed";
+  ServerProcess second(std::map<std::string, std::string>{{"database", server.database().string()}});
+  EXPECT_FALSE(second.Start()) << "one server a database file";
+  EXPECT_NE(second.log().find("cannot start: a server runs on"), std::string::npos) << second.log();
+
+  ASSERT_EQ(server.Stop(), 0);
+  // What a crash leaves beside the file: a log that belongs to it, not to
+  // the backup.
+  std::ofstream(server.database().string() + "-wal") << std::string(4096, 'x');
+  const auto restored = server.Admin({"restore", copy.string()});
+  ASSERT_EQ(restored.exitCode, 0) << restored.err;
+  EXPECT_FALSE(std::filesystem::exists(server.database().string() + "-wal"));
+  ASSERT_TRUE(server.Start()) << server.log();
+  Game after(server);
+  const std::string board = after.Page(0);
+  EXPECT_NE(board, before);
+  EXPECT_NE(board.find("1200"), std::string::npos) << board;
+  EXPECT_NE(board.find("900"), std::string::npos) << board;
+  EXPECT_EQ(board.find("5000"), std::string::npos) << board;
+  server::sqlite::Connection db(server.database(), server::sqlite::OpenOptions{true, false, 1000});
+  auto& check = db.Prepare("PRAGMA integrity_check");
+  ASSERT_TRUE(check.Step());
+  EXPECT_EQ(check.Text(0), "ok");
+}
+
+TEST_F(BackupRestoreTest, WrongBackupsAndRestoresChangeNothing) {
+  ASSERT_EQ(game->UserName("BackupCat2"), "1");
+  ASSERT_EQ(game->Upload("BackupCat2", 777), "1");
+  const auto existing = server.dir() / "existing.db";
+  std::ofstream(existing) << "keep me";
+  const auto garbage = server.dir() / "garbage.db";
+  std::ofstream(garbage) << std::string(8192, 'g');
+  const auto newer = server.dir() / "newer.db";
+  {
+    server::sqlite::Connection db(newer, server::sqlite::OpenOptions{});
+    db.Exec("CREATE TABLE t (x)");
+    db.Exec("PRAGMA user_version = 999");
+  }
+  const struct {
+    std::vector<std::string> args;
+    int code;
+    const char* says;
+  } bad[] = {
+      {{"backup"}, 2, "usage:"},
+      {{"backup", existing.string()}, 1, "exists already"},
+      {{"restore"}, 2, "usage:"},
+      {{"restore", (server.dir() / "none.db").string()}, 1, "restore refused"},
+      {{"restore", garbage.string()}, 1, "restore refused"},
+      {{"restore", newer.string()}, 1, "newer than this server's"},
+  };
+  ASSERT_EQ(server.Stop(), 0);  // a restore would go ahead now, were its file good
+  const std::string database = testsupport::ReadText(server.database());
+  for (const auto& b : bad) {
+    const auto run = server.Admin(b.args);
+    EXPECT_EQ(run.exitCode, b.code) << b.args.back();
+    EXPECT_NE(run.err.find(b.says), std::string::npos) << run.err;
+    EXPECT_EQ(testsupport::ReadText(server.database()), database) << b.args.back();
+  }
+  EXPECT_EQ(testsupport::ReadText(existing), "keep me");
+  ASSERT_TRUE(server.Start()) << server.log();
+  Game after(server);
+  EXPECT_NE(after.Page(0).find("777"), std::string::npos);
+}
+
 // The operator's path with the packaged sample config, in a temporary root
 // standing in for / (its paths moved below it, loopback and free ports
 // instead of 0.0.0.0:443), secrets made by the server itself, run as the
