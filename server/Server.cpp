@@ -245,6 +245,7 @@ int RunServer(const ServerConfig& startConfig) {
 
   EndpointServices services{store, backend.Ranks(), *essentials->clock, version, userScores,
                             [&writers](std::function<void()> job) { writers.Post(std::move(job)); }};
+  services.maxScore = config.maxScore;
   Router router(services, essentials->secrets, backend.Limiter());
   // Ready while the store answers and can take a change (and, with several
   // instances, Redis answers).

@@ -145,6 +145,13 @@ engine::Result<ServerConfig> ParseConfig(std::string_view text, const std::files
       {"ready_check_ms", integer(config.readyCheckMs, 10, 60'000)},
       {"access_log", path(config.accessLog)},
       {"drain_ms", integer(config.drainMs, 0, 600'000)},
+      {"max_score",
+       [&](std::string_view v) {
+         const auto n = protocol::ParseServerNumber(v);
+         if (!n || *n < 1 || *n > 1e15) return false;
+         config.maxScore = *n;
+         return true;
+       }},
   };
   std::map<std::string_view, std::size_t> seen;
 

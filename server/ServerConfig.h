@@ -69,6 +69,11 @@ struct ServerConfig {
   // After SIGTERM, /readyz answers 503 while the server goes on serving for
   // this long, so a balancer's checks take it out before it stops accepting.
   int drainMs = 0;
+  // The highest score updateScore keeps; above it the answer is "-1" and
+  // the attempt is logged. The default is the protocol's own bound (no
+  // ceiling of its own); the packaged configs set ten million, hours of play
+  // at the game's fastest scoring (25 an obstacle, 15 and 50 a treat).
+  double maxScore = 1e15;
 
   // Where the settings came from: the file (empty when parsed from text),
   // and the file's own values of what the command line may override, so a

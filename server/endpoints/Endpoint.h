@@ -68,6 +68,10 @@ struct EndpointServices {
   UserScoreCache& userScores;
   // Runs a job on the single writer thread.
   std::function<void(std::function<void()>)> postWrite;
+  // updateScore answers "-1" above this (no run of the game gets near it)
+  // and logs the attempt: a score forged with the game's secrets stays off
+  // the board.
+  double maxScore = 1e15;
 };
 
 // Runs `fn` (returning the Answer) on the writer thread and replies with it.

@@ -1,8 +1,10 @@
 // updateScore.php: offers a run's score to the user's ten best.
-//   "1" kept, "-1" accepted but not among the ten best, "-2" banned,
-//   "error" for an unknown username or a value that is no score.
+//   "1" kept, "-1" accepted but not among the ten best (or above the
+//   plausible ceiling, which is logged), "-2" banned, "error" for an unknown
+//   username or a value that is no score.
 #include "server/endpoints/Endpoint.h"
 #include "server/endpoints/Forms.h"
+#include "protocol/TextForms.h"
 
 namespace server {
 
@@ -11,6 +13,15 @@ void HandleUpdateScore(EndpointServices& services, const EndpointRequest& reques
   const auto score = ParseScore(request.Value("score"));
   if (!IsValidUsername(name) || !score) {
     reply(Text("error"));
+    return;
+  }
+  if (*score > services.maxScore) {
+    // Logged with the name (who to look at), never more than a line a
+    // minute however many come.
+    static ops::LogThrottle throttle("score ceiling");
+    throttle.Warning("refused " + protocol::FormatDouble(*score) + " from \"" + name + "\" from " +
+                     request.clientAddress + " (max_score " + protocol::FormatDouble(services.maxScore) + ")");
+    reply(Text("-1"));
     return;
   }
   OnWriter(services, std::move(reply), [&services, name, score = *score] {

@@ -406,6 +406,26 @@ TEST(SecretsGenerateTest, TheServersFingerprintIsTheOneTheGamePrintsForItsPinned
   EXPECT_EQ(server::ops::CertificateKeyFingerprint("not a certificate"), "");
 }
 
+// A score above max_score is refused as not kept and logged; up to it, kept.
+TEST(ScoreCeilingTest, AboveMaxScoreIsNotKeptAndLogged) {
+  ServerProcess server(std::map<std::string, std::string>{{"max_score", "10000000"}});
+  ASSERT_TRUE(server.Start()) << server.log();
+  Game game(server);
+  ASSERT_EQ(game.UserName("CeilingCat1"), "1");
+  EXPECT_EQ(game.Upload("CeilingCat1", 10000000), "1");
+  EXPECT_EQ(game.Upload("CeilingCat1", 1e15), "-1");
+  EXPECT_EQ(game.Upload("CeilingCat1", 10000001), "-1");
+  EXPECT_EQ(game.Page(0).find("1000000000000000"), std::string::npos);
+  EXPECT_NE(server.log().find("score ceiling: refused 1000000000000000 from \"CeilingCat1\""), std::string::npos)
+      << server.log();
+  for (const char* bad : {"0", "-5", "1e16", "lots"}) {
+    server.Configure({{"max_score", bad}});
+    const CommandRun check = RunServer({"--config", server.configPath().string(), "--check-config"}, server.dir());
+    EXPECT_EQ(check.code, 1) << bad;
+    EXPECT_NE(check.err.find("bad value for max_score"), std::string::npos) << check.err;
+  }
+}
+
 // The SQLite back end's backup and restore: an online copy while the server
 // serves, a restore refused while it runs and accepted once it stopped,
 // the old -wal of the replaced file removed, the restored board served.
