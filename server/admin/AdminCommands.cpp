@@ -76,6 +76,7 @@ const char* AdminUsage() {
          "                           (default 1), valid N days (default 30); prints the code\n"
          "  treat-code list          every treat code with its uses and end date\n"
          "  version set VERSION      the version getVersion answers (games below it ask to update)\n"
+         "  version show             the version set, if any\n"
          "  stats                    users, kept scores, backups and codes\n"
          "  top N                    the N best kept scores\n"
          "  backup FILE              an online copy of the SQLite database into the new FILE (mode 0600)\n"
@@ -152,6 +153,12 @@ int RunAdminCommand(const std::vector<std::string>& args, Store& store, const Se
           << std::setw(10) << (std::to_string(c.uses) + "/" + std::to_string(c.maxUses)) << std::setw(22)
           << Utc(c.expiresMs) << state << "\n";
     }
+    return 0;
+  }
+  if (command == "version" && args.size() == 2 && args[1] == "show") {
+    auto v = store.CurrentVersion();
+    if (!v) return Failed(err, v.error());
+    out << (v.value() ? *v.value() : "not set: getVersion answers the server's default_version") << "\n";
     return 0;
   }
   if (command == "version" && args.size() == 3 && args[1] == "set") {

@@ -358,6 +358,10 @@ TEST(AdminSchemaTest, AdminRefusesAMissingOrUnmigratedDatabaseAndChangesNothing)
   // Once the server has made it, admin works on it.
   ASSERT_TRUE(server.Start()) << server.log();
   EXPECT_EQ(server.Admin({"stats"}).exitCode, 0);
+  EXPECT_EQ(server.Admin({"version", "show"}).out, "not set: getVersion answers the server's default_version\n");
+  ASSERT_EQ(server.Admin({"version", "set", "1.2"}).exitCode, 0);
+  EXPECT_EQ(server.Admin({"version", "show"}).out, "1.2\n");
+  EXPECT_EQ(server.Admin({"version", "show", "extra"}).exitCode, 2);
 }
 
 // What a deployment makes before its release build: the files load as the
