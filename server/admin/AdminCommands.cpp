@@ -75,6 +75,7 @@ const char* AdminUsage() {
          "                           make a treat code worth N fish treats, for N redemptions\n"
          "                           (default 1), valid N days (default 30); prints the code\n"
          "  treat-code list          every treat code with its uses and end date\n"
+         "  treat-code revoke CODE   end a treat code now\n"
          "  version set VERSION      the version getVersion answers (games below it ask to update)\n"
          "  version show             the version set, if any\n"
          "  stats                    users, kept scores, backups and codes\n"
@@ -141,6 +142,20 @@ int RunAdminCommand(const std::vector<std::string>& args, Store& store, const Se
     }
     err << "could not find a free code\n";
     return 1;
+  }
+  if (command == "treat-code" && args.size() == 3 && args[1] == "revoke") {
+    if (!IsValidCode(args[2])) {
+      err << "not a treat code: " << args[2] << "\n";
+      return 1;
+    }
+    auto r = store.RevokeTreatCode(args[2], clock.NowMs());
+    if (!r) return Failed(err, r.error());
+    if (!r.value()) {
+      err << "no such treat code\n";
+      return 1;
+    }
+    out << "revoked " << args[2] << ": it redeems no more\n";
+    return 0;
   }
   if (command == "treat-code" && args.size() == 2 && args[1] == "list") {
     auto r = store.ListTreatCodes();

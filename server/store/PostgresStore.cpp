@@ -83,6 +83,7 @@ const std::vector<pg::StatementText>& Statements() {
       {"create_treat_code",
        "INSERT INTO treat_codes(code, amount, max_uses, uses, created_ms, expires_ms) VALUES ($1, $2, $3, 0, $4, $5) "
        "ON CONFLICT DO NOTHING"},
+      {"revoke_treat_code", "UPDATE treat_codes SET expires_ms = LEAST(expires_ms, $2) WHERE lower(code) = lower($1)"},
       {"list_treat_codes",
        "SELECT code, amount, max_uses, uses, created_ms, expires_ms FROM treat_codes ORDER BY created_ms, code"},
       {"stats",
@@ -647,6 +648,12 @@ StoreResult<std::vector<TreatCode>> PostgresStore::ListTreatCodes() {
                                 r[4].as<Millis>(), r[5].as<Millis>()});
     }
     return codes;
+  });
+}
+
+StoreResult<bool> PostgresStore::RevokeTreatCode(std::string_view code, Millis now) {
+  return Write<bool>("revoke treat code", [&](pqxx::work& tx) {
+    return tx.exec_prepared("revoke_treat_code", View(code), now).affected_rows() == 1;
   });
 }
 

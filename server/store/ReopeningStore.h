@@ -66,6 +66,7 @@ class ReopeningStore final : public Store {
   }
   StoreResult<bool> CreateTreatCode(const TreatCode& c) override { return Call(&Store::CreateTreatCode, c); }
   StoreResult<std::vector<TreatCode>> ListTreatCodes() override { return Call(&Store::ListTreatCodes); }
+  StoreResult<bool> RevokeTreatCode(std::string_view c, Millis t) override { return Call(&Store::RevokeTreatCode, c, t); }
   StoreResult<bool> SetVersion(std::string_view v) override { return Call(&Store::SetVersion, v); }
   StoreResult<StoreStats> Stats(Millis t) override { return Call(&Store::Stats, t); }
   StoreResult<std::vector<std::pair<std::string, double>>> Top(int n) override { return Call(&Store::Top, n); }

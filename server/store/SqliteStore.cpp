@@ -572,6 +572,13 @@ StoreResult<std::vector<TreatCode>> SqliteStore::ListTreatCodes() {
   });
 }
 
+StoreResult<bool> SqliteStore::RevokeTreatCode(std::string_view code, Millis now) {
+  return Write<bool>("revoke treat code", [&](Connection& db) {
+    db.Prepare("UPDATE treat_codes SET expires_ms = MIN(expires_ms, ?2) WHERE code = ?1").Bind(1, code).Bind(2, now).Run();
+    return db.Changes() == 1;
+  });
+}
+
 StoreResult<bool> SqliteStore::SetVersion(std::string_view version) {
   return Write<bool>("set version", [&](Connection& db) {
     db.Prepare(

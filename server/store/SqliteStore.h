@@ -53,6 +53,7 @@ class SqliteStore final : public Store {
   StoreResult<AdminOutcome> AdminRename(std::string_view oldName, std::string_view newName, Millis now) override;
   StoreResult<bool> CreateTreatCode(const TreatCode& code) override;
   StoreResult<std::vector<TreatCode>> ListTreatCodes() override;
+  StoreResult<bool> RevokeTreatCode(std::string_view code, Millis now) override;
   StoreResult<bool> SetVersion(std::string_view version) override;
   StoreResult<StoreStats> Stats(Millis now) override;
   StoreResult<std::vector<std::pair<std::string, double>>> Top(int count) override;

@@ -206,6 +206,9 @@ class Store {
   // False when the code exists already.
   virtual StoreResult<bool> CreateTreatCode(const TreatCode& code) = 0;
   virtual StoreResult<std::vector<TreatCode>> ListTreatCodes() = 0;
+  // Ends a treat code now (its end date becomes `now` unless it ended
+  // already); false when there is no such code.
+  virtual StoreResult<bool> RevokeTreatCode(std::string_view code, Millis now) = 0;
   virtual StoreResult<bool> SetVersion(std::string_view version) = 0;
   virtual StoreResult<StoreStats> Stats(Millis now) = 0;
   virtual StoreResult<std::vector<std::pair<std::string, double>>> Top(int count) = 0;

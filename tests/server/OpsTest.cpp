@@ -430,6 +430,36 @@ TEST(ScoreCeilingTest, AboveMaxScoreIsNotKeptAndLogged) {
   }
 }
 
+// A revoked treat code redeems no more, on either back end; a wrong code
+// or an unknown one is refused and changes nothing.
+class TreatRevokeTest : public BackendServer {};
+
+TEST_P(TreatRevokeTest, ARevokedCodeRedeemsNoMore) {
+  const auto made = server.Admin({"treat-code", "create", "--amount", "40", "--uses", "5"});
+  ASSERT_EQ(made.exitCode, 0) << made.err;
+  const std::string code = made.out.substr(0, 12);
+  ASSERT_EQ(game->UserName("revokecat1"), "1");
+  ASSERT_EQ(game->UserName("revokecat2"), "1");
+  EXPECT_EQ(game->Treat("revokecat1", code), "1\n40");
+
+  for (const std::string& bad : {std::string("short"), std::string("ZZZZZZZZZZZZ")}) {
+    const auto run = server.Admin({"treat-code", "revoke", bad});
+    EXPECT_EQ(run.exitCode, 1) << bad;
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+  }
+  EXPECT_EQ(server.Admin({"treat-code", "revoke"}).exitCode, 2);
+  std::string lower = code;
+  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  const auto revoked = server.Admin({"treat-code", "revoke", lower});
+  ASSERT_EQ(revoked.exitCode, 0) << revoked.err;
+  EXPECT_EQ(game->Treat("revokecat2", code), "-1");
+  const auto list = server.Admin({"treat-code", "list"});
+  EXPECT_NE(list.out.find(code), std::string::npos) << list.out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, TreatRevokeTest, ::testing::Values(Backend::kSqlite, Backend::kPostgres),
+                         testsupport::BackendName);
+
 // The SQLite back end's backup and restore: an online copy while the server
 // serves, a restore refused while it runs and accepted once it stopped,
 // the old -wal of the replaced file removed, the restored board served.

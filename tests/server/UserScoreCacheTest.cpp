@@ -53,6 +53,7 @@ class ScoresOnlyStore final : public Store {
     return No<AdminOutcome>();
   }
   StoreResult<bool> CreateTreatCode(const TreatCode&) override { return No<bool>(); }
+  StoreResult<bool> RevokeTreatCode(std::string_view, Millis) override { return No<bool>(); }
   StoreResult<std::vector<TreatCode>> ListTreatCodes() override { return No<std::vector<TreatCode>>(); }
   StoreResult<bool> SetVersion(std::string_view) override { return No<bool>(); }
   StoreResult<StoreStats> Stats(Millis) override { return No<StoreStats>(); }
