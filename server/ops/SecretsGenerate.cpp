@@ -173,7 +173,7 @@ int GenerateSecrets(const std::filesystem::path& dir, const std::string& commonN
     err << "lunadrift-server: " << error << "\n";
     return 1;
   }
-  out << "made " << secretsPath.string() << " (9 request secrets, mode 0600)\n"
+  out << "made " << secretsPath.string() << " (" << seen.size() << " request secrets, mode 0600)\n"
       << "made " << keyPath.string() << " (RSA-2048, mode 0600)\n"
       << "made " << certPath.string() << " (self-signed, CN=" << commonName << ", ten years)\n"
       << "key fingerprint (SHA-256): " << CertificateKeyFingerprint(certText) << "\n";
