@@ -1,7 +1,8 @@
 // `lunadrift-server secrets generate DIR`: what a deployment needs before
 // its first release build, made here so nothing secret passes through a
-// command line or a shell variable: DIR/secrets.env (every signed endpoint's request
-// secrets, 50 random printable characters each, all different), DIR/server.key
+// command line or a shell variable: DIR/secrets.env (a request secret for
+// every signed endpoint, 50 random printable characters each, all
+// different), DIR/server.key
 // (RSA-2048, the key the game pins) and DIR/server.crt (self-signed, ten
 // years; renewals keep the key). The release build reads secrets.env and
 // server.crt (LUNADRIFT_SECRETS_FILE, LUNADRIFT_TLS_CERT); the server reads
