@@ -47,7 +47,10 @@ void Operations::Stop() {
   }
   wake_.notify_all();
   if (reporter_.joinable()) reporter_.join();
+  // Let go now, while the io_context still lives: the listener's acceptor
+  // must not outlive the context it was made on.
   if (admin_) admin_->Stop();
+  admin_.reset();
   readiness_.Stop();
   Metrics::Get().ClearGauges();
 }

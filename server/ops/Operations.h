@@ -41,6 +41,7 @@ class Operations {
   void Start(std::function<double()> connectionsOpen, std::function<double()> rankedScores);
   // After SIGTERM: readiness answers 503 from now on.
   void Drain();
+  // Before the io_context given to Open is destroyed.
   void Stop();
 
   // The lines of one minute report, logged at info; exposed for its test.
