@@ -230,6 +230,9 @@ TEST(FaultTest, ReloadsUnderKeepAliveLoadFailNoRequest) {
   EXPECT_LE(n, static_cast<std::size_t>(reloads));
   EXPECT_TRUE(server.running());
   EXPECT_EQ(log.find("reload refused"), std::string::npos) << log;
+  // Under the tsan preset the server is instrumented too: a reload racing
+  // the requests would show here.
+  EXPECT_EQ(log.find("ThreadSanitizer"), std::string::npos) << log;
 }
 
 TEST(FaultTest, SlowlorisConnectionsDoNotStarveANormalClient) {
