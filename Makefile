@@ -41,7 +41,7 @@ test:
 bench: build
 	@$(BUILD)/lunadrift --bench
 	@$(BUILD)/bench/lunadrift-bench
-	@$(BUILD)/server/lunadrift-server-bench
+	@$(BUILD)/bench/server/lunadrift-server-bench
 
 # The score server's load and fault tests in their long form (60 s of load
 # each, PostgreSQL with fsync, 1,000 rounds of each race), one at a time, on
