@@ -16,12 +16,16 @@ build: configure
 	@cmake --build --preset $(PRESET)
 
 # The game with a score server beside it for its lifetime (or the one that
-# already runs on the development address).
-play: build
+# already runs on the development address). Builds only those two (the game
+# brings its assets; the configure step writes the development config, key
+# and secrets), not the tests and benchmarks.
+play: configure
+	@cmake --build --preset $(PRESET) --target lunadrift lunadrift-server
 	@bash scripts/play-with-server $(BUILD)
 
 # The score server in the foreground on the development config (Ctrl-C stops it).
-server: build
+server: configure
+	@cmake --build --preset $(PRESET) --target lunadrift-server
 	@$(BUILD)/server/lunadrift-server --config $(BUILD)/server/lunadrift-server.conf
 
 # Every test: the dev build, then the whole suite again under ASan + UBSan,
