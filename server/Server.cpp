@@ -29,6 +29,7 @@
 #include "server/http/Router.h"
 #include "server/http/Tls.h"
 #include "server/ops/AccessLog.h"
+#include "server/ops/BannedWords.h"
 #include "server/ops/DatabaseFiles.h"
 #include "server/ops/Metrics.h"
 #include "server/ops/Notify.h"
@@ -246,6 +247,13 @@ int RunServer(const ServerConfig& startConfig) {
   EndpointServices services{store, backend.Ranks(), *essentials->clock, version, userScores,
                             [&writers](std::function<void()> job) { writers.Post(std::move(job)); }};
   services.maxScore = config.maxScore;
+  ops::BannedWords bannedWords;
+  if (auto words = bannedWords.Load(config.bannedWordsFile); !words) {
+    LogError("cannot start: " + words.error());
+    stopWriting();
+    return 1;
+  }
+  services.bannedWords = &bannedWords;
   Router router(services, essentials->secrets, backend.Limiter());
   // Ready while the store answers and can take a change (and, with several
   // instances, Redis answers).
@@ -265,7 +273,7 @@ int RunServer(const ServerConfig& startConfig) {
     stopWriting();
     return 1;
   }
-  ops::ReloadTargets reloadTargets{*listener, backend.Limiter(), tlsContexts};
+  ops::ReloadTargets reloadTargets{*listener, backend.Limiter(), tlsContexts, bannedWords};
   StopReason stopReason(io, config.stopWithPid, [&] {
     ops::NotifyReloading();
     ops::Reload(running, reloadTargets);

@@ -145,6 +145,7 @@ engine::Result<ServerConfig> ParseConfig(std::string_view text, const std::files
       {"ready_check_ms", integer(config.readyCheckMs, 10, 60'000)},
       {"access_log", path(config.accessLog)},
       {"drain_ms", integer(config.drainMs, 0, 600'000)},
+      {"banned_words_file", path(config.bannedWordsFile)},
       {"max_score",
        [&](std::string_view v) {
          const auto n = protocol::ParseServerNumber(v);

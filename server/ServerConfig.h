@@ -74,6 +74,8 @@ struct ServerConfig {
   // ceiling of its own); the packaged configs set ten million, hours of play
   // at the game's fastest scoring (25 an obstacle, 15 and 50 a treat).
   double maxScore = 1e15;
+  // Words a username may not contain, one a line; empty: the game's own list.
+  std::filesystem::path bannedWordsFile;
 
   // Where the settings came from: the file (empty when parsed from text),
   // and the file's own values of what the command line may override, so a

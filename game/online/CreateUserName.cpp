@@ -11,6 +11,7 @@
 #include "game/online/PanelText.h"
 #include "game/online/ServerAnswer.h"
 #include "game/online/ServerRequest.h"
+#include "protocol/UsernameWords.h"
 #include "protocol/ValueForms.h"
 
 namespace game {
@@ -18,26 +19,8 @@ namespace game {
 using online::Show;
 using online::Write;
 
-// Matched as substrings, so harmless names that contain one (hello123,
-// grasshopper) are refused too: the filter errs on the safe side.
-const std::array<std::string_view, CreateUserName::kProfanityCount> CreateUserName::kProfanityWords = {
-    "fuck", "ass", "shit", "tit", "cunt", "piss", "damn", "dick", "sex", "penis", "vagina", "cock", "suck",
-    "twat", "skank", "slut", "hell", "bitch", "crap", "screw", "arse", "bastard", "bollocks", "rape", "rapist",
-    "molest", "frig", "goddamn", "nigger", "nigga", "whore", "bugger", "chwdp", "cornhole", "fag", "gay",
-    "retard", "pussy", "paki", "tranny", "anal", "darn", "douche", "queer", "anus", "beastiality", "blowjob",
-    "boner", "bondage", "breast", "boob", "bong", "brothel", "bunghole", "butt", "cameltoe", "cherrypop",
-    "clit", "chink", "cocaine", "heroin", "coitus", "intercourse", "condom", "coon", "crack", "crotch", "cum",
-    "cunillingus", "cunnilingus", "cunilingus", "dammit", "deepthroat", "defecate", "doggystyle", "dong",
-    "dope", "drunk", "dumb", "ejaculate", "dyke", "erect", "excrement", "whitetrash", "faeces", "fart",
-    "fellatio", "felatio", "fister", "fisting", "xxx", "fondle", "fornicate", "foursome", "threesome", "fucck",
-    "fugly", "fuk", "gangbang", "genital", "goldenshower", "gonorrehea", "gook", "handjob", "hardon", "herpes",
-    "holestuffer", "homicide", "hooker", "prostitute", "horny", "hymen", "incest", "jackoff", "jerkoff", "jew",
-    "jism", "jizz", "kaffir", "kafir", "kaffer", "knockers", "krap", "kum", "kunt", "lesbo", "lez", "liquor",
-    "gun", "mastabate", "masturbate", "marijuana", "meth", "masterbate", "milf", "muff", "narcotic", "nazi",
-    "nipple", "orgasm", "pecker", "perv", "poon", "porn", "pot", "pubic", "queef", "racist", "rectum",
-    "rimjob", "scrotum", "semen", "shag", "sodom", "wtf", "sperm", "stiffy", "strip", "swallower", "tard",
-    "testicle", "terrorist", "threeway", "tonguethrust", "tosser", "turd", "urine", "vulva", "wank", "weewee",
-};
+const std::array<std::string_view, CreateUserName::kProfanityCount> CreateUserName::kProfanityWords =
+    protocol::kUsernameFilterWords;
 
 CreateUserName::CreateUserName() : RgxUrl("[^a-z0-9]"), secretKey(BuildSecret(protocol::Endpoint::kUsersList)) {}
 

@@ -15,6 +15,7 @@
 #include "protocol/Endpoints.h"
 #include "server/ServerClock.h"
 #include "server/ServerLog.h"
+#include "server/ops/BannedWords.h"
 #include "server/ops/LogThrottle.h"
 #include "server/rank/RankIndex.h"
 #include "server/store/Store.h"
@@ -72,6 +73,9 @@ struct EndpointServices {
   // and logs the attempt: a score forged with the game's secrets stays off
   // the board.
   double maxScore = 1e15;
+  // Names usersList refuses ("error"), as the game's own check does before
+  // it sends one; null refuses none.
+  const ops::BannedWords* bannedWords = nullptr;
 };
 
 // Runs `fn` (returning the Answer) on the writer thread and replies with it.

@@ -1,6 +1,8 @@
 // usersList.php: creates a username, or renames `oldusername` when that one
 // is registered. "1" done, "-2" taken (ignoring letter case), "-3" renamed
-// less than 7 days ago, "-4" banned, "error" for a name of the wrong form.
+// less than 7 days ago, "-4" banned, "error" for a name of the wrong form
+// or one that holds a word of the filter (the game checks it before it
+// sends a name; a client that does not still gets no such name).
 #include "server/endpoints/Endpoint.h"
 #include "server/endpoints/Forms.h"
 
@@ -10,6 +12,7 @@ void HandleUsersList(EndpointServices& services, const EndpointRequest& request,
   const std::string& name = request.Value("username");
   const std::string& oldName = request.Value("oldusername");
   if (!IsValidUsername(name)) return reply(Text("error"));
+  if (services.bannedWords && services.bannedWords->Refuses(name)) return reply(Text("error"));
   // An old name that cannot be registered is no registered user: the
   // request creates the new name.
   const std::string old = IsValidUsername(oldName) ? oldName : std::string();

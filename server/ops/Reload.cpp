@@ -7,6 +7,7 @@
 #include "server/http/RateLimiter.h"
 #include "server/http/Tls.h"
 #include "server/ops/AccessLog.h"
+#include "server/ops/BannedWords.h"
 #include "server/ops/Metrics.h"
 
 namespace server::ops {
@@ -40,6 +41,9 @@ ReloadResult Reload(ServerConfig& running, ReloadTargets& targets) {
   ServerConfig fresh = std::move(loaded).value();
   auto tls = MakeTlsContext(fresh.tlsCert, fresh.tlsKey);
   if (!tls) return fail(tls.error());
+  // Checked by loading into a spare, so a bad file changes nothing.
+  BannedWords spare;
+  if (auto words = spare.Load(fresh.bannedWordsFile); !words) return fail(words.error());
   // Opened again even at the same path: logrotate has moved the old file.
   if (auto log = AccessLog::Get().Open(fresh.accessLog); !log) return fail(log.error());
 
@@ -52,6 +56,7 @@ ReloadResult Reload(ServerConfig& running, ReloadTargets& targets) {
   note("rate_limit_burst", running.rateLimitBurst, fresh.rateLimitBurst);
   note("log_level", running.logLevel, fresh.logLevel);
   note("access_log", running.accessLog.string(), fresh.accessLog.string());
+  note("banned_words_file", running.bannedWordsFile.string(), fresh.bannedWordsFile.string());
   // What the command line may override (port, database) is compared with
   // the file's own value at start, not with the override.
   auto restart = [&](const char* key, const auto& before, const auto& after) {
@@ -75,6 +80,7 @@ ReloadResult Reload(ServerConfig& running, ReloadTargets& targets) {
   targets.tlsContexts.push_back(std::move(tls).value());
   targets.listener.SetTls(*targets.tlsContexts.back());
   targets.limiter.SetLimits(fresh.rateLimitPerSecond, fresh.rateLimitBurst);
+  targets.bannedWords.Adopt(spare);
   LogLevel level = LogLevel::kInfo;
   ParseLogLevel(fresh.logLevel, level);
   SetLogLevel(level);
@@ -84,6 +90,7 @@ ReloadResult Reload(ServerConfig& running, ReloadTargets& targets) {
   running.rateLimitBurst = fresh.rateLimitBurst;
   running.logLevel = fresh.logLevel;
   running.accessLog = fresh.accessLog;
+  running.bannedWordsFile = fresh.bannedWordsFile;
   result.applied = true;
   Metrics::Get().Count(Metrics::Counter::kReloads);
   LogNotice("reloaded " + running.configFile.string() + ": certificate and key read again" +

@@ -2,7 +2,7 @@
 // changes for the requests from now on: the certificate and key (read again
 // even at the same paths, so a renewed certificate is picked up), the rate
 // limits, the log level, the access log (opened again, so a rotated file is
-// let go). Settings that only a restart can change are named
+// let go), the banned-words file. Settings that only a restart can change are named
 // in the log and keep their running values. A file that does not read, a
 // bad value or a certificate that does not load changes nothing: the old
 // settings stay and the log says why.
@@ -23,6 +23,8 @@ class RateLimiter;
 
 namespace server::ops {
 
+class BannedWords;
+
 struct ReloadTargets {
   Listener& listener;
   RateLimiter& limiter;
@@ -30,6 +32,7 @@ struct ReloadTargets {
   // reference for their lifetime, so none is freed while the server runs
   // (a few kilobytes a reload).
   std::vector<std::unique_ptr<boost::asio::ssl::context>>& tlsContexts;
+  BannedWords& bannedWords;
 };
 
 struct ReloadResult {

@@ -460,6 +460,48 @@ TEST_P(TreatRevokeTest, ARevokedCodeRedeemsNoMore) {
 INSTANTIATE_TEST_SUITE_P(Backends, TreatRevokeTest, ::testing::Values(Backend::kSqlite, Backend::kPostgres),
                          testsupport::BackendName);
 
+// usersList refuses a name with a word of the filter, as the game's own
+// check does: the game's list by default, a file of the operator's own once
+// configured, read again on SIGHUP; a bad file changes nothing.
+class BannedWordsTest : public LiveServer {};
+
+TEST_F(BannedWordsTest, TheServerRefusesFilteredNamesAndReloadsItsList) {
+  EXPECT_EQ(game->UserName("shellcat12"), "error") << "\"hell\", from the game's own list";
+  EXPECT_EQ(game->UserName("mousecat12"), "1");
+  EXPECT_EQ(game->UserName("tabbycat12", "mousecat12"), "1") << "a rename is checked too; this one passes";
+  EXPECT_EQ(game->UserName("shellcat12", "tabbycat12"), "error");
+
+  std::ofstream(server.dir() / "words.txt") << "# the studio's list\nmouse\n  whisker \n";
+  server.Configure({{"banned_words_file", "words.txt"}});
+  server.Signal(SIGHUP);
+  ASSERT_TRUE(Eventually([&] { return server.log().find("reloaded ") != std::string::npos; }))
+      << server.log();
+  EXPECT_EQ(game->UserName("shellcat13"), "1") << "the file replaces the built-in list";
+  EXPECT_EQ(game->UserName("mousecat13"), "error");
+  EXPECT_EQ(game->UserName("whiskers99"), "error");
+
+  const struct {
+    const char* text;
+    const char* says;
+  } bad[] = {{"# nothing\n\n", "holds no word"}, {"two words\n", "line 1: one word a line"}};
+  for (std::size_t i = 0; i < std::size(bad); ++i) {
+    std::ofstream(server.dir() / "words.txt") << bad[i].text;
+    server.Signal(SIGHUP);
+    ASSERT_TRUE(Eventually([&] {
+      const std::string log = server.log();
+      std::size_t n = 0;
+      for (auto at = log.find("reload refused"); at != std::string::npos; at = log.find("reload refused", at + 1)) ++n;
+      return n == i + 1;
+    })) << server.log();
+    EXPECT_NE(server.log().find(bad[i].says), std::string::npos) << server.log();
+    EXPECT_EQ(game->UserName("mousecat14"), "error") << "the old list stays";
+  }
+  server.Configure({{"banned_words_file", "missing.txt"}});
+  EXPECT_EQ(server.Stop(), 0);
+  EXPECT_FALSE(server.Start()) << "an unreadable list stops the start";
+  EXPECT_NE(server.log().find("cannot start: cannot read the banned words file"), std::string::npos) << server.log();
+}
+
 // The SQLite back end's backup and restore: an online copy while the server
 // serves, a restore refused while it runs and accepted once it stopped,
 // the old -wal of the replaced file removed, the restored board served.
