@@ -186,6 +186,34 @@ TEST(ReadinessTest, FollowsALockedAndAMissingDatabase) {
   EXPECT_EQ(server.Stop(), 0);
 }
 
+// With several instances readiness follows PostgreSQL and Redis: 503 while
+// either is stopped, 200 again once it is back.
+class SharedReadinessTest : public BackendServer {};
+
+TEST_P(SharedReadinessTest, FollowsPostgresAndRedis) {
+  auto readyIs = [&](const std::string& status) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (std::chrono::steady_clock::now() < deadline) {
+      if (RawGet(server.port(), "/readyz").status == status) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+  };
+  ASSERT_TRUE(readyIs("HTTP/1.1 200 OK")) << server.log();
+  services.redis()->Stop();
+  EXPECT_TRUE(readyIs("HTTP/1.1 503 Service Unavailable")) << server.log();
+  EXPECT_NE(RawGet(server.port(), "/readyz").body.find("Redis"), std::string::npos);
+  ASSERT_TRUE(services.redis()->Start());
+  EXPECT_TRUE(readyIs("HTTP/1.1 200 OK")) << server.log();
+  ASSERT_TRUE(services.postgres()->Stop());
+  EXPECT_TRUE(readyIs("HTTP/1.1 503 Service Unavailable")) << server.log();
+  ASSERT_TRUE(services.postgres()->Start());
+  EXPECT_TRUE(readyIs("HTTP/1.1 200 OK")) << server.log();
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, SharedReadinessTest, ::testing::Values(Backend::kPostgres),
+                         testsupport::BackendName);
+
 // SIGTERM with drain_ms: not ready from the signal on, still serving until
 // the drain time is over, then a clean stop.
 TEST(ReadinessTest, DrainsAfterSigterm) {
