@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "engine/core/Result.h"
+#include "engine/base/Result.h"
 #include "server/ServerConfig.h"
 
 namespace server {

@@ -10,7 +10,7 @@
 #include <memory>
 #include <optional>
 
-#include "engine/core/Result.h"
+#include "engine/base/Result.h"
 #include "server/store/Store.h"
 
 namespace server {

@@ -19,7 +19,7 @@
 #include <utility>
 #include <vector>
 
-#include "engine/core/Result.h"
+#include "engine/base/Result.h"
 
 namespace server {
 
