@@ -789,9 +789,56 @@ bool ContainsBox(const b2Fixture& fixture, const b2Transform& xf, const b2AABB& 
   return false;
 }
 
+// The core (the shape without its skin radius) of an upright box: a polygon
+// of four corners whose edges run along the world axes, on a body that is not
+// turned. False for anything else.
+bool UprightBoxCore(const b2Shape& shape, const b2Transform& xf, b2AABB* core) {
+  if (shape.GetType() != b2Shape::e_polygon || xf.q.s != 0.0f || xf.q.c != 1.0f) return false;
+  const auto& poly = static_cast<const b2PolygonShape&>(shape);
+  if (poly.m_count != 4) return false;
+  for (int32 i = 0; i < 4; ++i) {
+    const b2Vec2 n = poly.m_normals[i];
+    if (!((n.x == 0.0f && (n.y == 1.0f || n.y == -1.0f)) || (n.y == 0.0f && (n.x == 1.0f || n.x == -1.0f)))) {
+      return false;
+    }
+  }
+  b2Vec2 lower = poly.m_vertices[0], upper = poly.m_vertices[0];
+  for (int32 i = 1; i < 4; ++i) {
+    lower = b2Min(lower, poly.m_vertices[i]);
+    upper = b2Max(upper, poly.m_vertices[i]);
+  }
+  core->lowerBound = lower + xf.p;
+  core->upperBound = upper + xf.p;
+  return true;
+}
+
+// Whether the cores of two shapes certainly intersect, by more than a
+// tolerance that leaves no doubt to b2TestOverlap's distance computation
+// (which then finds them at distance zero): two upright boxes, or a circle
+// whose centre lies inside an upright box. False means "not settled here".
+bool CoresCertainlyIntersect(const b2Shape& a, const b2Transform& xfA, const b2Shape& b, const b2Transform& xfB) {
+  constexpr float kDepth = b2_linearSlop;
+  b2AABB boxA, boxB;
+  const bool uprightA = UprightBoxCore(a, xfA, &boxA);
+  const bool uprightB = UprightBoxCore(b, xfB, &boxB);
+  if (uprightA && uprightB) {
+    return std::min(boxA.upperBound.x, boxB.upperBound.x) - std::max(boxA.lowerBound.x, boxB.lowerBound.x) > kDepth &&
+           std::min(boxA.upperBound.y, boxB.upperBound.y) - std::max(boxA.lowerBound.y, boxB.lowerBound.y) > kDepth;
+  }
+  auto centreInside = [](const b2Shape& circle, const b2Transform& xf, const b2AABB& box) {
+    if (circle.GetType() != b2Shape::e_circle) return false;
+    const b2Vec2 c = b2Mul(xf, static_cast<const b2CircleShape&>(circle).m_p);
+    return c.x - box.lowerBound.x > kDepth && box.upperBound.x - c.x > kDepth && c.y - box.lowerBound.y > kDepth &&
+           box.upperBound.y - c.y > kDepth;
+  };
+  return (uprightA && centreInside(b, xfB, boxA)) || (uprightB && centreInside(a, xfA, boxB));
+}
+
 // b2TestOverlap (shapes with their skin radii within touching distance),
 // answered without the distance computation when the bounding boxes (which
-// include the radii) settle it: apart, or one box wholly inside the trigger.
+// include the radii) settle it: apart, or one box wholly inside the trigger;
+// or when the cores plainly cross (the play area's edge across a ground tile
+// or a score band, a band across a tile).
 bool FixturesOverlap(const b2Fixture& trigger, const b2AABB& triggerBox, const b2Fixture& other) {
   const b2Transform& xfT = trigger.GetBody()->GetTransform();
   const b2Transform& xfO = other.GetBody()->GetTransform();
@@ -799,6 +846,7 @@ bool FixturesOverlap(const b2Fixture& trigger, const b2AABB& triggerBox, const b
   other.GetShape()->ComputeAABB(&otherBox, xfO, 0);
   if (!b2TestOverlap(triggerBox, otherBox)) return false;
   if (ContainsBox(trigger, xfT, otherBox)) return true;
+  if (CoresCertainlyIntersect(*trigger.GetShape(), xfT, *other.GetShape(), xfO)) return true;
   return b2TestOverlap(trigger.GetShape(), 0, other.GetShape(), 0, xfT, xfO);
 }
 
