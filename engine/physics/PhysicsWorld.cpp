@@ -718,7 +718,9 @@ template <class Fn>
 void PhysicsWorld::DeliverTo(Collider2D& own, Fn&& fn, bool stayOnly) {
   SceneObject* objects[2] = {&own.Object(), nullptr};
   if (RigidBody2D* host = HostOf(own); host && &host->Object() != objects[0]) objects[1] = &host->Object();
-  std::vector<Ref<Component>> components;
+  // The snapshot's storage is kept from call to call (one allocation a
+  // delivery otherwise); a nested delivery would find it taken and make its own.
+  std::vector<Ref<Component>> components = std::move(deliverScratch_);
   for (SceneObject* object : objects) {
     if (!object || !object->activeInHierarchy()) continue;
     if (stayOnly) {
@@ -738,6 +740,8 @@ void PhysicsWorld::DeliverTo(Collider2D& own, Fn&& fn, bool stayOnly) {
       if (Component* comp = ref.get()) fn(*comp);
     }
   }
+  components.clear();
+  deliverScratch_ = std::move(components);
 }
 
 bool PhysicsWorld::DispatchCollisions() {
@@ -812,42 +816,70 @@ bool UprightBoxCore(const b2Shape& shape, const b2Transform& xf, b2AABB* core) {
   return true;
 }
 
-// Whether the cores of two shapes certainly intersect, by more than a
-// tolerance that leaves no doubt to b2TestOverlap's distance computation
-// (which then finds them at distance zero): two upright boxes, or a circle
-// whose centre lies inside an upright box. False means "not settled here".
-bool CoresCertainlyIntersect(const b2Shape& a, const b2Transform& xfA, const b2Shape& b, const b2Transform& xfB) {
-  constexpr float kDepth = b2_linearSlop;
-  b2AABB boxA, boxB;
-  const bool uprightA = UprightBoxCore(a, xfA, &boxA);
-  const bool uprightB = UprightBoxCore(b, xfB, &boxB);
-  if (uprightA && uprightB) {
-    return std::min(boxA.upperBound.x, boxB.upperBound.x) - std::max(boxA.lowerBound.x, boxB.lowerBound.x) > kDepth &&
-           std::min(boxA.upperBound.y, boxB.upperBound.y) - std::max(boxA.lowerBound.y, boxB.lowerBound.y) > kDepth;
+// One fixture of the trigger being tracked, with what every test against it
+// reuses: its bounding box (skin included) and, for an upright box, its core.
+struct TriggerPiece {
+  const b2Fixture* fixture = nullptr;
+  b2Transform xf;
+  b2AABB box;
+  bool upright = false;
+  b2AABB core;
+
+  TriggerPiece(const b2Fixture& f, const b2Transform& bodyXf) : fixture(&f), xf(bodyXf) {
+    f.GetShape()->ComputeAABB(&box, xf, 0);
+    upright = UprightBoxCore(*f.GetShape(), xf, &core);
   }
-  auto centreInside = [](const b2Shape& circle, const b2Transform& xf, const b2AABB& box) {
-    if (circle.GetType() != b2Shape::e_circle) return false;
-    const b2Vec2 c = b2Mul(xf, static_cast<const b2CircleShape&>(circle).m_p);
-    return c.x - box.lowerBound.x > kDepth && box.upperBound.x - c.x > kDepth && c.y - box.lowerBound.y > kDepth &&
-           box.upperBound.y - c.y > kDepth;
-  };
-  return (uprightA && centreInside(b, xfB, boxA)) || (uprightB && centreInside(a, xfA, boxB));
+};
+
+// Margin by which shortcuts below must be sure: well beyond rounding, so that
+// b2TestOverlap's distance computation would find the cores at distance zero.
+constexpr float kCertainDepth = b2_linearSlop;
+
+bool CentreInside(const b2Shape& circle, const b2Transform& xf, const b2AABB& box) {
+  if (circle.GetType() != b2Shape::e_circle) return false;
+  const b2Vec2 c = b2Mul(xf, static_cast<const b2CircleShape&>(circle).m_p);
+  return c.x - box.lowerBound.x > kCertainDepth && box.upperBound.x - c.x > kCertainDepth &&
+         c.y - box.lowerBound.y > kCertainDepth && box.upperBound.y - c.y > kCertainDepth;
+}
+
+// Whether the cores of the trigger piece and another shape certainly
+// intersect: two upright boxes that cross, or a circle centred inside an
+// upright box. False means "not settled here".
+bool CoresCertainlyIntersect(const TriggerPiece& t, const b2Shape& other, const b2Transform& xfO) {
+  b2AABB otherCore;
+  const bool otherUpright = UprightBoxCore(other, xfO, &otherCore);
+  if (t.upright && otherUpright) {
+    return std::min(t.core.upperBound.x, otherCore.upperBound.x) -
+                   std::max(t.core.lowerBound.x, otherCore.lowerBound.x) >
+               kCertainDepth &&
+           std::min(t.core.upperBound.y, otherCore.upperBound.y) -
+                   std::max(t.core.lowerBound.y, otherCore.lowerBound.y) >
+               kCertainDepth;
+  }
+  return (t.upright && CentreInside(other, xfO, t.core)) ||
+         (otherUpright && CentreInside(*t.fixture->GetShape(), t.xf, otherCore));
 }
 
 // b2TestOverlap (shapes with their skin radii within touching distance),
 // answered without the distance computation when the bounding boxes (which
-// include the radii) settle it: apart, or one box wholly inside the trigger;
-// or when the cores plainly cross (the play area's edge across a ground tile
-// or a score band, a band across a tile).
-bool FixturesOverlap(const b2Fixture& trigger, const b2AABB& triggerBox, const b2Fixture& other) {
-  const b2Transform& xfT = trigger.GetBody()->GetTransform();
+// include the radii) settle it: apart, or the other's box wholly inside the
+// trigger's core; or when the cores plainly cross (the play area's edges
+// across the ground tiles and score bands, a band across a tile).
+bool FixturesOverlap(const TriggerPiece& t, const b2Fixture& other) {
   const b2Transform& xfO = other.GetBody()->GetTransform();
   b2AABB otherBox;
   other.GetShape()->ComputeAABB(&otherBox, xfO, 0);
-  if (!b2TestOverlap(triggerBox, otherBox)) return false;
-  if (ContainsBox(trigger, xfT, otherBox)) return true;
-  if (CoresCertainlyIntersect(*trigger.GetShape(), xfT, *other.GetShape(), xfO)) return true;
-  return b2TestOverlap(trigger.GetShape(), 0, other.GetShape(), 0, xfT, xfO);
+  if (!b2TestOverlap(t.box, otherBox)) return false;
+  if (t.upright) {
+    if (otherBox.lowerBound.x >= t.core.lowerBound.x && otherBox.lowerBound.y >= t.core.lowerBound.y &&
+        otherBox.upperBound.x <= t.core.upperBound.x && otherBox.upperBound.y <= t.core.upperBound.y) {
+      return true;
+    }
+  } else if (ContainsBox(*t.fixture, t.xf, otherBox)) {
+    return true;
+  }
+  if (CoresCertainlyIntersect(t, *other.GetShape(), xfO)) return true;
+  return b2TestOverlap(t.fixture->GetShape(), 0, other.GetShape(), 0, t.xf, xfO);
 }
 
 }  // namespace
@@ -862,8 +894,7 @@ void PhysicsWorld::TrackTriggers() {
   struct Query final : b2QueryCallback {
     PhysicsWorld* self = nullptr;
     Collider2D* trigger = nullptr;
-    b2Fixture* fixture = nullptr;
-    b2AABB box;
+    const TriggerPiece* piece = nullptr;
     std::uint64_t pass = 0;
     std::uint64_t mark = 0;
     bool ReportFixture(b2Fixture* other) override {
@@ -873,7 +904,7 @@ void PhysicsWorld::TrackTriggers() {
       if (o->isTrigger_ && o->trackPass_ == pass) return true;          // that trigger's query settled it
       if (trigger->body_->GetType() == b2_staticBody && other->GetBody()->GetType() == b2_staticBody) return true;
       if (!self->IsSimulated(*o)) return true;
-      if (!FixturesOverlap(*fixture, box, *other)) return true;
+      if (!FixturesOverlap(*piece, *other)) return true;
       o->trackMark_ = mark;
       if (trigger->id_ < o->id_) {
         self->found_.push_back({PairKey(trigger->id_, o->id_), trigger, o});
@@ -891,9 +922,9 @@ void PhysicsWorld::TrackTriggers() {
     query.trigger = t;
     query.mark = ++trackMark_;
     for (b2Fixture* f : t->fixtures_) {
-      f->GetShape()->ComputeAABB(&query.box, t->body_->GetTransform(), 0);
-      query.fixture = f;
-      world_->QueryAABB(&query, query.box);
+      const TriggerPiece piece(*f, t->body_->GetTransform());
+      query.piece = &piece;
+      world_->QueryAABB(&query, piece.box);
     }
     t->trackPass_ = pass;
   }
