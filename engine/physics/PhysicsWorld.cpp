@@ -891,13 +891,18 @@ void PhysicsWorld::TrackTriggers() {
   found_.clear();
   const std::uint64_t pass = ++trackPass_;
 
-  struct Query final : b2QueryCallback {
+  // Walks Box2D's broad phase itself (what b2World::QueryAABB does), so the
+  // tree search and this test are compiled together instead of meeting
+  // through two calls a candidate.
+  struct Query {
     PhysicsWorld* self = nullptr;
+    const b2BroadPhase* broadPhase = nullptr;
     Collider2D* trigger = nullptr;
     const TriggerPiece* piece = nullptr;
     std::uint64_t pass = 0;
     std::uint64_t mark = 0;
-    bool ReportFixture(b2Fixture* other) override {
+    bool QueryCallback(int32 proxyId) {
+      b2Fixture* other = static_cast<b2FixtureProxy*>(broadPhase->GetUserData(proxyId))->fixture;
       Collider2D* o = ColliderOf(other);
       if (!o || o == trigger || o->body_ == trigger->body_) return true;  // one body never triggers itself
       if (o->trackMark_ == mark) return true;                           // this pair is settled
@@ -915,6 +920,7 @@ void PhysicsWorld::TrackTriggers() {
     }
   } query;
   query.self = this;
+  query.broadPhase = &world_->GetContactManager().m_broadPhase;
   query.pass = pass;
 
   for (Collider2D* t : liveColliders_) {  // every simulated collider is live
@@ -924,7 +930,7 @@ void PhysicsWorld::TrackTriggers() {
     for (b2Fixture* f : t->fixtures_) {
       const TriggerPiece piece(*f, t->body_->GetTransform());
       query.piece = &piece;
-      world_->QueryAABB(&query, piece.box);
+      query.broadPhase->Query(&query, piece.box);
     }
     t->trackPass_ = pass;
   }
