@@ -153,6 +153,9 @@ class App {
 
  private:
   void PumpEvents();
+  // Tells the input where the interface is and that gameplay claims the
+  // keyboard's finger.
+  void WireInput();
   // The first scene (options.scene or build index 0). Returns the exit code
   // when the run cannot start.
   std::optional<int> LoadFirstScene();

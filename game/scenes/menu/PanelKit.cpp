@@ -5,6 +5,7 @@
 #include "engine/core/SceneObject.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
+#include "engine/ui/FocusScope.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Label.h"
 #include "engine/ui/LayoutGroup.h"
@@ -41,6 +42,14 @@ void Stack(engine::SceneObject& box) {
 }
 
 }  // namespace
+
+void MarkDefault(engine::Button& button) {
+  if (engine::FocusScope* scope = engine::ScopeOf(button.Object())) scope->AddDefault(button);
+}
+
+void MarkCancel(engine::Button& button) {
+  if (engine::FocusScope* scope = engine::ScopeOf(button.Object())) scope->AddCancel(button);
+}
 
 void SetLayerValue(engine::SceneObject& o, int layer) {
   if (auto* rt = o.Get<engine::RectTransform>()) rt->layer = layer;
@@ -123,6 +132,7 @@ engine::Button& PanelKit::CloseButton(engine::SceneObject& box, const std::strin
   engine::Button& button =
       IconButton(box, name, "IconClose", 100.0f, {-24, -24}, std::move(onClick), {1.0f, 1.0f}, kTerracotta);
   button.Object().Add<engine::LayoutElement>().ignoreLayout = true;
+  MarkCancel(button);
   return WithSound(button);
 }
 
@@ -139,6 +149,12 @@ ResultWindow PanelKit::MakeResultWindowAt(engine::SceneObject& parent, const std
   engine::SceneObject* overlay = r.window.overlay;
   r.ok = &Button(row, name + "Ok", "OK", [overlay] { overlay->SetActive(false); },
                  {.kind = r.success ? ButtonKind::kSecondary : ButtonKind::kPrimary, .size = {300, kButtonHeight}});
+  // Enter takes the outcome as the player would: the success button when it
+  // shows, else OK; Escape dismisses it the same way.
+  if (r.success) MarkDefault(*r.success);
+  MarkDefault(*r.ok);
+  MarkCancel(*r.ok);
+  if (r.success) MarkCancel(*r.success);
   return r;
 }
 

@@ -34,6 +34,14 @@
 // MenuLayer) puts it in front of what lies under it. The component the panel
 // serves names the fields it needs in RequiredFields, so one the builder
 // forgot is reported when the scene starts.
+//
+// Keyboard and gamepad: every window is a focus scope (engine/ui/FocusScope):
+// its first text field has the focus when it opens, Tab and the arrows move
+// among its buttons. The close button and a result window's OK are its
+// cancel (Escape) on their own; a form marks the button Enter presses with
+// MarkDefault(button), and a window closed by a button of its own (not the
+// corner close) names it with MarkCancel(button). A window with no cancel
+// (the first terms) must be answered.
 #pragma once
 
 #include <functional>
@@ -180,6 +188,12 @@ Group& Cluster(engine::SceneObject& parent, const std::string& name, engine::Vec
   group.fitWidth = group.fitHeight = true;
   return group;
 }
+
+// Enter (or A) presses `button` in the window it sits in when no other
+// button has the focus; Escape (or B) presses the cancel. The first shown
+// one of several counts.
+void MarkDefault(engine::Button& button);
+void MarkCancel(engine::Button& button);
 
 // Puts a UI object at a drawing layer among its siblings.
 void SetLayerValue(engine::SceneObject& o, int layer);
