@@ -229,7 +229,11 @@ void UiEventSystem::Run(NavCommand command, FocusScope& scope) {
       }
       if (focusedInput && sideways) return;  // the caret stays at the end of the text
       if (!current) {
-        if (places.empty()) return;
+        // Up and Down are also the jump and duck keys (the D-pad's down
+        // too): a key kept in the game's rhythm must not put the focus on a
+        // window's button for the next A to press. The focus comes first
+        // with Tab or Left / Right.
+        if (!sideways || places.empty()) return;
         Button* d = scope.DefaultButton();
         MoveFocus(d && ScopeOf(d->Object()) == &scope ? &d->Object() : places.front().object);
         return;

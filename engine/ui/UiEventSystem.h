@@ -17,7 +17,8 @@
 // current one, a text field outside it stops taking keys (typing never goes
 // to a field the player cannot see) and the scope's first text field takes
 // the focus. A button or slider reached by the keys wears a focus ring
-// (focusRingTarget); a touch takes it off.
+// (focusRingTarget); a touch takes it off. With nothing focused, Up and
+// Down (the jump and duck keys) focus nothing: Tab, Left or Right do.
 #pragma once
 
 #include <cstdint>

@@ -43,12 +43,14 @@ void Stack(engine::SceneObject& box) {
 
 }  // namespace
 
-void MarkDefault(engine::Button& button) {
+engine::Button& MarkDefault(engine::Button& button) {
   if (engine::FocusScope* scope = engine::ScopeOf(button.Object())) scope->AddDefault(button);
+  return button;
 }
 
-void MarkCancel(engine::Button& button) {
+engine::Button& MarkCancel(engine::Button& button) {
   if (engine::FocusScope* scope = engine::ScopeOf(button.Object())) scope->AddCancel(button);
+  return button;
 }
 
 void SetLayerValue(engine::SceneObject& o, int layer) {
