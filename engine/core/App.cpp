@@ -104,6 +104,15 @@ App::App(AppOptions options, AppDescription description)
       LogWarning(std::string("could not put text on the clipboard: ") + SDL_GetError());
       return false;
     });
+    platform_.SetClipboardReader([] {
+      std::string text;
+      if (SDL_WasInit(SDL_INIT_VIDEO) == 0 || SDL_HasClipboardText() != SDL_TRUE) return text;
+      if (char* c = SDL_GetClipboardText()) {
+        text = c;
+        SDL_free(c);
+      }
+      return text;
+    });
   }
 }
 
@@ -253,6 +262,7 @@ void App::WireInput() {
   // where the interface would take the touch.
   input_->SetVirtualFingerNeedsClaim(true);
   input_->SetNoUiProbe([this](Vec2 p) { return IsPointerOverUI(*scenes_, p); });
+  input_->SetClipboardReader([this] { return platform_.GetClipboardText(); });
 }
 
 std::string DefaultDataDir(const AppDescription& description) {

@@ -116,13 +116,12 @@ struct Input::Impl {
   }
   void Queue(int id, Op op) { FingerFor(id).pending.push_back(op); }
 
-  // The clipboard's text as one edit (SDL needs its video part for it).
+  std::function<std::string()> clipboard;
+
+  // The clipboard's text as one edit.
   void Paste() {
-    if (SDL_WasInit(SDL_INIT_VIDEO) == 0 || SDL_HasClipboardText() != SDL_TRUE) return;
-    char* text = SDL_GetClipboardText();
-    if (text == nullptr) return;
-    if (*text != '\0') Edit(TextEdit::Kind::kPaste, text);
-    SDL_free(text);
+    std::string text = clipboard ? clipboard() : std::string();
+    if (!text.empty()) Edit(TextEdit::Kind::kPaste, std::move(text));
   }
 
   // --- virtual fingers -----------------------------------------------------
@@ -591,6 +590,8 @@ void Input::SetNoUiProbe(std::function<bool(Vec2)> isOverUi) { impl_->probe = st
 void Input::SetVirtualFingerNeedsClaim(bool needsClaim) { impl_->needsClaim = needsClaim; }
 
 void Input::ClaimVirtualFinger() { impl_->claimed = true; }
+
+void Input::SetClipboardReader(std::function<std::string()> reader) { impl_->clipboard = std::move(reader); }
 
 Rect Input::viewport() const { return impl_->viewport; }
 

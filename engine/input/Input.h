@@ -173,6 +173,9 @@ class Input {
   // (menus, end panels, offers) the keys press nothing. Without (the
   // default) the finger always follows the keys.
   void SetVirtualFingerNeedsClaim(bool needsClaim);
+  // Where Ctrl+V and Shift+Insert take their text from (the app sets the
+  // platform's clipboard); without one nothing pastes.
+  void SetClipboardReader(std::function<std::string()> reader);
   void ClaimVirtualFinger();
 
   // The viewport of the last BeginFrame.

@@ -30,11 +30,17 @@ class FocusScope : public Component {
   Button* DefaultButton() const { return FirstUsable(defaults_); }
   Button* CancelButton() const { return FirstUsable(cancels_); }
 
+  // Counts the times the scope was shown, so a window closed and opened
+  // again between two frames still opens afresh.
+  void OnEnable() override { ++openings_; }
+  unsigned openings() const { return openings_; }
+
  private:
   static Button* FirstUsable(const std::vector<Ref<Button>>& buttons);
 
   std::vector<Ref<Button>> defaults_;
   std::vector<Ref<Button>> cancels_;
+  unsigned openings_ = 0;
 };
 
 // The scope `o` belongs to: the nearest FocusScope at or above it (null

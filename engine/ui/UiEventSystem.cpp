@@ -162,8 +162,9 @@ void UiEventSystem::Navigate(const Input* keyboard) {
   ForEachUiObject(scene(), ScreenSize(), [&scope](SceneObject& o, const UiFrame&) {
     if (auto* s = o.Get<FocusScope>(); s && s->enabled()) scope = s;
   });
-  if (scope != scope_.get()) {
+  if (scope != scope_.get() || (scope && scope->openings() != scopeOpenings_)) {
     scope_ = scope;
+    scopeOpenings_ = scope ? scope->openings() : 0;
     navFocus_ = nullptr;
     TextInput* input = focused_.get();
     if (input && scope && ScopeOf(input->Object()) != scope) SetFocus(nullptr);

@@ -80,6 +80,7 @@ class UiEventSystem : public SceneSystem {
   std::vector<Pointer> pointers_;
   Ref<TextInput> focused_;
   Ref<FocusScope> scope_;
+  unsigned scopeOpenings_ = 0;  // scope_->openings() when it became current
   Ref<SceneObject> navFocus_;  // the button or slider the keys moved to
   std::uint64_t lastFrame_ = 0;
   bool processedOnce_ = false;
