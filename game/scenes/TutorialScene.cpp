@@ -43,6 +43,7 @@
 #include "game/tutorial/JumpTutorialPhaseTrigger.h"
 #include "game/tutorial/LastPhaseTrigger.h"
 #include "game/tutorial/ObjectScrollTutorial.h"
+#include "game/tutorial/PassedObstacleCard.h"
 #include "game/tutorial/RotateCollectibleTutorial.h"
 #include "game/tutorial/TutorialControls.h"
 #include "game/tutorial/TutorialExit.h"
@@ -348,7 +349,11 @@ void BuildTutorialScene(engine::Scene& scene) {
                                       [leave] { leave->ReturnToMenu(); }, {0.5f, 0.5f}, kit::kTerracotta)
                           .Object();
 
-  // Triggers and the cat switch the lesson cards.
+  // Triggers and the cat switch the lesson cards; the jump card goes once
+  // its pot is behind the cat, not only when the hanging pot's card comes.
+  auto& jumpCardOff = standingPot.Add<PassedObstacleCard>();
+  jumpCardOff.card = jump.object;
+  jumpCardOff.catObj = cat.object;
   jumpPhase.jumpTutorialTextObj = jump.object;
   duckPhase.jumpTutorialTextObj = duck.object;
   duckPhase.prevText = jump.object;

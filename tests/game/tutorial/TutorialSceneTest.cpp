@@ -65,6 +65,28 @@ TEST_F(TutorialSceneTest, TheIntroButtonsLeadToPhaseThreeAndStartTheCourse) {
   EXPECT_LT(X("Flower Pot"), pot);
 }
 
+// The jump card must not still ask for a jump while the hanging pot comes:
+// it goes when its pot is behind the cat, before the duck card pauses the run.
+TEST_F(TutorialSceneTest, TheJumpCardGoesOnceItsPotIsPassed) {
+  Click(names::kWelcomeNext);
+  Click(names::kGardenNext);
+  Click(names::kStartRun);
+  ASSERT_TRUE(StepUntil([this] { return Shown(names::kJumpCard); }, 600));
+  ASSERT_FALSE(gt()->tutorialActive);
+  Press(Free());
+  Step(1);
+  Release();
+  Step(1);
+  ASSERT_TRUE(gt()->tutorialActive) << "the jump restarted the course";
+  EXPECT_TRUE(Shown(names::kJumpCard)) << "still up while the cat jumps the pot";
+  ASSERT_TRUE(StepUntil([this] { return !Shown(names::kJumpCard); }, 600));
+  EXPECT_FALSE(Shown(names::kDuckCard));
+  EXPECT_TRUE(gt()->tutorialActive) << "gone while the course runs towards the hanging pot";
+  EXPECT_LT(X("Flower Pot"), catObject().GetTransform().position().x);
+  ASSERT_TRUE(StepUntil([this] { return Shown(names::kDuckCard); }, 600));
+  EXPECT_FALSE(Shown(names::kJumpCard));
+}
+
 TEST_F(TutorialSceneTest, AutoplayCompletesTheTutorialIntoTheFirstRun) {
   auto& standingPot = Obj("Flower Pot").Add<CatContacts>();
   auto& hangingPot = Obj("Flower Pot Hanging").Add<CatContacts>();
