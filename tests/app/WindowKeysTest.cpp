@@ -11,7 +11,7 @@
 #include <memory>
 #include <string>
 
-#include "engine/core/App.h"
+#include "engine/app/App.h"
 #include "engine/core/Platform.h"
 #include "engine/core/SceneManager.h"
 #include "engine/render/Renderer.h"
