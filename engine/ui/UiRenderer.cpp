@@ -2,6 +2,8 @@
 
 #include <SDL.h>
 
+#include <algorithm>
+
 #include "engine/core/EngineContext.h"
 #include "engine/core/Scene.h"
 #include "engine/render/Renderer.h"
@@ -34,7 +36,9 @@ void DrawFocusRing(const UiDraw& draw, const SceneObject& o, const UiFrame& fram
   constexpr Color kOuter = Color::Hex(0x1F1A14);
   constexpr Color kInner = Color::Hex(0xFFF6E0);
   const Image* image = o.Get<Image>();
-  const float radius = image ? image->cornerRadius * frame.scale.y : 0.0f;
+  // Without a picture of its own (a slider) the ring is a pill.
+  const float radius =
+      image ? image->cornerRadius * frame.scale.y : std::min(frame.rect.w, frame.rect.h) * 0.5f;
   const float outer = 2.0f * kRing * frame.scale.y;
   const float inner = kRing * frame.scale.y;
   const Rect& r = frame.rect;

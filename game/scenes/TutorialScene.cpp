@@ -27,6 +27,7 @@
 #include "engine/render/SpriteRenderer.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
+#include "engine/ui/FocusScope.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Label.h"
 #include "engine/ui/LayoutGroup.h"
@@ -176,9 +177,11 @@ Card InstructionCard(const kit::PanelKit& ui, engine::SceneObject& canvas, const
   stack.spacing = 8;
   ui.Title(*out.object, std::string(name) + " Title", title, 64.0f);
   out.body = &ui.Body(*out.object, std::string(name) + " Body", body, 44.0f);
+  // The keys move among the card's buttons; Enter presses its main one.
+  out.object->Add<engine::FocusScope>();
   if (buttonName) {
     out.buttons = &ui.Buttons(*out.object, std::string(name) + " Buttons");
-    out.button = &ui.Button(*out.buttons, buttonName, caption, nullptr, {.size = {440.0f, 112.0f}});
+    out.button = &kit::MarkDefault(ui.Button(*out.buttons, buttonName, caption, nullptr, {.size = {440.0f, 112.0f}}));
   }
   out.object->SetActive(false);
   return out;

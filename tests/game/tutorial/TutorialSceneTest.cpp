@@ -14,6 +14,7 @@
 #include "game/tutorial/TutorialControls.h"
 #include "game/tutorial/TutorialReport.h"
 #include "tests/game/tutorial/TutorialTestSupport.h"
+#include "tests/support/KeyEvents.h"
 
 namespace {
 
@@ -63,6 +64,19 @@ TEST_F(TutorialSceneTest, TheIntroButtonsLeadToPhaseThreeAndStartTheCourse) {
   EXPECT_EQ(anim().currentStateName(), "Run");
   Step(5);
   EXPECT_LT(X("Flower Pot"), pot);
+}
+
+TEST_F(TutorialSceneTest, EnterPressesTheCardsButtonAndSpaceDoesNot) {
+  testsupport::PressKey(app().input(), SDLK_SPACE);
+  Step(2);
+  EXPECT_EQ(gt()->tutorialPhase, 0) << "Space is a jump, not the Next button";
+  testsupport::PressKey(app().input(), SDLK_RETURN);
+  Step(2);
+  EXPECT_EQ(gt()->tutorialPhase, 1);
+  EXPECT_TRUE(Shown(names::kGardenCard));
+  testsupport::PressKey(app().input(), SDLK_KP_ENTER);
+  Step(2);
+  EXPECT_TRUE(Shown(names::kReadyCard));
 }
 
 // The jump card must not still ask for a jump while the hanging pot comes:

@@ -5,9 +5,13 @@
 // and the clipboard pastes into the field being edited.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+
 #include "engine/core/EngineContext.h"
 #include "engine/core/Platform.h"
 #include "engine/core/SceneManager.h"
+#include "engine/render/Renderer.h"
 #include "engine/ui/Slider.h"
 #include "engine/ui/TextInput.h"
 #include "engine/ui/UiEventSystem.h"
@@ -220,6 +224,93 @@ TEST_F(MenuKeyboardTest, AFieldRefusesCharactersItsFontCannotShow) {
   EXPECT_EQ(code.text(), "");
   Type("A\xE7\x8C\xAB" "b\xC3\xA9");  // A猫bé
   EXPECT_EQ(code.text(), "Ab\xC3\xA9");
+}
+
+}  // namespace
+
+namespace {
+
+// The windows with the keys' focus on them, for looking at: set
+// LUNADRIFT_SCREENSHOT_DIR to a folder and run
+//   LUNADRIFT_SCREENSHOT_DIR=/tmp/shots build/dev/tests/lunadrift-tests --gtest_filter='MenuKeyboardScreens*'
+class MenuKeyboardScreens : public MenuKeyboardTest {
+ protected:
+  void Shot(const std::string& name) {
+    app().SetRenderEveryFrame(true);
+    Step(2);  // the caret shows in the first half second after focusing
+    const std::filesystem::path path = std::filesystem::path(dir_) / ("keys-" + name + ".png");
+    EXPECT_TRUE(app().renderer().SaveScreenshot(path.string())) << path;
+    app().SetRenderEveryFrame(false);
+  }
+  void TabTo(const std::string& name) {
+    for (int i = 0; i < 20 && Ring() != name; ++i) Key(SDLK_TAB);
+    ASSERT_EQ(Ring(), name);
+  }
+  std::string dir_;
+};
+
+// One test for all pictures: without the variable it costs next to nothing.
+TEST_F(MenuKeyboardScreens, EachWindowWithTheKeysFocus) {
+  const char* dir = std::getenv("LUNADRIFT_SCREENSHOT_DIR");
+  if (!dir || !*dir) GTEST_SKIP() << "set LUNADRIFT_SCREENSHOT_DIR to save the pictures";
+  dir_ = dir;
+  LoadMenu(/*agreeToTerms=*/false);
+  TabTo("AgreeButton");
+  Shot("terms-agree-focused");
+  Key(SDLK_RETURN);
+  Step();
+  Key(SDLK_RIGHT);
+  for (int i = 0; i < 6 && Ring() != "SettingsButton"; ++i) Key(SDLK_DOWN);
+  Key(SDLK_RIGHT);
+  Shot("home-bottom-row");
+  Key(SDLK_RETURN);
+  TabTo("MusicSlider");
+  Shot("settings-slider");
+  TabTo("BackupButton");
+  Shot("settings-backup");
+  Key(SDLK_RETURN);
+  TabTo("ExportButton");
+  Shot("backup-export");
+  Obj("BackupPanel").SetActive(false);
+  Obj("SettingsPanel").SetActive(false);
+  Step();
+
+  Open("EnterCodeButton");
+  Shot("code-caret");
+  Type("Ab3dEf");
+  TabTo("RedeemButton");
+  Shot("code-redeem");
+  Key(SDLK_ESCAPE);
+
+  Obj("ImportPanel").SetActive(true);
+  Step();
+  Type("Whiskers");
+  Key(SDLK_TAB);
+  ctx().platform->SetClipboardText("Zx9kQ2mN7pR4");
+  Key(SDLK_v, KMOD_LCTRL);
+  Key(SDLK_a, KMOD_LCTRL);
+  Shot("import-pasted-selected");
+  Key(SDLK_ESCAPE);
+
+  Obj("UsernamePanel").SetActive(true);
+  Step();
+  Type("Marmalade");
+  Shot("username-caret");
+  Key(SDLK_ESCAPE);
+
+  Obj("LeaderboardPanel").SetActive(true);
+  Step();
+  Key(SDLK_TAB);
+  Shot("leaderboard-focused");
+  Key(SDLK_ESCAPE);
+
+  Open("ShopButton");
+  Key(SDLK_TAB);
+  Key(SDLK_TAB);
+  Shot("shop-focused");
+  Key(SDLK_ESCAPE);
+  Step();
+  Shot("home-after-shop");
 }
 
 }  // namespace
