@@ -103,6 +103,16 @@ engine::SceneObject& Overlay(engine::SceneObject& parent, const std::string& nam
   return rt.Object();
 }
 
+engine::Button& MarkDefault(engine::Button& button) {
+  if (engine::FocusScope* scope = engine::ScopeOf(button.Object())) scope->AddDefault(button);
+  return button;
+}
+
+engine::Button& MarkCancel(engine::Button& button) {
+  if (engine::FocusScope* scope = engine::ScopeOf(button.Object())) scope->AddCancel(button);
+  return button;
+}
+
 engine::Label& Text(engine::SceneObject& parent, const std::string& name, const std::string& text, float fontSize,
                     engine::Vec2 size, engine::Vec2 offset, engine::Vec2 anchor) {
   engine::RectTransform& rt = engine::CreateUiObject(parent, name);

@@ -5,7 +5,6 @@
 #include "engine/core/SceneObject.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
-#include "engine/ui/FocusScope.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Label.h"
 #include "engine/ui/LayoutGroup.h"
@@ -42,16 +41,6 @@ void Stack(engine::SceneObject& box) {
 }
 
 }  // namespace
-
-engine::Button& MarkDefault(engine::Button& button) {
-  if (engine::FocusScope* scope = engine::ScopeOf(button.Object())) scope->AddDefault(button);
-  return button;
-}
-
-engine::Button& MarkCancel(engine::Button& button) {
-  if (engine::FocusScope* scope = engine::ScopeOf(button.Object())) scope->AddCancel(button);
-  return button;
-}
 
 void SetLayerValue(engine::SceneObject& o, int layer) {
   if (auto* rt = o.Get<engine::RectTransform>()) rt->layer = layer;

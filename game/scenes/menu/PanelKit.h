@@ -189,12 +189,6 @@ Group& Cluster(engine::SceneObject& parent, const std::string& name, engine::Vec
   return group;
 }
 
-// Enter (or A) presses `button` in the window it sits in when no other
-// button has the focus; Escape (or B) presses the cancel. The first shown
-// one of several counts.
-engine::Button& MarkDefault(engine::Button& button);
-engine::Button& MarkCancel(engine::Button& button);
-
 // Puts a UI object at a drawing layer among its siblings.
 void SetLayerValue(engine::SceneObject& o, int layer);
 template <class Layer>
