@@ -54,7 +54,6 @@ std::string TextInput::Accepted(std::string_view text) {
     // One line only: control characters (tabs, stray line breaks) are dropped.
     if (c < 0x20 || (c >= 0x7F && c < 0xA0) || c == 0xFFFD) continue;
     if (fonts && !fonts->CanShow(c, bold)) continue;
-    if (acceptCharacter && !acceptCharacter(c)) continue;
     out.append(text.substr(start, i - start));
   }
   return out;

@@ -8,12 +8,11 @@
 // Editing is a desktop field's: Backspace, Ctrl+Backspace (the last word),
 // Ctrl+A (select all: what is typed or pasted next replaces the text,
 // Backspace clears it) and pasting. What is typed or pasted keeps only the
-// characters the field accepts: no control characters (one line), none the
-// UI font cannot show (they would draw as empty boxes), and none that
-// acceptCharacter refuses; the rest is cut to characterLimit.
+// characters the field accepts: no control characters (one line) and none
+// the UI font cannot show (they would draw as empty boxes); the rest is cut
+// to characterLimit.
 #pragma once
 
-#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -43,8 +42,6 @@ class TextInput : public Component {
   HorizontalAlign align = HorizontalAlign::kLeft;
   float padding = 20.0f;  // reference pixels left and right of the text
 
-  // Optional: whether a character may be typed or pasted into the field.
-  std::function<bool(char32_t)> acceptCharacter;
   Color selectionColor = Color::Hex(0x9CC3E8);
 
   // Called with the text after each change by typing (or SetText with notification).
