@@ -15,6 +15,7 @@
 #include "engine/ui/Slider.h"
 #include "engine/ui/TextInput.h"
 #include "engine/ui/UiEventSystem.h"
+#include "game/run/GameController.h"
 #include "tests/game/ui/MenuFixture.h"
 #include "tests/support/KeyEvents.h"
 
@@ -311,6 +312,19 @@ TEST_F(MenuKeyboardScreens, EachWindowWithTheKeysFocus) {
   Key(SDLK_ESCAPE);
   Step();
   Shot("home-after-shop");
+
+  // The end of a run: the end panel, and the username window over it.
+  Load("MainScene");
+  Step();
+  game::GameController::instance->GameEnd();
+  Step();
+  Key(SDLK_TAB);
+  Shot("end-panel-focused");
+  if (Shown("NoUserButton")) {
+    Open("NoUserButton");
+    Type("Marmalade");
+    Shot("end-username-caret");
+  }
 }
 
 }  // namespace
