@@ -339,6 +339,8 @@ int RunServer(const ServerConfig& config) {
   auto ioGuard = net::make_work_guard(io);
   TransportLimits limits;
   limits.maxConnections = config.maxConnections;
+  limits.maxConnectionsPerAddress = config.maxConnectionsPerAddress;
+  limits.handshakeTimeout = std::chrono::milliseconds(config.tlsHandshakeTimeoutMs);
   limits.requestTimeout = std::chrono::milliseconds(config.requestTimeoutMs);
   limits.idleTimeout = std::chrono::milliseconds(config.idleTimeoutMs);
   limits.maxHeaderBytes = config.maxHeaderBytes;
@@ -408,6 +410,11 @@ int RunServer(const ServerConfig& config) {
   if (listener->ActiveSessions() > 0) {
     LogWarning(std::to_string(listener->ActiveSessions()) + " connections still open at the end of the grace time");
   }
+  const TransportCounters::Snapshot refused = listener->Counters();
+  LogInfo("connections closed unserved: " + std::to_string(refused.overConnectionLimit) +
+          " over the connection limit, " + std::to_string(refused.overAddressLimit) +
+          " over the per-address limit, " + std::to_string(refused.handshakeTimeouts) + " handshake timeouts, " +
+          std::to_string(refused.requestTimeouts) + " request timeouts");
   ioGuard.reset();
   io.stop();
   for (auto& t : threads) t.join();

@@ -1,6 +1,10 @@
 #include "tests/support/RawHttps.h"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/ssl.hpp>
@@ -42,6 +46,43 @@ std::string RawVersionStatus(int port, const RawHttpsOptions& options) {
   }
   if (answer.empty()) return ec == net::error::eof || ec == net::ssl::error::stream_truncated ? "" : "<" + ec.message() + ">";
   return answer.substr(0, answer.find("\r\n"));
+}
+
+HeldConnection::HeldConnection(int port, const std::string& localAddress, const std::string& cleartext) {
+  fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd_ < 0) return;
+  sockaddr_in local{};
+  local.sin_family = AF_INET;
+  sockaddr_in server = local;
+  server.sin_port = htons(static_cast<std::uint16_t>(port));
+  inet_pton(AF_INET, "127.0.0.1", &server.sin_addr);
+  bool ok = true;
+  if (!localAddress.empty()) {
+    ok = inet_pton(AF_INET, localAddress.c_str(), &local.sin_addr) == 1 &&
+         bind(fd_, reinterpret_cast<sockaddr*>(&local), sizeof local) == 0;
+  }
+  ok = ok && connect(fd_, reinterpret_cast<sockaddr*>(&server), sizeof server) == 0;
+  ok = ok && (cleartext.empty() ||
+              send(fd_, cleartext.data(), cleartext.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(cleartext.size()));
+  if (!ok) {
+    close(fd_);
+    fd_ = -1;
+  }
+}
+
+HeldConnection::~HeldConnection() {
+  if (fd_ >= 0) close(fd_);
+}
+
+bool HeldConnection::ClosedByServer(std::chrono::milliseconds within) {
+  if (fd_ < 0 || closed_) return true;
+  pollfd p{fd_, POLLIN, 0};
+  if (poll(&p, 1, static_cast<int>(within.count())) <= 0) return false;
+  char c;
+  // Nothing is ever sent to a connection that speaks no TLS: readable means
+  // the end of the stream (or a reset).
+  closed_ = recv(fd_, &c, 1, MSG_DONTWAIT) <= 0;
+  return closed_;
 }
 
 }  // namespace testsupport

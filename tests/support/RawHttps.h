@@ -3,6 +3,7 @@
 // from (a loopback address of the player's own).
 #pragma once
 
+#include <chrono>
 #include <string>
 
 namespace testsupport {
@@ -16,5 +17,23 @@ struct RawHttpsOptions {
 // The answer's status line ("HTTP/1.1 200 OK"), "" when the server closed
 // the connection, or the error in angle brackets.
 std::string RawVersionStatus(int port, const RawHttpsOptions& options);
+
+// A plain TCP connection to the server on 127.0.0.1 that sends `cleartext`
+// (a PROXY header, or nothing) and then holds still, as a client that takes
+// a connection slot and never speaks TLS. Closed when it goes.
+class HeldConnection {
+ public:
+  HeldConnection(int port, const std::string& localAddress = "", const std::string& cleartext = "");
+  ~HeldConnection();
+  HeldConnection(const HeldConnection&) = delete;
+  HeldConnection& operator=(const HeldConnection&) = delete;
+  bool connected() const { return fd_ >= 0; }
+  // True once the server has closed it (waits up to `within`).
+  bool ClosedByServer(std::chrono::milliseconds within);
+
+ private:
+  int fd_ = -1;
+  bool closed_ = false;
+};
 
 }  // namespace testsupport
