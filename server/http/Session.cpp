@@ -3,9 +3,9 @@
 #include <boost/asio/dispatch.hpp>
 #include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/post.hpp>
+#include <boost/asio/steady_timer.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
-#include <boost/beast/ssl.hpp>
 
 #include <algorithm>
 #include <optional>
@@ -14,6 +14,7 @@
 #include "server/ServerLog.h"
 #include "server/http/Listener.h"
 #include "server/http/ProxyProtocol.h"
+#include "server/http/TlsSocket.h"
 
 namespace server {
 namespace {
@@ -36,7 +37,8 @@ bool IsParseError(const beast::error_code& ec) {
 class Session : public std::enable_shared_from_this<Session> {
  public:
   Session(tcp::socket socket, net::ssl::context& tls, std::shared_ptr<Listener> listener, std::string admitted)
-      : stream_(std::move(socket), tls), listener_(std::move(listener)), admitted_(std::move(admitted)) {
+      : stream_(std::move(socket), tls), deadline_(stream_.get_executor()), listener_(std::move(listener)),
+        admitted_(std::move(admitted)) {
     peer_ = PeerAddress(Socket());
     client_ = peer_.is_unspecified() ? std::string("unknown") : peer_.to_string();
   }
@@ -70,14 +72,35 @@ class Session : public std::enable_shared_from_this<Session> {
  private:
   enum class State { kHandshake, kIdle, kReading, kHandling, kWriting, kClosing };
 
-  tcp::socket& Socket() { return beast::get_lowest_layer(stream_).socket(); }
-  beast::tcp_stream& Lowest() { return beast::get_lowest_layer(stream_); }
+  tcp::socket& Socket() { return stream_.socket(); }
+
+  // The operation in progress ends (operation_aborted, timedOut_ set) unless
+  // it is done within `limit`; each call replaces the previous deadline.
+  void ExpiresAfter(std::chrono::milliseconds limit) {
+    timedOut_ = false;
+    deadline_.expires_after(limit);
+    // A wait that expired just as its operation finished may already be
+    // queued with success: the generation tells it from the current one.
+    deadline_.async_wait([self = shared_from_this(), generation = ++deadlineGeneration_](beast::error_code ec) {
+      if (ec || generation != self->deadlineGeneration_) return;  // replaced or cancelled
+      self->timedOut_ = true;
+      self->stream_.Cancel();
+    });
+  }
+  void ExpiresNever() {
+    timedOut_ = false;
+    ++deadlineGeneration_;
+    deadline_.cancel();
+  }
+  // The error of an operation, a timeout as beast::error::timeout.
+  beast::error_code Why(const beast::error_code& ec) const {
+    return timedOut_ && ec == net::error::operation_aborted ? beast::error_code(beast::error::timeout) : ec;
+  }
 
   void Handshake() {
     state_ = State::kHandshake;
-    Lowest().expires_after(listener_->limits().handshakeTimeout);
-    stream_.async_handshake(net::ssl::stream_base::server,
-                            [self = shared_from_this()](beast::error_code ec) { self->Handshaken(ec); });
+    ExpiresAfter(listener_->limits().handshakeTimeout);
+    stream_.async_handshake([self = shared_from_this()](beast::error_code ec) { self->Handshaken(self->Why(ec)); });
   }
 
   void Handshaken(const beast::error_code& ec) {
@@ -85,7 +108,6 @@ class Session : public std::enable_shared_from_this<Session> {
       if (ec == beast::error::timeout) ++listener_->counters().handshakeTimeouts;
       return Close();
     }
-    proxyBytes_ = std::string();
     WaitForRequest(true);
   }
 
@@ -93,17 +115,17 @@ class Session : public std::enable_shared_from_this<Session> {
   // start of the handshake. Under the same deadline as the handshake.
   void ReadProxyHeader() {
     state_ = State::kHandshake;
-    Lowest().expires_after(listener_->limits().handshakeTimeout);
+    ExpiresAfter(listener_->limits().handshakeTimeout);
     ReadMoreProxyHeader();
   }
 
   void ReadMoreProxyHeader() {
     const std::size_t have = proxyBytes_.size();
     proxyBytes_.resize(kMaxProxyHeader);
-    Lowest().async_read_some(
+    Socket().async_read_some(
         net::buffer(proxyBytes_.data() + have, kMaxProxyHeader - have),
         [self = shared_from_this(), have](beast::error_code ec, std::size_t n) {
-          if (ec) return self->Handshaken(ec);
+          if (ec) return self->Handshaken(self->Why(ec));
           self->proxyBytes_.resize(have + n);
           const ProxyHeader header = ParseProxyHeader(self->proxyBytes_);
           if (header.status == ProxyHeader::Status::kIncomplete && self->proxyBytes_.size() < kMaxProxyHeader) {
@@ -120,8 +142,8 @@ class Session : public std::enable_shared_from_this<Session> {
             self->client_ = *header.client;
           }
           self->proxyBytes_.erase(0, header.length);
-          self->stream_.async_handshake(net::ssl::stream_base::server, net::buffer(self->proxyBytes_),
-                                        [self](beast::error_code ec2, std::size_t) { self->Handshaken(ec2); });
+          self->stream_.SetReceived(std::exchange(self->proxyBytes_, std::string()));
+          self->stream_.async_handshake([self](beast::error_code ec2) { self->Handshaken(self->Why(ec2)); });
         });
   }
 
@@ -134,10 +156,10 @@ class Session : public std::enable_shared_from_this<Session> {
     const auto& limits = listener_->limits();
     if (buffer_.size() > 0) return ReadRequest(true);  // the client sent it already (pipelining)
     buffer_.shrink_to_fit();
-    Lowest().expires_after(first ? limits.requestTimeout : limits.idleTimeout);
+    ExpiresAfter(first ? limits.requestTimeout : limits.idleTimeout);
     stream_.async_read_some(buffer_.prepare(kFirstRead),
                             [self = shared_from_this(), first](beast::error_code ec, std::size_t n) {
-                              if (ec) return self->ReadFailed(ec);
+                              if (ec) return self->ReadFailed(self->Why(ec));
                               self->buffer_.commit(n);
                               // A new connection's first request keeps the
                               // deadline that started at the handshake.
@@ -149,11 +171,11 @@ class Session : public std::enable_shared_from_this<Session> {
   // the request timeout of its first byte.
   void ReadRequest(bool startTimer) {
     state_ = State::kReading;
-    if (startTimer) Lowest().expires_after(listener_->limits().requestTimeout);
+    if (startTimer) ExpiresAfter(listener_->limits().requestTimeout);
     parser_.emplace();
     parser_->header_limit(static_cast<std::uint32_t>(listener_->limits().maxHeaderBytes));
     http::async_read(stream_, buffer_, *parser_, [self = shared_from_this()](beast::error_code ec, std::size_t) {
-      if (ec) return self->ReadFailed(ec);
+      if (ec) return self->ReadFailed(self->Why(ec));
       self->Handle();
     });
   }
@@ -180,7 +202,7 @@ class Session : public std::enable_shared_from_this<Session> {
 
   void Handle() {
     state_ = State::kHandling;
-    Lowest().expires_never();
+    ExpiresNever();
     const auto& request = parser_->get();
     keepAlive_ = request.keep_alive();
     const bool isGet = request.method() == http::verb::get;
@@ -206,7 +228,7 @@ class Session : public std::enable_shared_from_this<Session> {
     response_.keep_alive(keepAlive_ && !stopping_ && !listener_->stopping());
     response_.body() = std::move(answer.body);
     response_.prepare_payload();
-    Lowest().expires_after(listener_->limits().requestTimeout);
+    ExpiresAfter(listener_->limits().requestTimeout);
     http::async_write(stream_, response_, [self = shared_from_this()](beast::error_code ec, std::size_t) {
       if (ec) return self->Close();
       const bool keepAlive = self->response_.keep_alive();
@@ -218,18 +240,20 @@ class Session : public std::enable_shared_from_this<Session> {
 
   void Shutdown() {
     state_ = State::kClosing;
-    Lowest().expires_after(std::chrono::seconds(1));
+    ExpiresAfter(std::chrono::seconds(1));
     stream_.async_shutdown([self = shared_from_this()](beast::error_code) { self->Close(); });
   }
 
   void Close() {
     state_ = State::kClosing;
-    beast::error_code ec;
-    Socket().shutdown(tcp::socket::shutdown_both, ec);
-    Lowest().close();
+    ExpiresNever();
+    stream_.Close();
   }
 
-  beast::ssl_stream<beast::tcp_stream> stream_;
+  TlsSocket stream_;
+  net::steady_timer deadline_;
+  std::uint64_t deadlineGeneration_ = 0;
+  bool timedOut_ = false;
   std::shared_ptr<Listener> listener_;
   std::string admitted_;  // whose connection slot this session holds ("": none)
   std::string client_;

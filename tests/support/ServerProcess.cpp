@@ -52,6 +52,13 @@ pid_t Spawn(const std::vector<std::string>& args, const std::filesystem::path& o
   return pid;
 }
 
+// The build's server, or the one LUNADRIFT_SERVER_EXE names (a benchmark of
+// an older build).
+std::string Executable() {
+  const char* other = std::getenv("LUNADRIFT_SERVER_EXE");
+  return other && *other ? other : LUNADRIFT_SERVER_EXE;
+}
+
 int WaitExit(pid_t pid) {
   int status = 0;
   while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
@@ -112,7 +119,7 @@ void ServerProcess::SetClock(std::int64_t unixMs) {
 bool ServerProcess::Start() {
   if (running()) return true;
   const auto out = dir_ / ("stdout." + std::to_string(++starts_));
-  pid_ = Spawn({LUNADRIFT_SERVER_EXE, "--config", (dir_ / "server.conf").string()}, out, dir_ / "server.log",
+  pid_ = Spawn({Executable(), "--config", (dir_ / "server.conf").string()}, out, dir_ / "server.log",
                environment_);
   if (pid_ <= 0) return false;
   // Up to a minute for a loaded machine: the line comes once it listens.
@@ -162,7 +169,7 @@ void ServerProcess::FailSyncsWhile(const std::filesystem::path& trigger) {
 std::string ServerProcess::log() const { return ReadFile(dir_ / "server.log"); }
 
 ServerProcess::AdminResult ServerProcess::Admin(const std::vector<std::string>& args) const {
-  std::vector<std::string> argv = {LUNADRIFT_SERVER_EXE, "--config", (dir_ / "server.conf").string(), "admin"};
+  std::vector<std::string> argv = {Executable(), "--config", (dir_ / "server.conf").string(), "admin"};
   argv.insert(argv.end(), args.begin(), args.end());
   const auto out = dir_ / "admin.out";
   const auto err = dir_ / "admin.err";
