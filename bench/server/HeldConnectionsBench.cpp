@@ -21,8 +21,6 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <openssl/ssl.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -31,11 +29,14 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/RawHttps.h"
 #include "tests/support/ServerProcess.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
+using testsupport::IdleTlsConnection;
+using testsupport::ResidentKiB;
 using testsupport::ServerProcess;
 
 struct Options {
@@ -43,15 +44,6 @@ struct Options {
   double seconds = 20;
   std::string part = "all";
 };
-
-long ResidentKiB(pid_t pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/status");
-  std::string line;
-  while (std::getline(in, line)) {
-    if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
-  }
-  return -1;
-}
 
 int Connect(const char* local, int port, bool blocking) {
   const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | (blocking ? 0 : SOCK_NONBLOCK), 0);
@@ -71,58 +63,20 @@ int Connect(const char* local, int port, bool blocking) {
   return fd;
 }
 
-const char kRequest[] = "GET /Lunadrift/getVersion.php? HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
-
-// One TLS connection that has sent getVersion and read its answer.
-struct TlsConnection {
-  int fd = -1;
-  SSL* ssl = nullptr;
-  ~TlsConnection() {
-    if (ssl) SSL_free(ssl);
-    if (fd >= 0) close(fd);
-  }
-};
-
-bool OpenAndAsk(SSL_CTX* ctx, const char* local, int port, TlsConnection& c) {
-  c.fd = Connect(local, port, true);
-  if (c.fd < 0) return false;
-  timeval tv{10, 0};
-  setsockopt(c.fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
-  c.ssl = SSL_new(ctx);
-  SSL_set_fd(c.ssl, c.fd);
-  if (SSL_connect(c.ssl) != 1) return false;
-  if (SSL_write(c.ssl, kRequest, sizeof kRequest - 1) != static_cast<int>(sizeof kRequest - 1)) return false;
-  std::string answer;
-  char buf[1024];
-  while (answer.find("\r\n\r\n") == std::string::npos || answer.size() < answer.find("\r\n\r\n") + 7) {
-    const int n = SSL_read(c.ssl, buf, sizeof buf);
-    if (n <= 0) break;
-    answer.append(buf, static_cast<std::size_t>(n));
-  }
-  return answer.rfind("HTTP/1.1 200", 0) == 0;
-}
-
-void Memory(const Options& o, SSL_CTX* ctx) {
+void Memory(const Options& o) {
   ServerProcess server({{"max_connections", std::to_string(o.connections + 100)}, {"idle_timeout_ms", "600000"}});
   if (!server.Start()) {
     std::printf("the server did not start:\n%s\n", server.log().c_str());
     return;
   }
-  {
-    // Warm the allocator and TLS once, as a running server has.
-    TlsConnection warm;
-    OpenAndAsk(ctx, "127.0.0.1", server.port(), warm);
-  }
+  // Warm the allocator and TLS once, as a running server has.
+  { IdleTlsConnection warm(server.port(), "127.0.0.1"); }
   const long before = ResidentKiB(server.pid());
-  std::vector<std::unique_ptr<TlsConnection>> held;
+  std::vector<std::unique_ptr<IdleTlsConnection>> held;
   int failed = 0;
   for (int i = 0; i < o.connections; ++i) {
-    // 25 a loopback address, below every per-address share.
-    char local[32];
-    std::snprintf(local, sizeof local, "127.0.%d.%d", 1 + i / 25 / 250, 1 + (i / 25) % 250);
-    auto c = std::make_unique<TlsConnection>();
-    if (!OpenAndAsk(ctx, local, server.port(), *c)) ++failed;
-    held.push_back(std::move(c));
+    held.push_back(std::make_unique<IdleTlsConnection>(server.port(), testsupport::SpreadAddress(i)));
+    if (!held.back()->ok()) ++failed;
   }
   const long after = ResidentKiB(server.pid());
   std::printf("memory: %d idle TLS connections (%d failed): server RSS %ld KiB before, %ld KiB after, %.1f KiB a connection\n",
@@ -132,7 +86,7 @@ void Memory(const Options& o, SSL_CTX* ctx) {
   server.Stop();
 }
 
-void Flood(const Options& o, SSL_CTX* ctx) {
+void Flood(const Options& o) {
   ServerProcess server;  // the default limits
   if (!server.Start()) {
     std::printf("the server did not start:\n%s\n", server.log().c_str());
@@ -163,8 +117,7 @@ void Flood(const Options& o, SSL_CTX* ctx) {
       nextTry = Clock::now() + std::chrono::milliseconds(50);
       ++tries;
       const auto t0 = Clock::now();
-      TlsConnection c;
-      if (OpenAndAsk(ctx, "127.0.0.2", server.port(), c)) {
+      if (IdleTlsConnection(server.port(), "127.0.0.2").ok()) {
         ++served;
         ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
       }
@@ -197,10 +150,7 @@ int main(int argc, char** argv) {
   }
   // A connection the server closed is counted, not a SIGPIPE.
   signal(SIGPIPE, SIG_IGN);
-  SSL_CTX* ctx = SSL_CTX_new(TLS_client_method());
-  SSL_CTX_set_verify(ctx, SSL_VERIFY_NONE, nullptr);
-  if (o.part == "memory" || o.part == "all") Memory(o, ctx);
-  if (o.part == "flood" || o.part == "all") Flood(o, ctx);
-  SSL_CTX_free(ctx);
+  if (o.part == "memory" || o.part == "all") Memory(o);
+  if (o.part == "flood" || o.part == "all") Flood(o);
   return 0;
 }

@@ -36,4 +36,27 @@ class HeldConnection {
   bool closed_ = false;
 };
 
+// A TLS connection (without certificate checks) from `localAddress` that
+// has sent one getVersion and read its 200 answer, then stays open and idle.
+class IdleTlsConnection {
+ public:
+  IdleTlsConnection(int port, const std::string& localAddress);
+  ~IdleTlsConnection();
+  IdleTlsConnection(const IdleTlsConnection&) = delete;
+  IdleTlsConnection& operator=(const IdleTlsConnection&) = delete;
+  bool ok() const { return ok_; }
+
+ private:
+  int fd_ = -1;
+  void* ssl_ = nullptr;  // SSL*
+  bool ok_ = false;
+};
+
+// Loopback addresses for many connections: 25 each (below every
+// per-address share), from 127.0.1.1 on.
+std::string SpreadAddress(int connection);
+
+// A process's resident memory (VmRSS), -1 when it cannot be read.
+long ResidentKiB(int pid);
+
 }  // namespace testsupport
