@@ -16,7 +16,7 @@
 #include <string>
 #include <unordered_map>
 
-#include "engine/core/Result.h"
+#include "engine/base/Result.h"
 #include "server/http/Limits.h"
 #include "server/http/Router.h"
 

@@ -9,7 +9,7 @@
 #include <optional>
 #include <string>
 
-#include "engine/core/Result.h"
+#include "engine/base/Result.h"
 
 namespace server::sqlite {
 
