@@ -78,6 +78,7 @@ class Session : public std::enable_shared_from_this<Session> {
   // it is done within `limit`; each call replaces the previous deadline.
   void ExpiresAfter(std::chrono::milliseconds limit) {
     timedOut_ = false;
+    stream_.Resume();
     deadline_.expires_after(limit);
     // A wait that expired just as its operation finished may already be
     // queued with success: the generation tells it from the current one.
@@ -89,6 +90,7 @@ class Session : public std::enable_shared_from_this<Session> {
   }
   void ExpiresNever() {
     timedOut_ = false;
+    stream_.Resume();
     ++deadlineGeneration_;
     deadline_.cancel();
   }
@@ -125,7 +127,7 @@ class Session : public std::enable_shared_from_this<Session> {
     Socket().async_read_some(
         net::buffer(proxyBytes_.data() + have, kMaxProxyHeader - have),
         [self = shared_from_this(), have](beast::error_code ec, std::size_t n) {
-          if (ec) return self->Handshaken(self->Why(ec));
+          if (ec || self->timedOut_) return self->Handshaken(self->timedOut_ ? beast::error::timeout : ec);
           self->proxyBytes_.resize(have + n);
           const ProxyHeader header = ParseProxyHeader(self->proxyBytes_);
           if (header.status == ProxyHeader::Status::kIncomplete && self->proxyBytes_.size() < kMaxProxyHeader) {

@@ -88,6 +88,7 @@ void TlsSocket::SetReceived(std::string bytes) {
 }
 
 void TlsSocket::Cancel() {
+  cancelled_ = true;
   boost::system::error_code ec;
   socket_.cancel(ec);
 }

@@ -10,8 +10,7 @@
 //
 // Each operation tries OpenSSL at once and waits for the socket only when
 // OpenSSL asks to (want read / want write). One read and one write at a
-// time, on the connection's strand. Timeouts are the caller's: Cancel()
-// ends the waiting operation with operation_aborted.
+// time, on the connection's strand. Timeouts are the caller's (Cancel).
 #pragma once
 
 #include <boost/asio/compose.hpp>
@@ -44,7 +43,11 @@ class TlsSocket {
   // Bytes read from the socket before the TLS handshake started (past a
   // PROXY header): the handshake reads them first.
   void SetReceived(std::string bytes);
+  // Ends the operation in progress, and every one after it, with
+  // operation_aborted until Resume (sticky, so that a cancel that comes
+  // between two reads of one request is not lost).
   void Cancel();
+  void Resume() { cancelled_ = false; }
   void Close();
 
   struct Transport;  // what the BIO reads from and writes to
@@ -116,8 +119,8 @@ class TlsSocket {
       if (posted) return Complete(self);
       const bool initiating = first;
       first = false;
-      if (ec) {
-        result = Attempt{Want::kNothing, ec, 0};
+      if (ec || socket->cancelled_) {
+        result = Attempt{Want::kNothing, ec ? ec : boost::asio::error::operation_aborted, 0};
       } else {
         result = attempt();
         if (result.want != Want::kNothing) {
@@ -154,6 +157,7 @@ class TlsSocket {
   Attempt Outcome(int result, std::size_t bytes);
 
   boost::asio::ip::tcp::socket socket_;
+  bool cancelled_ = false;
   SSL* ssl_ = nullptr;
   Transport* transport_ = nullptr;
 };
