@@ -52,6 +52,13 @@ TEST_F(DatabaseFilesTest, OnlyTheServersUserMayReadThemWhateverTheUmask) {
     EXPECT_EQ(ModeOf(file), 0600) << file;
   }
   EXPECT_TRUE(std::filesystem::exists(server.dir() / ".scores.db.created"));
+
+  // A database an older server left readable is made private at the start.
+  EXPECT_EQ(server.Stop(), 0);
+  ASSERT_EQ(chmod(db.c_str(), 0644), 0);
+  ASSERT_TRUE(server.Start()) << server.log();
+  EXPECT_EQ(ModeOf(db), 0600);
+  EXPECT_EQ(Game(server).UserName("privatecat"), "-2");
 }
 
 TEST_F(DatabaseFilesTest, ADeletedDatabaseStopsTheWritesAndIsNotMadeAgainEmpty) {
