@@ -196,7 +196,7 @@ TEST_F(KeepAliveTest, ALaterRequestMustArriveWholeWithinTheRequestTimeoutOfItsFi
 // whose request is slow to come.
 class HandshakeTest : public LiveServer {
  protected:
-  HandshakeTest() : LiveServer({{"tls_handshake_timeout_ms", "300"}, {"request_timeout_ms", "60000"}}) {}
+  HandshakeTest() : LiveServer({{"tls_handshake_timeout_ms", "1000"}, {"request_timeout_ms", "60000"}}) {}
 };
 
 TEST_F(HandshakeTest, AConnectionWithoutAHandshakeIsClosedAfterTheHandshakeTimeout) {
