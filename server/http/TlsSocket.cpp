@@ -123,41 +123,35 @@ TlsSocket::Attempt TlsSocket::Outcome(int result, std::size_t bytes) {
   }
 }
 
-TlsSocket::Attempt TlsSocket::Handshake() {
+template <class Call>
+TlsSocket::Attempt TlsSocket::Try(Call call) {
   if (transport_->fd < 0) return Attempt{Want::kNothing, net::error::bad_descriptor, 0};
+  // SSL_get_error reads the thread's error queue and errno: both start clear.
   ERR_clear_error();
   errno = 0;
-  return Outcome(SSL_do_handshake(ssl_), 0);
+  std::size_t n = 0;
+  const int r = call(n);
+  return Outcome(r, n);
+}
+
+TlsSocket::Attempt TlsSocket::Handshake() {
+  return Try([this](std::size_t&) { return SSL_do_handshake(ssl_); });
 }
 
 TlsSocket::Attempt TlsSocket::Shutdown() {
-  if (transport_->fd < 0) return Attempt{Want::kNothing, net::error::bad_descriptor, 0};
-  ERR_clear_error();
-  errno = 0;
   // Our close_notify is enough: the connection closes right after, without
-  // waiting for the client's.
-  const int r = SSL_shutdown(ssl_);
-  return r >= 0 ? Attempt{} : Outcome(r, 0);
+  // waiting for the client's (0: sent, not yet answered).
+  return Try([this](std::size_t&) { return SSL_shutdown(ssl_) >= 0 ? 1 : -1; });
 }
 
 TlsSocket::Attempt TlsSocket::Read(net::mutable_buffer buffer) {
-  if (transport_->fd < 0) return Attempt{Want::kNothing, net::error::bad_descriptor, 0};
   if (buffer.size() == 0) return Attempt{};
-  ERR_clear_error();
-  errno = 0;
-  std::size_t n = 0;
-  const int r = SSL_read_ex(ssl_, buffer.data(), buffer.size(), &n);
-  return Outcome(r, n);
+  return Try([&](std::size_t& n) { return SSL_read_ex(ssl_, buffer.data(), buffer.size(), &n); });
 }
 
 TlsSocket::Attempt TlsSocket::Write(net::const_buffer buffer) {
-  if (transport_->fd < 0) return Attempt{Want::kNothing, net::error::bad_descriptor, 0};
   if (buffer.size() == 0) return Attempt{};
-  ERR_clear_error();
-  errno = 0;
-  std::size_t n = 0;
-  const int r = SSL_write_ex(ssl_, buffer.data(), buffer.size(), &n);
-  return Outcome(r, n);
+  return Try([&](std::size_t& n) { return SSL_write_ex(ssl_, buffer.data(), buffer.size(), &n); });
 }
 
 }  // namespace server

@@ -155,6 +155,9 @@ class TlsSocket {
   Attempt Read(boost::asio::mutable_buffer buffer);
   Attempt Write(boost::asio::const_buffer buffer);
   Attempt Outcome(int result, std::size_t bytes);
+  // One OpenSSL call, `call(bytes)` returning its result.
+  template <class Call>
+  Attempt Try(Call call);
 
   boost::asio::ip::tcp::socket socket_;
   bool cancelled_ = false;
