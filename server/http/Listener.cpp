@@ -62,6 +62,10 @@ void Listener::Accept() {
       } else if (!address.empty() && !self->AdmitAddress(address)) {
         socket.close(ignored);
       } else {
+        // Without it the first answer after the TLS handshake waits for the
+        // client's delayed ACK (about 40 ms on Linux): the handshake's last
+        // flight and the response are both small writes.
+        socket.set_option(tcp::no_delay(true), ignored);
         StartSession(std::move(socket), self->tls_, self, std::move(address));
       }
     } else {

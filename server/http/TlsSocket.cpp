@@ -64,10 +64,6 @@ TlsSocket::TlsSocket(net::ip::tcp::socket socket, net::ssl::context& tls)
     : socket_(std::move(socket)), ssl_(SSL_new(tls.native_handle())), transport_(new Transport) {
   boost::system::error_code ec;
   socket_.non_blocking(true, ec);
-  // OpenSSL hands the BIO one record at a time (a handshake flight is
-  // several): without this, Nagle holds each next one for the client's
-  // delayed ACK, some 40 ms a handshake.
-  socket_.set_option(net::ip::tcp::no_delay(true), ec);
   transport_->fd = socket_.native_handle();
   BIO* bio = BIO_new(SocketMethod());
   BIO_set_data(bio, transport_);

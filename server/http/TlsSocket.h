@@ -9,7 +9,9 @@
 // connection waits: an idle connection holds the TLS state and the socket.
 //
 // Each operation tries OpenSSL at once and waits for the socket only when
-// OpenSSL asks to (want read / want write). One read and one write at a
+// OpenSSL asks to (want read / want write). OpenSSL hands the socket one
+// record at a time (a handshake flight is several), so the socket wants
+// TCP_NODELAY (the listener sets it). One read and one write at a
 // time, on the connection's strand. Timeouts are the caller's (Cancel).
 #pragma once
 

@@ -11,6 +11,7 @@
 
 #include "tests/server/LiveServer.h"
 #include "tests/support/RawHttps.h"
+#include "tests/support/PeerSocket.h"
 
 namespace servertest {
 namespace {
@@ -41,6 +42,10 @@ class RawTls {
   }
   bool ok() const { return ok_; }
   std::string Cipher() { return ok_ ? SSL_get_cipher_name(stream_.native_handle()) : ""; }
+  std::uint16_t localPort() {
+    boost::system::error_code ec;
+    return stream_.lowest_layer().local_endpoint(ec).port();
+  }
   bool Send(const std::string& bytes) {
     boost::system::error_code ec;
     net::write(stream_, net::buffer(bytes), ec);
@@ -248,6 +253,20 @@ TEST_F(FloodTest, OneAddressKeepsItsShareAndAnotherIsStillServed) {
   const std::string log = server.log();
   ASSERT_TRUE(std::regex_search(log, counted, std::regex("([0-9]+) over the per-address limit"))) << log;
   EXPECT_GE(std::stoi(counted[1]), kFlood - kShare + 1) << "the refusals are counted";
+}
+
+// The first answer on a new connection follows the handshake's last flight:
+// with Nagle's algorithm on, it waits for the client's delayed ACK (about
+// 40 ms a new connection). Read on the server's own accepted socket.
+TEST_F(TransportTest, AcceptedConnectionsSendWithoutNaglesDelay) {
+  RawTls c(server.port());
+  ASSERT_TRUE(c.ok());
+  ASSERT_TRUE(c.Send(kVersionRequest));
+  ASSERT_EQ(c.Receive(true).rfind("HTTP/1.1 200", 0), 0u);
+  std::string why;
+  const auto noDelay = testsupport::TcpOptionOfConnection(server.pid(), c.localPort(), TCP_NODELAY, &why);
+  ASSERT_TRUE(noDelay) << why;
+  EXPECT_EQ(*noDelay, 1);
 }
 
 class ShutdownTest : public LiveServer {};
