@@ -15,10 +15,6 @@
 namespace game::scenes::menu {
 namespace {
 
-// A window at a layer given as a number: the two scenes number theirs in
-// their own enums.
-enum class AnyLayer : int {};
-
 void FitHeight(engine::Label& label, float minHeight) {
   label.Object().Add<engine::LayoutElement>();
   label.Object().Add<FitLabelHeight>().minHeight = minHeight;
@@ -26,20 +22,18 @@ void FitHeight(engine::Label& label, float minHeight) {
 
 }  // namespace
 
-UsernameWindows BuildUsernameWindows(const kit::PanelKit& ui, engine::SceneObject& canvas, int panelLayer,
-                                     int resultsLayer, CreateUserName& names) {
+UsernameWindows FillUsernameWindows(const kit::PanelKit& ui, const kit::Window& w, const kit::Window& r,
+                                    CreateUserName& names) {
   UsernameWindows u;
   // Which of the two the panel was opened for; Submit and Enter read it.
   auto changing = std::make_shared<bool>(false);
 
-  const kit::Window w = ui.MakeWindow(canvas, "UsernamePanel", static_cast<AnyLayer>(panelLayer), 1080);
   u.panel = w.overlay;
   auto& title = ui.Title(*w.box, "UsernamePanelHeaderText", CreateUserName::kCreateTitle, 72.0f);
   auto& subTitle = ui.Body(*w.box, "UsernamePanelSubHeaderText", CreateUserName::kCreateSubTitle, 38.0f);
   FitHeight(subTitle, 0.0f);
   const kit::InputRow field = ui.MakeInputRow(*w.box, "UserNameInput", "Letters and numbers, 6 to 20", 32);
 
-  const kit::Window r = ui.MakeWindow(canvas, "UsernameResults", static_cast<AnyLayer>(resultsLayer), 1080);
   u.results = r.overlay;
   auto& header = ui.Title(*r.box, "UsernameResultsHeader", "", 64.0f);
   FitHeight(header, kit::TextHeight("", 64.0f));

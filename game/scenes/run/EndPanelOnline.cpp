@@ -25,16 +25,9 @@ namespace {
 constexpr float kRankFont = 32.0f;
 constexpr engine::Color kErrorColor = engine::Color::Hex(0xF7DCCB);
 
-engine::SceneObject* Child(engine::SceneObject& parent, const std::string& name) {
-  for (const auto& child : parent.Children()) {
-    if (child->name() == name) return child.get();
-  }
-  return nullptr;
-}
-
-// Moves `piece` to sit right after the box's piece `after` (when there is one).
-void PlaceAfter(engine::SceneObject& box, engine::SceneObject& piece, const std::string& after) {
-  if (engine::SceneObject* anchor = Child(box, after)) piece.SetSiblingIndex(anchor->SiblingIndex() + 1);
+// Moves `piece` to sit right after its sibling `anchor` in the box's stack.
+void PlaceAfter(engine::SceneObject& piece, const engine::SceneObject& anchor) {
+  piece.SetSiblingIndex(anchor.SiblingIndex() + 1);
 }
 
 engine::Label& FittedText(engine::SceneObject& parent, const std::string& name, float fontSize, engine::Vec2 size) {
@@ -62,30 +55,33 @@ void BuildEndPanelOnline(RunBuild& r) {
   GameController& gc = *r.gc;
   engine::SceneObject* data = gc.dataControllerObj;
   auto* uploader = gc.Object().Get<HighScoreUploader>();
-  engine::SceneObject* box = gc.endPanel ? Child(*gc.endPanel, "EndBox") : nullptr;
-  if (!data || !uploader || !box) return;
+  const EndPanelParts& end = r.end;
+  engine::SceneObject* box = end.box;
+  if (!data || !uploader || !box || !end.finalScore || !end.bestScore || !end.alert) return;
 
   // The run's rank under the final score.
   engine::Label& finalRank = FittedText(*box, "FinalScoreLeaderboard", kRankFont, {0, 42});
   finalRank.color = kit::kLeafDark;
-  PlaceAfter(*box, finalRank.Object(), "FinalScoreText");
+  PlaceAfter(finalRank.Object(), *end.finalScore);
 
   // The high score's rank under the best score, with the button that
-  // uploads the high score when the server does not know it.
-  engine::SceneObject& highRow = Row(*box, "HighScoreLeaderboard", 24.0f);
+  // uploads the high score when the server does not know it. The two are
+  // siblings in one row: a failed upload hides the rank line but the
+  // button still shows when the server then does not find the high score.
+  engine::SceneObject& highRow = Row(*box, "HighScoreRankRow", 24.0f);
   engine::Label& highRank = FittedText(highRow, "HighScoreLeaderboardText", kRankFont, {600, 42});
   highRank.color = kit::kLeafDark;
   engine::Button& uploadHigh = r.ui.Button(highRow, "UploadHighScoreButton", "Upload best",
                                            [&gc] { gc.CallResubmitNewHighScore(); }, {.size = {280, 90}});
   uploadHigh.Object().SetActive(false);
-  PlaceAfter(*box, highRow, "BestScoreText");
+  PlaceAfter(highRow, *end.bestScore);
 
   // Without a username: the way to make one, instead of the ranks.
   engine::SceneObject& noUserRow = r.ui.Buttons(*box, "NoUserRow");
   engine::Button& noUser = r.ui.Button(noUserRow, "NoUserButton", "Create a username", nullptr,
                                        {.kind = kit::ButtonKind::kSecondary, .size = {600, 100}});
   noUserRow.SetActive(false);
-  PlaceAfter(*box, noUserRow, "AlertText");
+  PlaceAfter(noUserRow, *end.alert);
 
   // The upload error box: what went wrong, and a retry of this run's upload.
   engine::SceneObject& errorBox = kit::Panel(*box, "ConnectionErrorPanel", {0, 120}, {}, kErrorColor, 28.0f);
@@ -99,14 +95,14 @@ void BuildEndPanelOnline(RunBuild& r) {
   engine::Button& tryAgain = r.ui.Button(errorBox, "ConnectionTryAgainButton", "Try again",
                                          [&gc] { gc.CallResubmitNewScore(); }, {.size = {250, 96}});
   errorBox.SetActive(false);
-  PlaceAfter(*box, errorBox, "NoUserRow");
+  PlaceAfter(errorBox, noUserRow);
 
   finalRank.Object().SetActive(false);
-  highRow.SetActive(false);
+  highRank.Object().SetActive(false);
 
   uploader->dataControllerObj = data;
   uploader->finalScoreLeaderboardObj = &finalRank.Object();
-  uploader->highScoreLeaderboardObj = &highRow;
+  uploader->highScoreLeaderboardObj = &highRank.Object();
   uploader->noUserButton = &noUserRow;
   uploader->connectionErrorPanel = &errorBox;
   uploader->connectionErrorText = &errorText;
@@ -117,8 +113,7 @@ void BuildEndPanelOnline(RunBuild& r) {
   // score and this run's score, and their ranks show.
   if (auto* names = data->Get<CreateUserName>()) {
     const menu::UsernameWindows u =
-        menu::BuildUsernameWindows(r.ui, *r.canvas, static_cast<int>(RunLayer::kUsername),
-                                   static_cast<int>(RunLayer::kUsernameResults), *names);
+        menu::BuildUsernameWindows(r.ui, *r.canvas, RunLayer::kUsername, RunLayer::kUsernameResults, *names);
     auto open = u.open;
     noUser.AddListener([open] { open(false); });
     u.created->AddListener([&gc] { gc.CallResubmitBothScores(); });

@@ -28,6 +28,15 @@ enum class RunLayer {
   kPause,
 };
 
+// The end panel's pieces that the online lines go among (BuildEndPanel
+// fills them; each line is placed right after the piece it belongs to).
+struct EndPanelParts {
+  engine::SceneObject* box = nullptr;         // the cream box the results stack in
+  engine::SceneObject* finalScore = nullptr;  // the run's score
+  engine::SceneObject* bestScore = nullptr;   // the best score
+  engine::SceneObject* alert = nullptr;       // why the run ended after a missed video
+};
+
 struct RunBuild {
   engine::Scene* scene = nullptr;
   engine::SceneObject* canvas = nullptr;
@@ -35,6 +44,7 @@ struct RunBuild {
   LoadScene* loader = nullptr;
   int menuIndex = 0;  // build index of "MainMenu"
   kit::PanelKit ui;
+  EndPanelParts end;
 };
 
 // The score, the start hint and the pause button.

@@ -35,6 +35,16 @@ class ScoreUploadTest : public RunEndFixture {
   std::string HighRank() { return Text("HighScoreLeaderboardText"); }
 };
 
+// Which scores each button uploads, in order.
+std::vector<std::string> UploadedScores(const std::vector<std::string>& urls) {
+  std::vector<std::string> scores;
+  for (const std::string& url : urls) {
+    const std::size_t at = url.find("&score=") + 7;
+    scores.push_back(url.substr(at, url.find('&', at) - at));
+  }
+  return scores;
+}
+
 struct UploadCase {
   const char* name;
   Answer answer;
@@ -78,7 +88,7 @@ TEST_F(ScoreUploadTest, EachUploadAnswerEndsAsItsText) {
     EXPECT_EQ(Text("ConnectionErrorText"), *c.error);
     EXPECT_EQ(Shown("ConnectionTryAgainButton"), c.tryAgain);
     EXPECT_FALSE(Shown("FinalScoreLeaderboard"));
-    EXPECT_FALSE(Shown("HighScoreLeaderboard"));
+    EXPECT_FALSE(Shown("HighScoreLeaderboardText"));
   }
 }
 
@@ -94,6 +104,28 @@ TEST_F(ScoreUploadTest, RequestsCarryTheRunAndTheSignedValues) {
   EXPECT_EQ(Sent(kRanks)[0], kRanks + "newScore=450&highScore=450&username=tabbycat&hash=" +
                                  protocol::Sha256Hex("450450tabbycat" + ranksSecret));
   EXPECT_TRUE(net().requests()[0].hadCertificateHandler);
+}
+
+TEST_F(ScoreUploadTest, TheRanksRequestSendsTheRunBeforeTheBest) {
+  // 120 does not beat the stored 300: the two fields differ, so a swap shows.
+  EndRunWith(120, Answer::Body("1"));
+  const std::string ranksSecret(game::config::kSecretLeaderboardRanks);
+  ASSERT_EQ(Sent(kRanks).size(), 1u);
+  EXPECT_EQ(Sent(kRanks)[0], kRanks + "newScore=120&highScore=300&username=tabbycat&hash=" +
+                                 protocol::Sha256Hex("120300tabbycat" + ranksSecret));
+}
+
+TEST_F(ScoreUploadTest, AfterAFailedUploadAnUnknownBestStillOffersItsUpload) {
+  // The upload fails, the rank lines hide, and the ranks answer says the
+  // server does not know the best: the button that uploads it shows.
+  EndRunWith(120, Answer::TransportError("Connection refused"), Answer::Body("-1\t-1"));
+  EXPECT_TRUE(Shown("ConnectionErrorPanel"));
+  EXPECT_FALSE(Shown("HighScoreLeaderboardText"));
+  EXPECT_TRUE(Shown("UploadHighScoreButton"));
+  net().On(kUpload, Answer::Body("1"));
+  ASSERT_TRUE(Click("UploadHighScoreButton"));
+  Settle();
+  EXPECT_EQ(UploadedScores(Sent(kUpload)), (std::vector<std::string>{"120", "300"}));
 }
 
 struct RanksCase {
@@ -164,7 +196,7 @@ TEST_F(ScoreUploadTest, AnUnreachableServerStopsBeforeAnyRequest) {
     EXPECT_TRUE(Shown("ConnectionErrorPanel"));
     EXPECT_EQ(Text("ConnectionErrorText"), c.error);
     EXPECT_FALSE(Shown("FinalScoreLeaderboard"));
-    EXPECT_FALSE(Shown("HighScoreLeaderboard"));
+    EXPECT_FALSE(Shown("HighScoreLeaderboardText"));
     EXPECT_EQ(net().requests().size(), requests);
   }
 }
@@ -176,7 +208,7 @@ TEST_F(ScoreUploadTest, AnOutdatedGameSaysSoAndSendsNothing) {
   Settle();
   EXPECT_TRUE(Shown("FinalScoreLeaderboard"));
   EXPECT_EQ(FinalRank(), "Please update your game to upload high scores.");
-  EXPECT_FALSE(Shown("HighScoreLeaderboard"));
+  EXPECT_FALSE(Shown("HighScoreLeaderboardText"));
   EXPECT_FALSE(Shown("ConnectionErrorPanel"));
   EXPECT_TRUE(net().requests().empty());
 }
@@ -188,7 +220,7 @@ TEST_F(ScoreUploadTest, WithoutAUsernameTheButtonShowsAndNothingIsAsked) {
   Settle();
   EXPECT_TRUE(Shown("NoUserButton"));
   EXPECT_FALSE(Shown("FinalScoreLeaderboard"));
-  EXPECT_FALSE(Shown("HighScoreLeaderboard"));
+  EXPECT_FALSE(Shown("HighScoreLeaderboardText"));
   EXPECT_TRUE(net().pings().empty());
   EXPECT_TRUE(net().requests().empty());
 }
@@ -201,16 +233,6 @@ TEST_F(ScoreUploadTest, WhileTheUploadRunsTheLinesSayLoading) {
   EXPECT_EQ(FinalRank(), "Leaderboard rank: Loading...");
   EXPECT_EQ(HighRank(), "Leaderboard rank: Loading...");
   EXPECT_TRUE(Shown("EndPanel"));
-}
-
-// The re-submissions: which scores each button uploads, in order.
-std::vector<std::string> UploadedScores(const std::vector<std::string>& urls) {
-  std::vector<std::string> scores;
-  for (const std::string& url : urls) {
-    const std::size_t at = url.find("&score=") + 7;
-    scores.push_back(url.substr(at, url.find('&', at) - at));
-  }
-  return scores;
 }
 
 TEST_F(ScoreUploadTest, TheEndPanelButtonsUploadAgain) {
