@@ -99,7 +99,8 @@ struct PageCase {
   Answer answer;
   std::string names;
   std::string ranks;
-  bool next;  // the next button after the answer
+  bool next;           // the next button after the answer
+  bool retry = false;  // the page's try-again instead of the paging
 };
 
 TEST_F(LeaderboardTest, EachPageAnswerEndsAsItsColumns) {
@@ -112,11 +113,15 @@ TEST_F(LeaderboardTest, EachPageAnswerEndsAsItsColumns) {
       {"a final empty line", Answer::Body("30\ncat1\t10\n"), user + "cat1\n", rank + "1\n", true},
       {"three fields", Answer::Body("30\na\tb\tc\ncat2\t9"), user + "cat2\n", rank + "2\n", true},
       {"total with blanks", Answer::Body(" 12 \ncat1\t10"), user + "cat1\n", rank + "1\n", true},
-      {"total not a number", Answer::Body("many\ncat1\t10"), listError, "", true},
-      {"empty body", Answer::Body(""), listError, "", true},
-      {"storage", Answer::Body("Connection failed"), Mail(HighScoreDownloader::kDatabasePrefix), "", false},
-      {"refused", Answer::Status("HTTP/1.1 403 Forbidden"), Mail(HighScoreDownloader::kForbiddenPrefix), "", false},
-      {"no answer", Answer::TransportError("timeout"), listError, "", true},
+      {"total not a number", Answer::Body("many\ncat1\t10"), listError, "", false, true},
+      {"a negative total", Answer::Body("-3\ncat1\t10"), listError, "", false, true},
+      {"empty body", Answer::Body(""), listError, "", false, true},
+      {"storage", Answer::Body("Connection failed"), Mail(HighScoreDownloader::kDatabasePrefix), "", false, true},
+      {"refused", Answer::Status("HTTP/1.1 403 Forbidden"), Mail(HighScoreDownloader::kForbiddenPrefix), "", false,
+       true},
+      {"no answer", Answer::TransportError("timeout"), listError, "", false, true},
+      {"a redirect is no answer", Answer::Status("HTTP/1.1 301 Moved Permanently", "30\ncat1\t10"), listError, "",
+       false, true},
   };
   for (const PageCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -127,7 +132,81 @@ TEST_F(LeaderboardTest, EachPageAnswerEndsAsItsColumns) {
     EXPECT_EQ(Names(), c.names);
     EXPECT_EQ(Ranks(), c.ranks);
     EXPECT_EQ(Shown("LeaderboardNextButton"), c.next);
+    EXPECT_EQ(Shown("LeaderboardPageTryAgainButton"), c.retry);
+    if (c.retry) EXPECT_FALSE(Shown("LeaderboardPrevButton"));
   }
+}
+
+TEST_F(LeaderboardTest, APageReadsTenPlacesAtMost) {
+  // A server sending far more lines than a page holds: the first ten show.
+  OpenLeaderboard(Answer::Body(PageBody(5000, 1, 400)));
+  EXPECT_EQ(Ranks(), Heading(HighScoreDownloader::kRankHeading) + "1\n2\n3\n4\n5\n6\n7\n8\n9\n10\n");
+  const std::string names = Names();
+  EXPECT_NE(names.find("cat10\n"), std::string::npos);
+  EXPECT_EQ(names.find("cat11"), std::string::npos);
+}
+
+TEST_F(LeaderboardTest, EqualScoresShareTheirRankAcrossPages) {
+  // 1 + the number of greater scores, as the server ranks the status line.
+  OpenLeaderboard(Answer::Body("30\na\t900\nb\t500\nc\t500\nd\t400\ne\t300\nf\t300\ng\t300\nh\t200\ni\t120\n"
+                               "j\t120"));
+  EXPECT_EQ(Ranks(), Heading(HighScoreDownloader::kRankHeading) + "1\n2\n2\n4\n5\n5\n5\n8\n9\n9\n");
+  // The tie goes on over the page's end: place 11 shares rank 9 as well.
+  net().On(kPage, Answer::Body("30\nk\t120\nl\t110\nm\t110"));
+  ASSERT_TRUE(Click("LeaderboardNextButton"));
+  Settle();
+  EXPECT_EQ(Ranks(), Heading(HighScoreDownloader::kRankHeading) + "9\n12\n12\n");
+}
+
+TEST_F(LeaderboardTest, AFailedPageOffersTryAgainInsteadOfPaging) {
+  OpenLeaderboard(Answer::Body(PageBody(30, 1, 10)));
+  ASSERT_TRUE(Click("LeaderboardNextButton"));
+  Settle();
+  ASSERT_TRUE(Shown("LeaderboardPrevButton"));
+  net().On(kPage, Answer::TransportError("Connection refused"));
+  ASSERT_TRUE(Click("LeaderboardNextButton"));
+  Settle();
+  EXPECT_EQ(Names(), "There was an error getting the list of scores.");
+  EXPECT_FALSE(Shown("LeaderboardPrevButton"));
+  EXPECT_FALSE(Shown("LeaderboardNextButton"));
+  ASSERT_TRUE(Shown("LeaderboardPageTryAgainButton"));
+
+  // The try-again checks the server again and loads the same page (the third).
+  const std::size_t pings = net().pings().size();
+  net().On(kPage, Answer::Body(PageBody(30, 21, 30)));
+  ASSERT_TRUE(Click("LeaderboardPageTryAgainButton"));
+  Settle();
+  EXPECT_GT(net().pings().size(), pings);
+  EXPECT_NE(Sent(kPage).back().find("rankStart=20&"), std::string::npos);
+  EXPECT_NE(Names().find("cat21\n"), std::string::npos);
+  EXPECT_FALSE(Shown("LeaderboardPageTryAgainButton"));
+  EXPECT_TRUE(Shown("LeaderboardPrevButton"));
+  EXPECT_FALSE(Shown("LeaderboardNextButton"));  // 30 places: the last page
+}
+
+TEST_F(LeaderboardTest, AnUnreachableServerOffersTryAgain) {
+  net().ClearScripts();
+  net().OnPing(kProbe, PingScript::Reply(5));
+  net().OnPing(kServer, PingScript::Lost());
+  OpenLeaderboard(Answer::Body(PageBody(3, 1, 3)));
+  ASSERT_TRUE(Shown("LeaderboardPageTryAgainButton"));
+  Reachable();
+  ASSERT_TRUE(Click("LeaderboardPageTryAgainButton"));
+  Settle();
+  EXPECT_EQ(Text("LeaderboardTotalScoresText"), "Total Scores: 3");
+  EXPECT_FALSE(Shown("LeaderboardPageTryAgainButton"));
+}
+
+TEST_F(LeaderboardTest, ChangeUsernameHidesWhileTheStatusIsUnknown) {
+  OpenLeaderboard(Answer::Body(PageBody(3, 1, 3)), Answer::Body("2"));
+  ASSERT_TRUE(Shown("ChangeUserButton"));
+  ASSERT_TRUE(Click("LeaderboardCloseButton"));
+  net().On(kOwnRank, Answer::TransportError("Connection refused"));
+  ASSERT_TRUE(Click("LeaderboardButton"));
+  Settle();
+  EXPECT_EQ(Status(), "Error getting user information from server.");
+  EXPECT_FALSE(Shown("ChangeUserButton"));
+  EXPECT_FALSE(Shown("UserStatusTryAgainButton"));
 }
 
 TEST_F(LeaderboardTest, AStorageFailureHidesBothPageButtons) {
