@@ -11,6 +11,7 @@
 #include "game/online/CreateUserName.h"
 #include "game/scenes/menu/UsernameWindows.h"
 #include "game/ui/FitLabelHeight.h"
+#include "game/ui/CoverWhileShown.h"
 
 namespace game::scenes::menu {
 namespace {
@@ -42,6 +43,7 @@ UsernameWindows FillUsernameWindows(const kit::PanelKit& ui, const kit::Window& 
   engine::SceneObject& resultButtons = ui.Buttons(*r.box, "UsernameResultsButtons");
   engine::SceneObject* panel = w.overlay;
   engine::SceneObject* results = r.overlay;
+  CoverWhileShown::Between(*results, *w.box);
   engine::Button& okay = ui.Button(resultButtons, "UsernameOkayButton", "OK", [results] { results->SetActive(false); },
                                    {.size = {300, kit::kButtonHeight}});
   auto closeBoth = [panel, results] {

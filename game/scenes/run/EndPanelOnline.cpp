@@ -22,7 +22,7 @@
 namespace game::scenes::run {
 namespace {
 
-constexpr float kRankFont = 32.0f;
+constexpr float kRankFont = 42.0f;
 constexpr engine::Color kErrorColor = engine::Color::Hex(0xF7DCCB);
 
 // Moves `piece` to sit right after its sibling `anchor` in the box's stack.
@@ -60,7 +60,7 @@ void BuildEndPanelOnline(RunBuild& r) {
   if (!data || !uploader || !box || !end.finalScore || !end.bestScore || !end.alert) return;
 
   // The run's rank under the final score.
-  engine::Label& finalRank = FittedText(*box, "FinalScoreLeaderboard", kRankFont, {0, 42});
+  engine::Label& finalRank = FittedText(*box, "FinalScoreLeaderboard", kRankFont, {0, kRankFont * kit::kLineFactor});
   finalRank.color = kit::kLeafDark;
   PlaceAfter(finalRank.Object(), *end.finalScore);
 
@@ -69,7 +69,7 @@ void BuildEndPanelOnline(RunBuild& r) {
   // siblings in one row: a failed upload hides the rank line but the
   // button still shows when the server then does not find the high score.
   engine::SceneObject& highRow = Row(*box, "HighScoreRankRow", 24.0f);
-  engine::Label& highRank = FittedText(highRow, "HighScoreLeaderboardText", kRankFont, {600, 42});
+  engine::Label& highRank = FittedText(highRow, "HighScoreLeaderboardText", kRankFont, {600, kRankFont * kit::kLineFactor});
   highRank.color = kit::kLeafDark;
   engine::Button& uploadHigh = r.ui.Button(highRow, "UploadHighScoreButton", "Upload best",
                                            [&gc] { gc.CallResubmitNewHighScore(); }, {.size = {280, 90}});

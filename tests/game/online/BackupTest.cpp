@@ -236,10 +236,13 @@ TEST_F(ExportTest, EveryAnswerEndsInItsTextsWithOneButton) {
        false},
       {"another transport error", Answer::TransportError("SSL peer certificate was not OK"), "Unknown Error", upload,
        false},
+      // The code itself shows on the tiles only, once.
       {"a 12-character code", Answer::Body("Ab3dE5fG7hJ9"), "Success",
-       "Your data has been uploaded.\n\nDownload code\n(case sensitive):\nAb3dE5fG7hJ9", true},
-      {"12 characters of any kind", Answer::Body("-1 -1 -1 -1 "), "Success",
-       "Your data has been uploaded.\n\nDownload code\n(case sensitive):\n-1 -1 -1 -1 ", true},
+       "Your data has been uploaded.\n\nDownload code\n(case sensitive):", true},
+      // Twelve characters that are no code are not shown as one.
+      {"12 characters not of the code form", Answer::Body("-1 -1 -1 -1 "), "Unknown Error", upload, false},
+      {"12 NUL bytes", Answer::Body(std::string(12, '\0')), "Unknown Error", upload, false},
+      {"12 bytes of invalid UTF-8", Answer::Body(std::string(12, '\xff')), "Unknown Error", upload, false},
       {"11 characters", Answer::Body("Ab3dE5fG7hJ"), "Unknown Error", upload, false},
       {"13 characters", Answer::Body("Ab3dE5fG7hJ9k"), "Unknown Error", upload, false},
       {"-1 with a line feed (not trimmed)", Answer::Body("-1\n"), "Unknown Error", upload, false},
@@ -277,8 +280,11 @@ TEST_F(ExportTest, SendsTheRecordWithoutOperatingSysAndShowsTheCodeToCopy) {
   EXPECT_EQ(sent[0], game::config::kManualBackupUrl + query + "&hash=" +
                          protocol::Sha256Hex(hashInput + std::string(game::config::kSecretManualBackup)));
 
-  // The code, large, tile by tile, and on the clipboard with Copy.
+  // The code, large, tile by tile, with the username the import asks for,
+  // and on the clipboard with Copy.
   ASSERT_TRUE(Shown("DownloadCode"));
+  EXPECT_EQ(Text("DownloadCodeUserName"), "Username: <b>CatFan99</b>");
+  EXPECT_EQ(Text("ExportResultBody").find("Ab3dE5fG7hJ9"), std::string::npos);
   auto& card = *FindComponent<game::DownloadCodeCard>();
   EXPECT_EQ(card.code(), "Ab3dE5fG7hJ9");
   EXPECT_EQ(Text("CodeChar0"), "A");
