@@ -15,6 +15,7 @@
 #include "game/online/DataBackup_Manual.h"
 #include "game/online/DownloadCodeCard.h"
 #include "game/scenes/menu/MenuBuild.h"
+#include "game/ui/FitLabelHeight.h"
 #include "game/ui/CoverWhileShown.h"
 
 namespace game::scenes::menu {
@@ -22,7 +23,7 @@ namespace {
 
 constexpr float kResultWidth = 1320.0f;
 constexpr engine::Vec2 kTileSize{80, 104};
-constexpr const char* kExportedText = "Your data has been uploaded.\n\nDownload code\n(case sensitive):";
+constexpr const char* kExportedText = "Your data has been uploaded.";
 
 // The username the import will ask for, the code's twelve tiles in three
 // groups of four, a legend of the tile colours, and the Copy button with its
@@ -38,7 +39,7 @@ DownloadCodeCard& CodeCard(MenuBuild& m, engine::SceneObject& box, engine::Label
   card.capitalLook = {kit::kLeafDark, kit::kCream};
   card.smallLetterLook = {engine::Color::Hex(0xF6E7CC), kit::kInk};
   card.digitLook = {kit::kGold, kit::kInk};
-  userName = &m.ui.Body(rt.Object(), "DownloadCodeUserName", "", 44.0f);
+  userName = &m.ui.Body(rt.Object(), "DownloadCodeUserName", "", 42.0f, 2);
 
   auto& groups = kit::Cluster<engine::HorizontalLayoutGroup>(rt.Object(), "DownloadCodeTiles", {0.5f, 0.5f}, {}, 36);
   groups.childAlignment = engine::ChildAlignment::kMiddleCenter;
@@ -73,8 +74,10 @@ void ExportResult(MenuBuild& m, engine::SceneObject& backup, const DataControlle
                   DownloadCodeCard*& card) {
   const kit::Window w = m.ui.MakeWindow(backup, "ExportResult", MenuLayer::kBackup, kResultWidth);
   manual.resultHeader = &m.ui.Title(*w.box, "ExportResultHeader", "", 72.0f);
-  // The outcomes run up to four lines.
+  // As tall as the outcome's text (up to four lines).
   manual.resultText = &m.ui.Body(*w.box, "ExportResultBody", "", 38.0f, 4);
+  manual.resultText->Object().Add<engine::LayoutElement>();
+  manual.resultText->Object().Add<FitLabelHeight>().minHeight = kit::TextHeight("", 38.0f);
   engine::Label* userName = nullptr;
   card = &CodeCard(m, *w.box, userName);
   engine::SceneObject& row = m.ui.Buttons(*w.box, "ExportResultButtons");
@@ -88,10 +91,10 @@ void ExportResult(MenuBuild& m, engine::SceneObject& backup, const DataControlle
   DownloadCodeCard* shown = card;
   engine::Label* body = manual.resultText;
   // The code shows once, on the tiles, with the username an import asks for
-  // beside it; the body keeps the lines before the code.
+  // right above it.
   manual.onDownloadCode.AddListener([shown, body, userName, &data](const std::string& code) {
     body->SetText(kExportedText);
-    userName->SetText("Username: <b>" + data.GetUserName() + "</b>");
+    userName->SetText("Username: <b>" + data.GetUserName() + "</b>\nDownload code (case sensitive):");
     shown->Show(code);
   });
 }

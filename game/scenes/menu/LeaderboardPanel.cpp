@@ -21,8 +21,8 @@ namespace game::scenes::menu {
 namespace {
 
 // A heading, its spacer and ten places fill the columns' height.
-constexpr float kColumnFont = 40.0f;
-constexpr float kColumnsHeight = 500.0f;
+constexpr float kColumnFont = 36.0f;
+constexpr float kColumnsHeight = 520.0f;
 constexpr engine::Vec2 kPageButton{300, 104};
 constexpr engine::Color kStatusColor = engine::Color::Hex(0xF6E7CC);
 
@@ -85,7 +85,7 @@ void BuildLeaderboardPanel(MenuBuild& m) {
   statsRow.spacing = 24.0f;
   statsRow.childAlignment = engine::ChildAlignment::kMiddleCenter;
   statsRow.fitHeight = true;
-  engine::Label& status = kit::Text(stats, "UserStatusText", "", 34.0f, {740, 96});
+  engine::Label& status = kit::Text(stats, "UserStatusText", "", 34.0f, {860, 96});
   status.Object().Add<engine::LayoutElement>();
   status.Object().Add<FitLabelHeight>().minHeight = 96.0f;
   engine::Button& tryAgain = m.ui.Button(stats, "UserStatusTryAgainButton", "Try again",
@@ -94,7 +94,7 @@ void BuildLeaderboardPanel(MenuBuild& m) {
   auto openUsername = m.openUsername;
   engine::Button& change = m.ui.Button(stats, "ChangeUserButton", "Change username",
                                        [openUsername] { openUsername(true); },
-                                       {.kind = kit::ButtonKind::kSecondary, .size = {500, 96}});
+                                       {.kind = kit::ButtonKind::kSecondary, .size = {460, 96}});
   tryAgain.Object().SetActive(false);
   change.Object().SetActive(false);
 

@@ -238,7 +238,7 @@ TEST_F(ExportTest, EveryAnswerEndsInItsTextsWithOneButton) {
        false},
       // The code itself shows on the tiles only, once.
       {"a 12-character code", Answer::Body("Ab3dE5fG7hJ9"), "Success",
-       "Your data has been uploaded.\n\nDownload code\n(case sensitive):", true},
+       "Your data has been uploaded.", true},
       // Twelve characters that are no code are not shown as one.
       {"12 characters not of the code form", Answer::Body("-1 -1 -1 -1 "), "Unknown Error", upload, false},
       {"12 NUL bytes", Answer::Body(std::string(12, '\0')), "Unknown Error", upload, false},
@@ -283,7 +283,7 @@ TEST_F(ExportTest, SendsTheRecordWithoutOperatingSysAndShowsTheCodeToCopy) {
   // The code, large, tile by tile, with the username the import asks for,
   // and on the clipboard with Copy.
   ASSERT_TRUE(Shown("DownloadCode"));
-  EXPECT_EQ(Text("DownloadCodeUserName"), "Username: <b>CatFan99</b>");
+  EXPECT_EQ(Text("DownloadCodeUserName"), "Username: <b>CatFan99</b>\nDownload code (case sensitive):");
   EXPECT_EQ(Text("ExportResultBody").find("Ab3dE5fG7hJ9"), std::string::npos);
   auto& card = *FindComponent<game::DownloadCodeCard>();
   EXPECT_EQ(card.code(), "Ab3dE5fG7hJ9");
