@@ -15,8 +15,11 @@
 #include "game/online/CreateUserName.h"
 #include "game/online/HighScoreUploader.h"
 #include "game/run/GameController.h"
+#include "game/data/DataController.h"
+#include "game/scenes/menu/TermsWindow.h"
 #include "game/scenes/menu/UsernameWindows.h"
 #include "game/scenes/run/RunPanels.h"
+#include "game/ui/CoverWhileShown.h"
 #include "game/ui/FitLabelHeight.h"
 
 namespace game::scenes::run {
@@ -115,7 +118,25 @@ void BuildEndPanelOnline(RunBuild& r) {
     const menu::UsernameWindows u =
         menu::BuildUsernameWindows(r.ui, *r.canvas, RunLayer::kUsername, RunLayer::kUsernameResults, *names);
     auto open = u.open;
-    noUser.AddListener([open] { open(false); });
+    // A username goes to the server: the terms come first for a player who
+    // has not agreed to them yet (a first run straight after the tutorial).
+    auto* record = data->Get<DataController>();
+    const menu::TermsWindow terms = menu::BuildTermsWindow(r.ui, *r.canvas, RunLayer::kTerms, true);
+    // Each window over the end panel hides its box while it shows.
+    CoverWhileShown::Between(*terms.overlay, *box);
+    CoverWhileShown::Between(*u.panel, *box);
+    terms.agree->AddListener([record, open, o = terms.overlay] {
+      if (record) record->SetTermsAgree(menu::kTermsVersion);
+      o->SetActive(false);
+      open(false);
+    });
+    noUser.AddListener([record, open, o = terms.overlay] {
+      if (record && !record->HasAgreedToTerms()) {
+        o->SetActive(true);
+      } else {
+        open(false);
+      }
+    });
     u.created->AddListener([&gc] { gc.CallResubmitBothScores(); });
     u.changed->AddListener([&gc] { gc.CallResubmitBothScores(); });
   }

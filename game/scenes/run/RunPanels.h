@@ -23,6 +23,7 @@ enum class RunLayer {
   kHud,
   kOffer,
   kEnd,
+  kTerms,            // before the first username, opened from the end panel
   kUsername,         // opened from the end panel
   kUsernameResults,  // over the username panel
   kPause,

@@ -24,11 +24,11 @@ using progresstest::Mail;
 using testsupport::Answer;
 using testsupport::PingScript;
 
-// A record with something in every part: the terms never agreed, a high
-// score, treats, the about gift, and two of the twenty items.
-void FillRecord(game::DataController& d) {
+// A record with something in every part: the terms (never agreed unless
+// given), a high score, treats, the about gift, and two of the twenty items.
+void FillRecord(game::DataController& d, int terms = -1) {
   d.SetUserName("CatFan99");
-  d.SetTermsAgree(-1);
+  d.SetTermsAgree(terms);
   ASSERT_TRUE(d.SaveHighScore(std::string_view("1500")));
   ASSERT_TRUE(d.SetTotalCollectibles("250"));
   d.SetAboutReward(true);
@@ -37,11 +37,11 @@ void FillRecord(game::DataController& d) {
 }
 
 // The record's query, written out by hand in the order the server reads it.
-std::string RecordQuery(bool automatic, std::string& hashInput) {
+std::string RecordQuery(bool automatic, std::string& hashInput, const std::string& terms = "-1") {
   const std::string version = game::config::kAppVersion;
-  std::string q = "username=CatFan99&version=" + version + "&termsagree=-1&highscore=1500&totalcollectibles=250"
-                  "&aboutreward=1";
-  hashInput = "CatFan99" + version + "-115002501";
+  std::string q = "username=CatFan99&version=" + version + "&termsagree=" + terms +
+                  "&highscore=1500&totalcollectibles=250&aboutreward=1";
+  hashInput = "CatFan99" + version + terms + "15002501";
   if (automatic) {
     q += "&operatingSys=1";
     hashInput += "1";
@@ -93,7 +93,7 @@ class AutomaticBackupTest : public testsupport::SceneFixture {
   // A record with a username whose last backup was `ago` before now.
   void LastBackup(double secondsAgo) {
     game::DataController& d = Visit();
-    FillRecord(d);
+    FillRecord(d, 1);
     const engine::DateTime now = clock.Now();
     clock.Set(now.AddSeconds(-secondsAgo));
     d.SetAutomaticBackupPerformedNow();
@@ -109,12 +109,16 @@ TEST_F(AutomaticBackupTest, SendsTheRecordWithOperatingSysAfterAboutRewardWhenNe
   ASSERT_EQ(Sent(), 0u) << "no username yet";
   EXPECT_TRUE(net().pings().empty()) << "no username: not even a ping";
   FillRecord(d);
-  d.SaveIsUpdated(false);  // an outdated game still backs up
+  Visit();
+  ASSERT_EQ(Sent(), 0u) << "the terms never agreed";
+  EXPECT_TRUE(net().pings().empty()) << "the terms never agreed: not even a ping";
+  FindComponent<game::DataController>()->SetTermsAgree(1);
+  FindComponent<game::DataController>()->SaveIsUpdated(false);  // an outdated game still backs up
 
   game::DataController& again = Visit();
   ASSERT_EQ(Sent(), 1u) << "the year-1 default is always old enough";
   std::string hashInput;
-  const std::string query = RecordQuery(true, hashInput);
+  const std::string query = RecordQuery(true, hashInput, "1");
   EXPECT_EQ(net().requests().back().url,
             game::config::kAutomaticBackupUrl + query + "&hash=" +
                 protocol::Sha256Hex(hashInput + std::string(game::config::kSecretAutomaticBackup)));

@@ -173,6 +173,18 @@ class OnlineScreensTest : public RunEndFixture {
     ASSERT_TRUE(Shown("DownloadCode"));
     Screenshot("export-code");
   }
+  void EndPanelBeforeTheTerms() {
+    SeedRecord("", 300);
+    Data().SetTermsAgree(-1);
+    LoadRun();
+    EndRun(120);
+    Settle();
+    ASSERT_TRUE(Shown("ConnectionErrorPanel"));
+    Screenshot("end-panel-offline");
+    ASSERT_TRUE(Click("NoUserButton"));
+    ASSERT_TRUE(Shown("TermsPanel"));
+    Screenshot("end-panel-terms");
+  }
   void MenuConnected() {
     Load(game::scenes::kMainMenu);
     Settle();
@@ -213,6 +225,8 @@ TEST_F(OnlineScreensTest, EachPanelState) {
   TreatCodeResult();
   Fresh();
   ExportResult();
+  Fresh();
+  EndPanelBeforeTheTerms();
 }
 
 }  // namespace

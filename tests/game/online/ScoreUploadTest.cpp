@@ -225,6 +225,49 @@ TEST_F(ScoreUploadTest, WithoutAUsernameTheButtonShowsAndNothingIsAsked) {
   EXPECT_TRUE(net().requests().empty());
 }
 
+TEST_F(ScoreUploadTest, NothingLeavesTheDeviceBeforeTheTermsAreAgreed) {
+  const std::string offline = "Playing offline: your scores stay on this device until you agree to the terms.";
+  {
+    SCOPED_TRACE("a first run straight after the tutorial: no name, no terms");
+    SeedRecord("", 300);
+    Data().SetTermsAgree(-1);
+    LoadRun();
+    EndRun(120);
+    Settle();
+    EXPECT_TRUE(net().pings().empty());
+    EXPECT_TRUE(net().requests().empty());
+    EXPECT_TRUE(Shown("ConnectionErrorPanel"));
+    EXPECT_EQ(Text("ConnectionErrorText"), offline);
+    EXPECT_FALSE(Shown("ConnectionTryAgainButton"));
+    // The way to a username leads through the terms.
+    ASSERT_TRUE(Click("NoUserButton"));
+    EXPECT_TRUE(Shown("TermsPanel"));
+    EXPECT_FALSE(Shown("UsernamePanel"));
+    ASSERT_TRUE(Click("TermsNotNowButton"));
+    EXPECT_FALSE(Shown("TermsPanel"));
+    EXPECT_EQ(Data().GetTermsAgree(), -1);
+    ASSERT_TRUE(Click("NoUserButton"));
+    ASSERT_TRUE(Click("AgreeButton"));
+    EXPECT_EQ(Data().GetTermsAgree(), 1);
+    EXPECT_FALSE(Shown("TermsPanel"));
+    EXPECT_TRUE(Shown("UsernamePanel"));
+    EXPECT_TRUE(net().requests().empty());
+  }
+  {
+    SCOPED_TRACE("a name from before, the terms never agreed");
+    SeedRecord("tabbycat", 300);
+    Data().SetTermsAgree(-1);
+    const std::size_t pings = net().pings().size();
+    LoadRun();
+    EndRun(120);
+    Settle();
+    EXPECT_EQ(net().pings().size(), pings);
+    EXPECT_TRUE(net().requests().empty());
+    EXPECT_EQ(Text("ConnectionErrorText"), offline);
+    EXPECT_FALSE(Shown("FinalScoreLeaderboard"));
+  }
+}
+
 TEST_F(ScoreUploadTest, WhileTheUploadRunsTheLinesSayLoading) {
   net().On(kUpload, Answer::Body("1", Delay::Seconds(2)));
   LoadRun();
