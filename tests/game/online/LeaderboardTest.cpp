@@ -3,12 +3,15 @@
 // line's retry (the basic re-upload) and the no-username button.
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include <optional>
 #include <string>
 
 #include "game/online/CheckInternetConnection.h"
 #include "game/online/HighScoreDownloader.h"
 #include "game/online/HighScoreUploaderBasic.h"
+#include "game/online/OnlineReport.h"
 #include "game/scenes/Scenes.h"
 #include "protocol/RequestHash.h"
 #include "tests/game/online/OnlineFixture.h"
@@ -207,6 +210,16 @@ TEST_F(LeaderboardTest, ChangeUsernameHidesWhileTheStatusIsUnknown) {
   EXPECT_EQ(Status(), "Error getting user information from server.");
   EXPECT_FALSE(Shown("ChangeUserButton"));
   EXPECT_FALSE(Shown("UserStatusTryAgainButton"));
+}
+
+TEST_F(LeaderboardTest, TheReportWritesANameOfInvalidUtf8WithReplacementCharacters) {
+  app().AddReporter([this](nlohmann::json& report) { game::ReportOnline(app(), report); });
+  OpenLeaderboard(Answer::Body("3\nbad\xff\xfename\t120"));
+  ASSERT_NE(Names().find("bad\xff\xfename"), std::string::npos);
+  std::string line;
+  ASSERT_NO_THROW(line = app().ReportLine());
+  const nlohmann::json report = nlohmann::json::parse(line);
+  EXPECT_NE(report.dump().find("bad\xef\xbf\xbd\xef\xbf\xbdname"), std::string::npos) << line;
 }
 
 TEST_F(LeaderboardTest, AStorageFailureHidesBothPageButtons) {
