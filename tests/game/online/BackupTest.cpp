@@ -295,7 +295,7 @@ TEST_F(ExportTest, SendsTheRecordWithoutOperatingSysAndShowsTheCodeToCopy) {
   EXPECT_EQ(Text("CodeChar11"), "9");
   ASSERT_TRUE(Click("DownloadCodeCopy"));
   EXPECT_EQ(app().platform().clipboardText(), "Ab3dE5fG7hJ9");
-  EXPECT_EQ(Text("DownloadCodeCopied"), game::DownloadCodeCard::kCopiedText);
+  EXPECT_EQ(Text("DownloadCodeCopied"), "Copied to the clipboard.");
   Screenshot("export-success");
 
   // Closing the window leaves no copy of the code in the game.

@@ -127,13 +127,23 @@ TEST_F(ImportTest, TheQuestionNamesWhatHappensToTheUsername) {
   game::DataImport& import = Import();
   import.usernameInputField->SetText("CatFan99");
   import.CheckImport();
-  EXPECT_EQ(import.confirmImportDetails->text, game::DataImport::kNoUserNameQuestion);
+  EXPECT_EQ(import.confirmImportDetails->text,
+            "You currently do not have a username set. Your username will be set to the username you entered, and your "
+            "save file will be overwritten with the backup file on the server. Continue?");
   Data().SetUserName("catFAN99");
   import.CheckImport();
-  EXPECT_EQ(import.confirmImportDetails->text, game::DataImport::kSameUserNameQuestion) << "letter case aside";
+  EXPECT_EQ(
+      import.confirmImportDetails->text,
+      "The username you inputted matches your current username. Your save file will be overwritten with the backup "
+      "file on the server. Continue?")
+      << "letter case aside";
   import.usernameInputField->SetText("Another1");
   import.CheckImport();
-  EXPECT_EQ(import.confirmImportDetails->text, game::DataImport::kOtherUserNameQuestion);
+  EXPECT_EQ(
+      import.confirmImportDetails->text,
+      "The username you inputted does not match your current username. Your username will be changed to the "
+      "username you are importing from, your save file will be overwritten with the backup file on the server, and "
+      "your high scores will be merged. Continue?");
   EXPECT_EQ(import.enteredUserName, "Another1");
 }
 
@@ -326,7 +336,11 @@ TEST_F(ImportTest, TheConfirmationWindowShowsTheQuestion) {
   Import().usernameInputField->SetText("CatFan99");
   Import().codeInputField->SetText("Ab3dE5fG7hJ9");
   ASSERT_TRUE(Click("ImportButton"));
-  EXPECT_EQ(Text("ImportConfirmText"), game::DataImport::kOtherUserNameQuestion);
+  EXPECT_EQ(
+      Text("ImportConfirmText"),
+      "The username you inputted does not match your current username. Your username will be changed to the "
+      "username you are importing from, your save file will be overwritten with the backup file on the server, and "
+      "your high scores will be merged. Continue?");
   Screenshot("import-confirm");
   ASSERT_TRUE(Click("ImportConfirmCancel"));
   EXPECT_FALSE(Shown("ImportConfirm"));

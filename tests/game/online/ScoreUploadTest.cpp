@@ -53,9 +53,13 @@ struct UploadCase {
 };
 
 TEST_F(ScoreUploadTest, EachUploadAnswerEndsAsItsText) {
-  const std::string banned = Mail(HighScoreUploader::kBannedPrefix);
-  const std::string unusual = Mail(HighScoreUploader::kForbiddenPrefix);
-  const std::string failed = HighScoreUploader::kUploadErrorText;
+  const std::string banned = Mail(
+      "Upload failed: Username banned for violating our Terms and Conditions. If you believe this is an error, "
+      "please contact us at ");
+  const std::string unusual = Mail(
+      "Unable to connect to server due to unusual activity. If this issue persists and you believe it is an "
+      "error, please contact us at ");
+  const std::string failed = "There was an error uploading your score.";
   const UploadCase cases[] = {
       {"accepted", Answer::Body("1"), std::nullopt, false},
       {"not kept but accepted", Answer::Body(" -1\n"), std::nullopt, false},
@@ -137,19 +141,20 @@ struct RanksCase {
 };
 
 TEST_F(ScoreUploadTest, EachRanksAnswerEndsAsItsLines) {
-  const std::string loading = HighScoreUploader::kRankLoadingText;
-  const std::string error = HighScoreUploader::kRankDownloadErrorText;
+  const std::string loading = "Leaderboard rank: Loading...";
+  const std::string error = "Leaderboard rank: Error downloading leaderboards";
   const RanksCase cases[] = {
       {"two ranks", Answer::Body("12\t34"), "Leaderboard rank: 12", "Leaderboard rank: 34", false},
-      {"neither found", Answer::Body("-1\t-1"), HighScoreUploader::kRankUnavailableText,
-       HighScoreUploader::kRankNotFoundText, true},
-      {"second not a number", Answer::Body("12\tx"), "Leaderboard rank: 12", HighScoreUploader::kRankFindErrorText,
+      {"neither found", Answer::Body("-1\t-1"),
+       "Leaderboard rank: Unavailable \n(Only your top ten best scores are uploaded)",
+       "Leaderboard rank: Error - score not found.", true},
+      {"second not a number", Answer::Body("12\tx"), "Leaderboard rank: 12", "Leaderboard rank: Error finding rank.",
        false},
       {"as received", Answer::Body(" 7 \t+9"), "Leaderboard rank:  7 ", "Leaderboard rank: +9", false},
       {"one field", Answer::Body("12"), loading, loading, false},
       {"three fields", Answer::Body("1\t2\t3"), loading, loading, false},
       {"storage", Answer::Body("Connection failed"), error, error, false},
-      {"refused", Answer::Status("HTTP/1.1 403 Forbidden"), HighScoreUploader::kRankForbiddenText, "", false},
+      {"refused", Answer::Status("HTTP/1.1 403 Forbidden"), "Leaderboard rank: Unable to connect to server", "", false},
       {"no answer", Answer::TransportError("timeout"), error, error, false},
   };
   for (const RanksCase& c : cases) {
@@ -176,10 +181,12 @@ struct StopCase {
 };
 
 TEST_F(ScoreUploadTest, AnUnreachableServerStopsBeforeAnyRequest) {
-  const std::string server = Mail(HighScoreUploader::kServerUnreachablePrefix);
+  const std::string server = Mail("Can't connect to high scores server. If problem persists, please contact us at ");
   const StopCase cases[] = {
-      {"probe lost", PingScript::Lost(), PingScript::Reply(5), HighScoreUploader::kNoInternetText},
-      {"probe timeout", std::nullopt, PingScript::Reply(5), HighScoreUploader::kNoInternetText},
+      {"probe lost", PingScript::Lost(), PingScript::Reply(5),
+       "Please check your internet connection settings and try again to upload score."},
+      {"probe timeout", std::nullopt, PingScript::Reply(5),
+       "Please check your internet connection settings and try again to upload score."},
       {"server lost", PingScript::Reply(5), PingScript::Lost(), server},
       {"server timeout", PingScript::Reply(5), std::nullopt, server},
       {"a 0 ms echo", PingScript::Reply(5), PingScript::Reply(0), server},

@@ -147,16 +147,17 @@ TEST_F(VersionCheckTest, TheMenuShowsTheConnectionStatus) {
   net().On(kVersion, Answer::Body("1.5", Delay::Seconds(1)));
   Load(game::scenes::kMainMenu);
   Step();
-  EXPECT_EQ(Text("InternetResults"), game::CheckInternetConnection::kCheckingText);
+  EXPECT_EQ(Text("InternetResults"), "Checking internet connection...");
   Settle();
-  EXPECT_EQ(Text("InternetResults"), game::CheckInternetConnection::kConnectedText);
+  EXPECT_EQ(Text("InternetResults"), "Connection successful.");
 
   net().ClearScripts();
   net().OnPing(kProbe, PingScript::Reply(5));
   net().OnPing(kServer, PingScript::Never());
   Load(game::scenes::kMainMenu);
   Step(6 * 60);
-  EXPECT_EQ(Text("InternetResults"), Mail(game::CheckInternetConnection::kServerTimeoutPrefix));
+  EXPECT_EQ(Text("InternetResults"),
+            Mail("Can't connect to high scores server (timeout). If problem persists, please contact us at "));
 }
 
 TEST_F(VersionCheckTest, TheStatusLineSaysWhenTheServerProgramDoesNotAnswer) {
