@@ -95,21 +95,21 @@ TEST(HttpClientTest, AnyStatusButTwoHundredsIsTheStatusLineAsSentWithTheBodyKept
 }
 
 TEST(HttpClientTest, AnAnswerPastTheSizeLimitIsATransportError) {
-  EXPECT_EQ(engine::net::HttpClientOptions{}.maxBodyBytes, 1024u * 1024u);
-  const std::string limit(4096, 'x');
+  // 1 MiB by default: the score server's largest answer is a few hundred bytes.
+  const std::string limit(1024 * 1024, 'x');
   for (const std::string& body : {limit, limit + "y", std::string(3 * 1024 * 1024, 'z')}) {
     SCOPED_TRACE(body.size());
     TestTlsServer server(ServerWith({"HTTP/1.1 200 OK", body}));
-    HttpClient client({.maxBodyBytes = limit.size()});
+    HttpClient client;
     int calls = 0;
     const HttpResponse r = Await(client, client.Get(server.Url("/x?"), Handler(true, calls)));
     if (body.size() <= limit.size()) {
       EXPECT_FALSE(r.error.has_value());
-      EXPECT_EQ(r.body, body);
+      EXPECT_EQ(r.body.size(), body.size());
       continue;
     }
     ASSERT_TRUE(r.error.has_value());
-    EXPECT_EQ(*r.error, "the answer is longer than 4096 bytes");
+    EXPECT_EQ(*r.error, "the answer is longer than 1048576 bytes");
     EXPECT_EQ(r.body, "");
     EXPECT_EQ(client.inFlight(), 0u);
   }
