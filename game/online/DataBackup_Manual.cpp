@@ -11,7 +11,7 @@
 #include "game/online/ServerAnswer.h"
 #include "game/online/ServerRequest.h"
 #include "protocol/TextForms.h"
-#include "protocol/ValueBounds.h"
+#include "protocol/ValueForms.h"
 
 namespace game {
 
@@ -101,7 +101,7 @@ engine::Task DataBackup_Manual::ManualDataBackup() {
     Finish("Connection failure", progress::UnusualActivityBody(), okayButton);
   } else if (answer.isTransportFailure()) {
     Finish(progress::kUnknownErrorHeader, UploadErrorBody(), okayButton);
-  } else if (protocol::IsCodeForm(answer.body())) {
+  } else if (protocol::IsValidCode(answer.body())) {
     // Only a code of the code form is one: 12 NUL or stray bytes are not
     // shown to the player as one.
     const std::string& code = answer.body();

@@ -42,7 +42,6 @@ class DataBackup_Manual : public engine::Component {
   // texts are set (the panel's large, copyable display of the code).
   engine::UiEvent<const std::string&> onDownloadCode;
 
-
   void Awake() override;
   void RequiredFields(engine::FieldCheck& check) const override;
 

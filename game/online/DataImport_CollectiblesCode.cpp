@@ -14,7 +14,7 @@
 #include "game/online/ValidateCode.h"
 #include "game/ui/LoadUIElements.h"
 #include "protocol/TextForms.h"
-#include "protocol/ValueBounds.h"
+#include "protocol/ValueForms.h"
 
 namespace game {
 
