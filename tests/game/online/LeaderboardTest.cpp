@@ -176,6 +176,8 @@ TEST_F(LeaderboardTest, AFailedPageOffersTryAgainInsteadOfPaging) {
   EXPECT_FALSE(Shown("LeaderboardPrevButton"));
   EXPECT_FALSE(Shown("LeaderboardNextButton"));
   ASSERT_TRUE(Shown("LeaderboardPageTryAgainButton"));
+  app().AddReporter([this](nlohmann::json& report) { game::ReportOnline(app(), report); });
+  EXPECT_EQ(nlohmann::json::parse(app().ReportLine())["online"]["leaderboard"]["pageTryAgainButton"], true);
 
   // The try-again checks the server again and loads the same page (the third).
   const std::size_t pings = net().pings().size();
