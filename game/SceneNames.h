@@ -9,7 +9,5 @@ inline constexpr const char* kLaunch = "Launch";
 inline constexpr const char* kMainMenu = "MainMenu";
 inline constexpr const char* kTutorialScene = "TutorialScene";
 inline constexpr const char* kMainScene = "MainScene";
-// A maintainer's testbed of the engine facilities, registered after the game's scenes.
-inline constexpr const char* kSandbox = "Sandbox";
 
 }  // namespace game::scenes

@@ -118,6 +118,10 @@ class App {
   int Run();
   // One frame with the given real duration in seconds (headless: 1/60).
   void Frame(float dt);
+  // Hands the window's pending events to the input (and quits on a close).
+  // Run calls it before each windowed frame; a test that steps a window
+  // frame by frame calls it before Frame.
+  void PumpEvents();
   void Quit() { quit_ = true; }
   bool quitRequested() const { return quit_; }
   long long framesRun() const { return framesRun_; }
@@ -152,7 +156,9 @@ class App {
   NoticeBanner& notice() { return *notice_; }
 
  private:
-  void PumpEvents();
+  // Tells the input where the interface is and that gameplay claims the
+  // keyboard's finger.
+  void WireInput();
   // The first scene (options.scene or build index 0). Returns the exit code
   // when the run cannot start.
   std::optional<int> LoadFirstScene();

@@ -14,7 +14,6 @@ void BuildLaunch(engine::Scene& scene);
 void BuildMainMenu(engine::Scene& scene);
 void BuildTutorialScene(engine::Scene& scene);
 void BuildMainScene(engine::Scene& scene);
-void BuildSandbox(engine::Scene& scene);
 // Adds the advertising and the run continuation to a built "MainScene" (MainSceneAds.cpp).
 void BuildMainSceneAds(engine::Scene& scene);
 

@@ -30,8 +30,9 @@ TermsWindow BuildTermsWindowAt(const kit::PanelKit& ui, const kit::Window& w, bo
   ui.Body(*w.box, "TermsVersion", "Terms version " + std::to_string(kTermsVersion), 30.0f).color = kit::kLeafDark;
   engine::SceneObject& row = ui.Buttons(*w.box, "TermsButtons");
   if (offerNotNow) {
-    t.notNow = &ui.Button(row, "TermsNotNowButton", "Not now", [o = w.overlay] { o->SetActive(false); },
-                          {.kind = kit::ButtonKind::kSecondary, .size = {420, 120}});
+    // Escape closes it as Not now would; the menu's terms have no way out.
+    t.notNow = &kit::MarkCancel(ui.Button(row, "TermsNotNowButton", "Not now", [o = w.overlay] { o->SetActive(false); },
+                                          {.kind = kit::ButtonKind::kSecondary, .size = {420, 120}}));
   }
   t.agree = &ui.Button(row, "AgreeButton", "I agree", nullptr, {.size = {420, 120}, .confirm = true});
   return t;

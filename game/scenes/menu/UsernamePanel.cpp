@@ -10,8 +10,8 @@
 #include "engine/ui/TextInput.h"
 #include "game/online/CreateUserName.h"
 #include "game/scenes/menu/UsernameWindows.h"
-#include "game/ui/FitLabelHeight.h"
 #include "game/ui/CoverWhileShown.h"
+#include "game/ui/FitLabelHeight.h"
 
 namespace game::scenes::menu {
 namespace {
@@ -44,8 +44,8 @@ UsernameWindows FillUsernameWindows(const kit::PanelKit& ui, const kit::Window& 
   engine::SceneObject* panel = w.overlay;
   engine::SceneObject* results = r.overlay;
   CoverWhileShown::Between(*results, *w.box);
-  engine::Button& okay = ui.Button(resultButtons, "UsernameOkayButton", "OK", [results] { results->SetActive(false); },
-                                   {.size = {300, kit::kButtonHeight}});
+  engine::Button& okay = kit::MarkCancel(ui.Button(resultButtons, "UsernameOkayButton", "OK", [results] { results->SetActive(false); },
+                                   {.size = {300, kit::kButtonHeight}}));
   auto closeBoth = [panel, results] {
     results->SetActive(false);
     panel->SetActive(false);
@@ -53,6 +53,7 @@ UsernameWindows FillUsernameWindows(const kit::PanelKit& ui, const kit::Window& 
   u.created = &ui.Button(resultButtons, "UsernameSuccessOkayButton", "OK", closeBoth, {.size = {300, kit::kButtonHeight}});
   u.changed =
       &ui.Button(resultButtons, "UsernameChangeSuccessOkayButton", "OK", closeBoth, {.size = {300, kit::kButtonHeight}});
+  for (engine::Button* b : {&okay, u.created, u.changed}) kit::MarkCancel(kit::MarkDefault(*b));
   okay.Object().SetActive(false);
   u.created->Object().SetActive(false);
   u.changed->Object().SetActive(false);
@@ -66,9 +67,9 @@ UsernameWindows FillUsernameWindows(const kit::PanelKit& ui, const kit::Window& 
     }
   };
   engine::SceneObject& buttons = ui.Buttons(*w.box, "UsernameButtons");
-  ui.Button(buttons, "UsernameCancelButton", "Cancel", [panel] { panel->SetActive(false); },
-            {.kind = kit::ButtonKind::kWarning});
-  ui.Button(buttons, "UsernameSubmitButton", "Submit", submit, {.confirm = true});
+  kit::MarkCancel(ui.Button(buttons, "UsernameCancelButton", "Cancel", [panel] { panel->SetActive(false); },
+                            {.kind = kit::ButtonKind::kWarning}));
+  kit::MarkDefault(ui.Button(buttons, "UsernameSubmitButton", "Submit", submit, {.confirm = true}));
   field.input->onSubmit.AddListener([submit](const std::string&) { submit(); });
 
   engine::TextInput* input = field.input;
