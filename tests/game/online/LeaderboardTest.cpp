@@ -139,7 +139,9 @@ TEST_F(LeaderboardTest, EachPageAnswerEndsAsItsColumns) {
     EXPECT_EQ(Ranks(), c.ranks);
     EXPECT_EQ(Shown("LeaderboardNextButton"), c.next);
     EXPECT_EQ(Shown("LeaderboardPageTryAgainButton"), c.retry);
-    if (c.retry) EXPECT_FALSE(Shown("LeaderboardPrevButton"));
+    if (c.retry) {
+      EXPECT_FALSE(Shown("LeaderboardPrevButton"));
+    }
   }
 }
 
