@@ -363,7 +363,7 @@ TEST(AdminSchemaTest, AdminRefusesAMissingOrUnmigratedDatabaseAndChangesNothing)
   ServerProcess server;
   const auto missing = server.Admin({"stats"});
   EXPECT_NE(missing.exitCode, 0);
-  EXPECT_NE(missing.err.find("start the server once to create it"), std::string::npos) << missing.err;
+  EXPECT_NE(missing.err.find("no database at"), std::string::npos) << missing.err;
   EXPECT_FALSE(std::filesystem::exists(server.database()));
 
   const struct {
@@ -382,6 +382,11 @@ TEST(AdminSchemaTest, AdminRefusesAMissingOrUnmigratedDatabaseAndChangesNothing)
     server::sqlite::Connection db(server.database(), server::sqlite::OpenOptions{});
     EXPECT_EQ(server::sqlite::SchemaVersion(db), b.schema) << "left as it was";
     std::filesystem::remove(server.database());
+  }
+  // The files of those stand-ins are gone on purpose: a fresh start, as if
+  // none had been there (the marker says a database once was).
+  for (const auto& entry : std::filesystem::directory_iterator(server.dir())) {
+    if (entry.path().filename().string().rfind(".scores.db", 0) == 0) std::filesystem::remove(entry.path());
   }
   // Once the server has made it, admin works on it.
   ASSERT_TRUE(server.Start()) << server.log();
