@@ -38,8 +38,10 @@ std::optional<ScoreOutcome> ScoreRefusal(const std::optional<UserRow>& user) {
 }
 
 bool EntersKept(const std::vector<KeptScore>& kept, double score, const StoreRules& rules) {
-  const auto limit = static_cast<std::size_t>(rules.keptPerUser);
-  return kept.size() < limit || score > kept[limit - 1].score;
+  const auto limit = static_cast<std::size_t>(std::max(0, rules.keptPerUser));
+  if (kept.size() < limit) return true;
+  if (limit == 0) return false;
+  return score > Keep(kept, rules).kept.back().score;
 }
 
 KeptPlan Keep(std::vector<KeptScore> scores, const StoreRules& rules) {
@@ -95,7 +97,8 @@ MergePlan PlanMerge(const UserRow& user, const std::vector<KeptScore>& userKept,
     plan.change.added.push_back(s);
     together.push_back(s);
   }
-  double oldBest = oldKept.empty() ? 0 : oldKept.front().score;
+  double oldBest = 0;
+  for (const KeptScore& s : oldKept) oldBest = std::max(oldBest, s.score);
   if (oldBackupHigh) oldBest = std::max(oldBest, *oldBackupHigh);
   plan.highScore = std::max(importedHighScore, oldBest);
   KeptPlan kept = Keep(std::move(together), rules);

@@ -62,13 +62,15 @@ NameOutcome RenameOutcome(const UserRow& old, const std::optional<UserRow>& hold
 
 // Why `user` cannot upload, or nullopt when it can.
 std::optional<ScoreOutcome> ScoreRefusal(const std::optional<UserRow>& user);
-// Whether `score` enters `kept` (the user's kept scores in leaderboard
-// order): a score equal to the lowest kept one ranks below it (it came
-// later), so only a strictly higher one displaces it when all are taken.
+// Whether `score` enters `kept` (the user's kept scores, in any order): a
+// score equal to the lowest kept one ranks below it (it came later), so
+// only a strictly higher one displaces it when all are taken.
 bool EntersKept(const std::vector<KeptScore>& kept, double score, const StoreRules& rules);
 
 // The user's kept scores after a change: what stays (in leaderboard order)
-// and what falls off beyond the best `keptPerUser`.
+// and what falls off beyond the best `keptPerUser`. The rules take scores
+// in any order; the stores' SQL reads them in the same order
+// ("ORDER BY score DESC, reached_ms, id") where a reader needs it sorted.
 struct KeptPlan {
   std::vector<KeptScore> kept;
   std::vector<KeptScore> gone;
@@ -103,8 +105,7 @@ struct MergePlan {
   std::vector<KeptScore> kept;   // the user's kept scores afterwards
   double highScore = 0;
 };
-// `userKept` and `oldKept` in leaderboard order; `oldBackupHigh` nullopt
-// when the old account has no automatic backup.
+// `oldBackupHigh` is nullopt when the old account has no automatic backup.
 MergePlan PlanMerge(const UserRow& user, const std::vector<KeptScore>& userKept,
                     const std::vector<KeptScore>& oldKept, std::optional<double> oldBackupHigh,
                     double importedHighScore, const StoreRules& rules);

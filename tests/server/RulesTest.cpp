@@ -68,6 +68,9 @@ TEST(RulesTest, TheTenBestKeepTheEarlierOfEqualScores) {
   EXPECT_FALSE(rules::EntersKept(ten, 10, kRules)) << "equal to the lowest: it came later, so it ranks below";
   EXPECT_FALSE(rules::EntersKept(ten, 5, kRules));
   EXPECT_TRUE(rules::EntersKept(ten, 10.5, kRules));
+  const std::vector<KeptScore> unordered(ten.rbegin(), ten.rend());
+  EXPECT_FALSE(rules::EntersKept(unordered, 10, kRules)) << "the rows may come in any order";
+  EXPECT_TRUE(rules::EntersKept(unordered, 10.5, kRules));
 
   const KeptScore added{99, 1, 55, 5000};
   const rules::KeptPlan plan = rules::KeepWith(ten, added, kRules);
@@ -149,6 +152,10 @@ TEST(RulesTest, AnImportMergesTheOldAccountsBestScores) {
 
   EXPECT_EQ(rules::PlanMerge(user, own, {}, std::nullopt, 65, kRules).highScore, 65);
   EXPECT_EQ(rules::PlanMerge(user, own, old, std::nullopt, 65, kRules).highScore, 75) << "the old best kept score";
+  const std::vector<KeptScore> oldUnordered(old.rbegin(), old.rend());
+  const rules::MergePlan same = rules::PlanMerge(user, own, oldUnordered, std::nullopt, 65, kRules);
+  EXPECT_EQ(same.highScore, 75);
+  EXPECT_EQ(same.kept, rules::PlanMerge(user, own, old, std::nullopt, 65, kRules).kept);
   const ImportResult done = rules::Imported(user, BackupRecord{"1.0", 1, 65, 10, false, {}}, &plan);
   EXPECT_EQ(done.outcome, ImportOutcome::kImported);
   EXPECT_EQ(done.username, "TabbyCat");
