@@ -90,7 +90,8 @@ class Writers {
 // for (`--stop-with`, checked twice a second).
 class StopReason {
  public:
-  StopReason(net::io_context& io, int stopWithPid) : signals_(io, SIGINT, SIGTERM), parentWatch_(io), pid_(stopWithPid) {
+  StopReason(net::io_context& io, int stopWithPid)
+      : signals_(io, SIGINT, SIGTERM), parentWatch_(io), pid_(stopWithPid) {
     signals_.async_wait([this](boost::system::error_code ec, int signal) {
       if (!ec) Request(signal);
     });

@@ -32,7 +32,8 @@ const std::vector<pg::StatementText>& Statements() {
        "SELECT id, name, banned, renamed_ms, last_export_ms FROM users "
        "WHERE lower(name) = lower($1) OR lower(name) = lower($2) ORDER BY id FOR UPDATE"},
       {"user_by_id", "SELECT name, banned, lb_version FROM users WHERE id = $1"},
-      {"kept_scores", "SELECT id, score, reached_ms FROM scores WHERE user_id = $1 ORDER BY score DESC, reached_ms, id"},
+      {"kept_scores",
+       "SELECT id, score, reached_ms FROM scores WHERE user_id = $1 ORDER BY " LUNADRIFT_SQL_LEADERBOARD_ORDER("")},
       {"insert_user", "INSERT INTO users(name, created_ms) VALUES ($1, $2) ON CONFLICT DO NOTHING RETURNING id"},
       {"rename_user", "UPDATE users SET name = $1, renamed_ms = $2 WHERE id = $3"},
       {"insert_score", "INSERT INTO scores(user_id, score, reached_ms) VALUES ($1, $2, $3) RETURNING id"},
@@ -89,20 +90,20 @@ const std::vector<pg::StatementText>& Statements() {
        "(SELECT COUNT(*) FROM exports WHERE used_ms IS NULL AND created_ms > $1), (SELECT COUNT(*) FROM treat_codes)"},
       {"top",
        "SELECT u.name, s.score FROM scores s JOIN users u ON u.id = s.user_id WHERE NOT u.banned "
-       "ORDER BY s.score DESC, s.reached_ms, s.id LIMIT $1"},
+       "ORDER BY " LUNADRIFT_SQL_LEADERBOARD_ORDER("s.") " LIMIT $1"},
       {"load_scores",
        "SELECT s.id, s.user_id, s.score, s.reached_ms FROM scores s JOIN users u ON u.id = s.user_id "
-       "WHERE NOT u.banned ORDER BY s.score DESC, s.reached_ms, s.id"},
+       "WHERE NOT u.banned ORDER BY " LUNADRIFT_SQL_LEADERBOARD_ORDER("s.")},
       {"load_names",
        "SELECT id, name FROM users WHERE NOT banned AND EXISTS (SELECT 1 FROM scores WHERE user_id = users.id)"},
       {"standings_after",
        "SELECT u.id, u.lb_version, u.name, u.banned, s.id, s.score, s.reached_ms FROM "
        "(SELECT id, lb_version, name, banned FROM users WHERE id > $1 AND lb_version > 0 ORDER BY id LIMIT $2) u "
-       "LEFT JOIN scores s ON s.user_id = u.id ORDER BY u.id, s.score DESC, s.reached_ms, s.id"},
+       "LEFT JOIN scores s ON s.user_id = u.id ORDER BY u.id, " LUNADRIFT_SQL_LEADERBOARD_ORDER("s.")},
       {"standings_of",
        "SELECT u.id, u.lb_version, u.name, u.banned, s.id, s.score, s.reached_ms FROM users u "
        "LEFT JOIN scores s ON s.user_id = u.id WHERE u.id = ANY($1::bigint[]) "
-       "ORDER BY u.id, s.score DESC, s.reached_ms, s.id"},
+       "ORDER BY u.id, " LUNADRIFT_SQL_LEADERBOARD_ORDER("s.")},
       {"unconfirmed_users",
        "SELECT DISTINCT user_id FROM rank_outbox WHERE created_at < now() - $1::bigint * interval '1 millisecond' "
        "LIMIT $2"},

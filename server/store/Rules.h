@@ -28,6 +28,11 @@ constexpr bool LeaderboardBefore(const A& a, const B& b) {
   return a.id < b.id;
 }
 
+// The same order in the stores' SQL, over the columns score, reached_ms and
+// id of the table `prefix` names ("s." or ""): a string literal, so it joins
+// the statement texts.
+#define LUNADRIFT_SQL_LEADERBOARD_ORDER(prefix) prefix "score DESC, " prefix "reached_ms, " prefix "id"
+
 // --- the rows the rules read --------------------------------------------
 
 struct UserRow {
@@ -69,8 +74,8 @@ bool EntersKept(const std::vector<KeptScore>& kept, double score, const StoreRul
 
 // The user's kept scores after a change: what stays (in leaderboard order)
 // and what falls off beyond the best `keptPerUser`. The rules take scores
-// in any order; the stores' SQL reads them in the same order
-// ("ORDER BY score DESC, reached_ms, id") where a reader needs it sorted.
+// in any order; the stores read them in leaderboard order
+// (LUNADRIFT_SQL_LEADERBOARD_ORDER) where a reader needs them sorted.
 struct KeptPlan {
   std::vector<KeptScore> kept;
   std::vector<KeptScore> gone;

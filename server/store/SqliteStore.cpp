@@ -41,7 +41,7 @@ std::optional<UserRow> FindUserById(Connection& db, UserId id) {
 // A user's kept scores in leaderboard order (best first, earlier first).
 std::vector<KeptScore> KeptScoresOf(Connection& db, UserId user) {
   Statement& s = db.Prepare(
-      "SELECT id, score, reached_ms FROM scores WHERE user_id = ?1 ORDER BY score DESC, reached_ms, id");
+      "SELECT id, score, reached_ms FROM scores WHERE user_id = ?1 ORDER BY " LUNADRIFT_SQL_LEADERBOARD_ORDER(""));
   s.Bind(1, user);
   std::vector<KeptScore> kept;
   while (s.Step()) kept.push_back(KeptScore{s.Int(0), user, s.Real(1), s.Int(2)});
@@ -373,7 +373,7 @@ StoreResult<LeaderboardSnapshot> SqliteStore::LoadLeaderboard() {
     LeaderboardSnapshot snapshot;
     Statement& scores = db.Prepare(
         "SELECT s.id, s.user_id, s.score, s.reached_ms FROM scores s JOIN users u ON u.id = s.user_id "
-        "WHERE u.banned = 0 ORDER BY s.score DESC, s.reached_ms, s.id");
+        "WHERE u.banned = 0 ORDER BY " LUNADRIFT_SQL_LEADERBOARD_ORDER("s."));
     while (scores.Step()) {
       snapshot.scores.push_back(KeptScore{scores.Int(0), scores.Int(1), scores.Real(2), scores.Int(3)});
     }
@@ -516,7 +516,7 @@ StoreResult<std::vector<std::pair<std::string, double>>> SqliteStore::Top(int co
     std::vector<std::pair<std::string, double>> rows;
     Statement& s = db.Prepare(
         "SELECT u.name, s.score FROM scores s JOIN users u ON u.id = s.user_id WHERE u.banned = 0 "
-        "ORDER BY s.score DESC, s.reached_ms, s.id LIMIT ?1");
+        "ORDER BY " LUNADRIFT_SQL_LEADERBOARD_ORDER("s.") " LIMIT ?1");
     s.Bind(1, static_cast<std::int64_t>(count));
     while (s.Step()) rows.emplace_back(s.Text(0), s.Real(1));
     s.Reset();

@@ -49,7 +49,9 @@ TEST(RulesTest, RenamesAndCreates) {
       {"renamed exactly 7 days ago", weekOld, std::nullopt, "GardenCat", NameOutcome::kRenamed},
       {"taken is said before too soon", recent, User(2, "GardenCat"), "GardenCat", NameOutcome::kTaken},
   };
-  for (const Case& c : cases) EXPECT_EQ(rules::RenameOutcome(c.old, c.holder, c.name, kNow, kRules), c.outcome) << c.what;
+  for (const Case& c : cases) {
+    EXPECT_EQ(rules::RenameOutcome(c.old, c.holder, c.name, kNow, kRules), c.outcome) << c.what;
+  }
   EXPECT_EQ(rules::CreateOutcome(false), NameOutcome::kCreated);
   EXPECT_EQ(rules::CreateOutcome(true), NameOutcome::kTaken);
   EXPECT_TRUE(rules::SameName("TabbyCat7", "tABBYcAT7"));
@@ -88,6 +90,7 @@ TEST(RulesTest, TheTenBestKeepTheEarlierOfEqualScores) {
   EXPECT_FALSE(rules::LeaderboardBefore(late, early));
   EXPECT_TRUE(rules::LeaderboardBefore(late, lateHigherId));
   EXPECT_FALSE(rules::LeaderboardBefore(late, late));
+  EXPECT_STREQ(LUNADRIFT_SQL_LEADERBOARD_ORDER("s."), "s.score DESC, s.reached_ms, s.id") << "the stores' SQL";
 }
 
 TEST(RulesTest, ExportsAndBackupsRefuseUnknownBannedAndTooSoon) {
@@ -192,7 +195,8 @@ TEST(RulesTest, AdminBansAndRenames) {
 TEST(RulesTest, TheSharedIndexMembersSortAsTheLeaderboardOrder) {
   // Redis orders equal scores by member bytes and the leaderboard walks them
   // backwards: a member above another is before it.
-  const std::vector<KeptScore> tied = {{1, 5, 50, 100}, {2, 5, 50, 100}, {9, 3, 50, 99}, {3, 4, 50, 2000}, {0, 1, 50, 0}};
+  const std::vector<KeptScore> tied = {
+      {1, 5, 50, 100}, {2, 5, 50, 100}, {9, 3, 50, 99}, {3, 4, 50, 2000}, {0, 1, 50, 0}};
   for (const KeptScore& a : tied) {
     for (const KeptScore& b : tied) {
       if (a.id == b.id) continue;
