@@ -214,8 +214,13 @@ engine::Result<std::string> WriteReplay(const Replay& r) {
   for (const float dt : palette) w.Float(dt);
   for (const std::uint32_t i : indices) w.Varint(i);
 
+  // Touches are written as differences to the touch before them (finger and
+  // place): a tap's end is where it began, a swipe moves a little a frame.
   w.Varint(r.events.size());
   std::uint32_t frame = 0;
+  std::int64_t lastFinger = 0;
+  std::int64_t lastX = 0;
+  std::int64_t lastY = 0;
   for (const ReplayEvent& e : r.events) {
     if (e.frame < frame || e.frame >= r.frameTimes.size()) return R::Error("an event is out of frame order");
     w.Varint(e.frame - frame);
@@ -224,10 +229,13 @@ engine::Result<std::string> WriteReplay(const Replay& r) {
     switch (e.kind) {
       case ReplayEventKind::kTouch:
         if (e.value > static_cast<std::uint8_t>(ReplayTouchPhase::kGone)) return R::Error("a touch phase is unknown");
-        w.Signed(e.finger);
+        w.Signed(e.finger - lastFinger);
         w.Byte(e.value);
-        w.Signed(e.x);
-        w.Signed(e.y);
+        w.Signed(e.x - lastX);
+        w.Signed(e.y - lastY);
+        lastFinger = e.finger;
+        lastX = e.x;
+        lastY = e.y;
         break;
       case ReplayEventKind::kMenuKey:
       case ReplayEventKind::kFocusLost:
@@ -285,14 +293,20 @@ ReplayReadResult ReadReplay(std::string_view bytes, std::string_view expectedBui
                                                     std::to_string(kReplayFormatVersion));
   }
   const std::string_view frame = bytes.substr(kPrefix);
-  const std::size_t frameSize = ZSTD_findFrameCompressedSize(frame.data(), frame.size());
-  if (ZSTD_isError(frameSize)) {
-    // An incomplete frame and a garbled one look alike to Zstandard; a file
-    // that is a clean prefix of a frame is the common case (a cut upload).
-    const unsigned long long declared = ZSTD_getFrameContentSize(frame.data(), frame.size());
-    if (declared != ZSTD_CONTENTSIZE_ERROR) return Refuse(ReplayRefusal::kTruncated, "the compressed body ends early");
+  // A Zstandard frame starts with its magic number, then a header of a few
+  // bytes; with the magic right, an unreadable header is a cut one.
+  static constexpr unsigned char kZstdMagic[4] = {0x28, 0xb5, 0x2f, 0xfd};
+  if (std::memcmp(frame.data(), kZstdMagic, std::min(frame.size(), sizeof(kZstdMagic))) != 0) {
     return Refuse(ReplayRefusal::kDamaged, "the compressed body is not readable");
   }
+  if (frame.size() <= sizeof(kZstdMagic) ||
+      ZSTD_getFrameContentSize(frame.data(), frame.size()) == ZSTD_CONTENTSIZE_ERROR) {
+    return Refuse(ReplayRefusal::kTruncated, "the file ends inside the compressed body's header");
+  }
+  const std::size_t frameSize = ZSTD_findFrameCompressedSize(frame.data(), frame.size());
+  // A frame whose blocks run past the end of the file: a cut file (a
+  // damaged block that claims too much length reads the same).
+  if (ZSTD_isError(frameSize)) return Refuse(ReplayRefusal::kTruncated, "the compressed body ends early");
   if (frameSize != frame.size()) return Refuse(ReplayRefusal::kDamaged, "bytes follow the compressed body");
   const unsigned long long size = ZSTD_getFrameContentSize(frame.data(), frame.size());
   if (size == ZSTD_CONTENTSIZE_ERROR || size == ZSTD_CONTENTSIZE_UNKNOWN || size > kMaxBodyBytes) {
@@ -369,6 +383,9 @@ ReplayReadResult ReadReplay(std::string_view bytes, std::string_view expectedBui
   if (in.failed() || events > kMaxReplayEvents || events * 2 > in.left()) return damaged("the event count is out of range");
   r.events.reserve(static_cast<std::size_t>(events));
   std::uint64_t frameAt = 0;
+  std::int64_t lastFinger = 0;
+  std::int64_t lastX = 0;
+  std::int64_t lastY = 0;
   for (std::uint64_t n = 0; n < events; ++n) {
     ReplayEvent e;
     frameAt += in.Varint();
@@ -377,10 +394,19 @@ ReplayReadResult ReadReplay(std::string_view bytes, std::string_view expectedBui
     const std::uint8_t kind = in.Byte();
     switch (kind) {
       case static_cast<std::uint8_t>(ReplayEventKind::kTouch): {
-        const std::int64_t finger = in.Signed();
+        // Differences beyond the ranges are refused before they can overflow.
+        const std::int64_t dFinger = in.Signed();
         e.value = in.Byte();
-        const std::int64_t x = in.Signed();
-        const std::int64_t y = in.Signed();
+        const std::int64_t dx = in.Signed();
+        const std::int64_t dy = in.Signed();
+        constexpr std::int64_t kMaxStep = std::int64_t{1} << 33;
+        if (dFinger < -kMaxStep || dFinger > kMaxStep || dx < -kMaxStep || dx > kMaxStep || dy < -kMaxStep ||
+            dy > kMaxStep) {
+          return damaged("a touch is out of range");
+        }
+        const std::int64_t finger = lastFinger + dFinger;
+        const std::int64_t x = lastX + dx;
+        const std::int64_t y = lastY + dy;
         if (finger < std::numeric_limits<std::int32_t>::min() || finger > std::numeric_limits<std::int32_t>::max() ||
             e.value > static_cast<std::uint8_t>(ReplayTouchPhase::kGone) || x < -kMaxCanvasCoordinate ||
             x > kMaxCanvasCoordinate || y < -kMaxCanvasCoordinate || y > kMaxCanvasCoordinate) {
@@ -389,6 +415,9 @@ ReplayReadResult ReadReplay(std::string_view bytes, std::string_view expectedBui
         e.finger = static_cast<std::int32_t>(finger);
         e.x = static_cast<std::int32_t>(x);
         e.y = static_cast<std::int32_t>(y);
+        lastFinger = finger;
+        lastX = x;
+        lastY = y;
         break;
       }
       case static_cast<std::uint8_t>(ReplayEventKind::kMenuKey):

@@ -12,9 +12,11 @@
 // Integers are LEB128 varints (signed ones zigzagged); floats are their IEEE
 // bits, so a replay gives the simulation exactly the floats play gave it.
 //
-// Touch positions are in canvas units (the 1920x1080 reference resolution of
-// the UI), in steps of 1/kCanvasSubunits; the frame loop snaps the positions
-// the game sees to the same steps, so play and replay see the same floats.
+// Touch positions are in whole canvas units (the 1920x1080 reference
+// resolution of the UI; two thirds of a pixel in a 720-pixel view); the
+// recorder snaps the positions the game sees to the same steps, so play and
+// replay see the same floats. Touches are stored as differences to the touch
+// event before them.
 #pragma once
 
 #include <cstddef>
@@ -39,7 +41,7 @@ inline constexpr std::uint32_t kMaxFrameTimePalette = 1024;
 inline constexpr std::size_t kMaxBuildIdLength = 96;
 // The longest frame the loop lets through (a stall counts as one slow frame).
 inline constexpr float kMaxReplayFrameTime = 0.25f;
-inline constexpr int kCanvasSubunits = 8;
+inline constexpr int kCanvasSubunits = 1;  // steps a canvas unit
 inline constexpr float kCanvasReferenceHeight = 1080.0f;
 
 enum class ReplayEventKind : std::uint8_t {
@@ -62,7 +64,7 @@ struct ReplayEvent {
   ReplayEventKind kind = ReplayEventKind::kTouch;
   std::int32_t finger = 0;
   std::uint8_t value = 0;   // the touch phase, readiness (0/1) or ad result
-  std::int32_t x = 0;       // canvas subunits (touch) or pixels (view size)
+  std::int32_t x = 0;       // canvas units (touch) or pixels (view size)
   std::int32_t y = 0;
   friend bool operator==(const ReplayEvent&, const ReplayEvent&) = default;
 };
