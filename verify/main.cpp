@@ -16,6 +16,7 @@
 // says so); 5 the simulation could not start (its assets are missing).
 // Several files: the highest code of them.
 #include <sys/resource.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -55,19 +56,32 @@ extern "C" void OnCpuLimit(int /*signal*/) {
   _exit(kExitCpuLimit);
 }
 
-// Lets the coming job use `seconds` more CPU time: the soft limit is the time
-// used so far plus that (SIGXCPU when it is reached).
+// Lets the coming job use `seconds` of CPU time: a profiling timer (process
+// CPU time, to the millisecond) raises SIGPROF when it is used up, and
+// RLIMIT_CPU, a second later in whole seconds, is the backstop (SIGXCPU, and
+// the kernel's SIGKILL after it) should the first be missed.
 void LimitCpu(double seconds) {
   if (seconds <= 0.0) return;
+  itimerval timer{};
+  timer.it_value.tv_sec = static_cast<time_t>(seconds);
+  timer.it_value.tv_usec = static_cast<suseconds_t>((seconds - static_cast<double>(timer.it_value.tv_sec)) * 1e6);
+  if (timer.it_value.tv_sec == 0 && timer.it_value.tv_usec == 0) timer.it_value.tv_usec = 1;
+  setitimer(ITIMER_PROF, &timer, nullptr);
   rusage u{};
   getrusage(RUSAGE_SELF, &u);
   const double used = static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
                       static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
   rlimit limit{};
   getrlimit(RLIMIT_CPU, &limit);
-  const auto want = static_cast<rlim_t>(used + seconds + 1.0);  // whole seconds, rounded up
+  const auto want = static_cast<rlim_t>(used + seconds + 2.0);
   limit.rlim_cur = limit.rlim_max == RLIM_INFINITY ? want : std::min(want, limit.rlim_max);
   setrlimit(RLIMIT_CPU, &limit);
+}
+
+// The job is done: its time limit goes.
+void ClearCpuLimit() {
+  itimerval off{};
+  setitimer(ITIMER_PROF, &off, nullptr);
 }
 
 int CodeOf(const verify::Verdict& v) {
@@ -102,7 +116,7 @@ void Usage(std::FILE* to) {
       "       lunadrift-verify --jobs [--cpu-limit S] [--max-frames N]\n"
       "       lunadrift-verify --build-id\n"
       "Plays recorded runs again headless and prints one JSON verdict line each.\n"
-      "  --cpu-limit S   CPU seconds a file or job may take (default 30; 0: none)\n"
+      "  --cpu-limit S   CPU seconds a file or job may take (default 30, to the ms; 0: none)\n"
       "  --max-frames N  frames a run may take (default: the format's limit)\n"
       "  --jobs          job mode: stdin has \"<length>\\n<bytes>\" per job\n"
       "exit codes: 0 verified, 1 mismatch, 2 usage, 3 refused, 4 CPU limit, 5 no simulation\n",
@@ -140,6 +154,7 @@ int RunJobs(verify::Verifier& verifier, double cpuLimit, std::uint32_t maxFrames
     }
     LimitCpu(cpuLimit);
     const verify::Verdict v = verifier.Verify(file, maxFrames);
+    ClearCpuLimit();
     std::cout << verify::VerdictJson(v) << '\n' << std::flush;
   }
   return kExitOk;
@@ -188,6 +203,7 @@ int main(int argc, char** argv) {
     return kExitUsage;
   }
   std::signal(SIGXCPU, OnCpuLimit);
+  std::signal(SIGPROF, OnCpuLimit);
 
   verify::Verifier verifier;
   if (!verifier.Init()) {
@@ -207,6 +223,7 @@ int main(int argc, char** argv) {
     } else {
       LimitCpu(cpuLimit);
       v = verifier.Verify(file, maxFrames);
+      ClearCpuLimit();
     }
     std::cout << verify::VerdictJson(v) << '\n' << std::flush;
     code = std::max(code, CodeOf(v));
