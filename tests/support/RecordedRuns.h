@@ -1,0 +1,29 @@
+// Runs played the way a player plays them, recorded: the autoplay bot with
+// planned mistakes in front of each obstacle kind, pauses (Escape), focus
+// losses, continuation videos watched, skipped, declined and failed, under a
+// window's jittered frame times (through the frame loop's quantisation). The
+// determinism test replays them; the replay benchmark times their replays.
+#pragma once
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "game/run/Collectible.h"
+#include "game/run/RunReplay.h"
+#include "protocol/Replay.h"
+
+namespace testsupport {
+
+struct RecordedRun {
+  protocol::Replay replay;
+  game::RunOutcome outcome;
+  std::set<game::ObstacleKind> killedBy;  // what the cat hit in the run
+};
+
+// Plays and records `count` runs in fresh headless apps of the game (the
+// last tenth, at least two, with continuation videos that fail to play).
+// Repeatable: the same count gives the same runs. On failure `error` says why.
+std::vector<RecordedRun> RecordPlayerRuns(int count, std::string& error);
+
+}  // namespace testsupport
