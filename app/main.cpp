@@ -2,7 +2,7 @@
 #include <cstdio>
 #include <string>
 
-#include "engine/core/App.h"
+#include "engine/app/App.h"
 #include "engine/core/CommandLine.h"
 #include "engine/core/Log.h"
 #include "game/Game.h"

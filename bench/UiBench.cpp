@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "engine/core/App.h"
+#include "engine/app/App.h"
 #include "engine/core/EngineContext.h"
 #include "engine/core/Scene.h"
 #include "engine/render/Renderer.h"

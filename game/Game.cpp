@@ -9,7 +9,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
-#include "engine/core/App.h"
+#include "engine/app/App.h"
 #include "engine/core/CommandLine.h"
 #include "engine/core/FileReplace.h"
 #include "engine/core/Log.h"

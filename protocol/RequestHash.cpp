@@ -1,6 +1,6 @@
 #include "protocol/RequestHash.h"
 
-#include "engine/crypto/Sha256.h"
+#include "engine/base/Sha256.h"
 
 namespace protocol {
 

@@ -14,7 +14,7 @@
 #include <string>
 #include <string_view>
 
-#include "engine/core/Result.h"
+#include "engine/base/Result.h"
 #include "protocol/Endpoints.h"
 
 namespace protocol {

@@ -3,7 +3,7 @@
 #include <charconv>
 #include <cmath>
 
-#include "engine/core/NumberText.h"
+#include "engine/base/NumberText.h"
 
 namespace protocol {
 namespace {

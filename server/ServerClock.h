@@ -5,13 +5,13 @@
 // reads the time from it, so days can pass without waiting.
 #pragma once
 
-#include <filesystem>
 #include <atomic>
+#include <filesystem>
 #include <memory>
 #include <optional>
 
-#include "engine/core/Result.h"
-#include "server/store/Store.h"
+#include "engine/base/Result.h"
+#include "server/Types.h"
 
 namespace server {
 

@@ -9,7 +9,7 @@
 
 #include "protocol/TextForms.h"
 #include "server/ServerLog.h"
-#include "server/rank/RedisClient.h"
+#include "server/redis/RedisClient.h"
 
 namespace server {
 namespace {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "protocol/TextForms.h"
+#include "server/Backend.h"
 #include "server/Server.h"
 #include "server/ServerClock.h"
 #include "server/ServerConfig.h"

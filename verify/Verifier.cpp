@@ -6,7 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/core/App.h"
+#include "engine/app/App.h"
 #include "engine/net/OfflineNetwork.h"
 #include "engine/render/Assets.h"
 #include "game/Game.h"

@@ -3,7 +3,7 @@
 #include <array>
 #include <span>
 
-#include "engine/crypto/SecureRandom.h"
+#include "engine/base/SecureRandom.h"
 
 namespace engine {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "engine/core/Result.h"
+#include "engine/base/Result.h"
 #include "engine/core/Task.h"
 #include "engine/net/CertificateHandler.h"
 

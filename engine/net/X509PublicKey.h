@@ -5,7 +5,7 @@
 #include <span>
 #include <vector>
 
-#include "engine/core/Result.h"
+#include "engine/base/Result.h"
 
 namespace engine::net {
 

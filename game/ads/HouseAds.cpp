@@ -3,7 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/ads/HouseAdService.h"
-#include "engine/core/App.h"
+#include "engine/app/App.h"
 #include "engine/core/Scene.h"
 #include "game/data/DataController.h"
 #include "game/run/GameController.h"

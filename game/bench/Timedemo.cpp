@@ -14,7 +14,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/core/App.h"
+#include "engine/app/App.h"
 #include "engine/core/EngineContext.h"
 #include "engine/core/FrameTimer.h"
 #include "engine/core/Log.h"

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "engine/core/NumberText.h"
+#include "engine/base/NumberText.h"
 
 namespace game::culture {
 namespace {

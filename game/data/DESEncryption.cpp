@@ -4,11 +4,11 @@
 #include <exception>
 #include <vector>
 
+#include "engine/base/SecureRandom.h"
 #include "engine/core/Log.h"
 #include "engine/crypto/Base64.h"
 #include "engine/crypto/DesCbc.h"
 #include "engine/crypto/Pbkdf2.h"
-#include "engine/crypto/SecureRandom.h"
 
 namespace game {
 namespace {

@@ -4,7 +4,7 @@
 
 #include <ostream>
 
-#include "engine/core/App.h"
+#include "engine/app/App.h"
 #include "engine/core/EngineContext.h"
 #include "engine/core/Log.h"
 #include "engine/core/Scene.h"

@@ -3,8 +3,8 @@
 #include <cassert>
 #include <optional>
 
+#include "engine/base/Sha256.h"
 #include "engine/core/Log.h"
-#include "engine/crypto/Sha256.h"
 #include "engine/store/PreferenceStore.h"
 #include "game/data/DESEncryption.h"
 

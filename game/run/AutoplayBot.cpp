@@ -6,7 +6,7 @@
 
 #include "engine/ads/AdService.h"
 #include "engine/ads/HouseAdService.h"
-#include "engine/core/App.h"
+#include "engine/app/App.h"
 #include "engine/core/Scene.h"
 #include "engine/core/SceneManager.h"
 #include "engine/input/Input.h"

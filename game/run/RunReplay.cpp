@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "engine/ads/AdService.h"
-#include "engine/core/App.h"
+#include "engine/app/App.h"
 #include "engine/core/EngineContext.h"
 #include "engine/core/Platform.h"
 #include "engine/core/Scene.h"

@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/FrameTap.h"
+#include "engine/app/FrameTap.h"
 #include "engine/core/Ref.h"
 #include "engine/input/Input.h"
 #include "protocol/Replay.h"

@@ -1,6 +1,6 @@
 #include "game/ui/PressButtons.h"
 
-#include "engine/core/App.h"
+#include "engine/app/App.h"
 #include "engine/core/SceneManager.h"
 #include "engine/core/SceneObject.h"
 #include "engine/ui/Button.h"

@@ -3,7 +3,7 @@
 #include <array>
 #include <cstdint>
 
-#include "engine/crypto/SecureRandom.h"
+#include "engine/base/SecureRandom.h"
 #include "protocol/TextForms.h"
 
 namespace server {

@@ -14,7 +14,7 @@
 #include <mutex>
 #include <unordered_map>
 
-#include "engine/core/Result.h"
+#include "engine/base/Result.h"
 #include "server/http/Limits.h"
 #include "server/http/Router.h"
 

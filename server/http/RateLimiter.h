@@ -13,7 +13,7 @@
 #include <string_view>
 #include <unordered_map>
 
-#include "server/store/Store.h"
+#include "server/Types.h"
 
 namespace server {
 

@@ -13,7 +13,7 @@
 #include <string>
 
 #include "server/http/RateLimiter.h"
-#include "server/rank/RedisClient.h"
+#include "server/redis/RedisClient.h"
 
 namespace server {
 

@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <memory>
 
-#include "engine/core/Result.h"
+#include "engine/base/Result.h"
 
 namespace server {
 

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/Result.h"
+#include "engine/base/Result.h"
 #include "server/store/Store.h"
 
 namespace server {

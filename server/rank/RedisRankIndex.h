@@ -38,7 +38,7 @@
 #include <vector>
 
 #include "server/rank/RankIndex.h"
-#include "server/rank/RedisClient.h"
+#include "server/redis/RedisClient.h"
 
 namespace server {
 

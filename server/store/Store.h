@@ -19,17 +19,10 @@
 #include <utility>
 #include <vector>
 
-#include "engine/core/Result.h"
+#include "engine/base/Result.h"
+#include "server/Types.h"
 
 namespace server {
-
-using UserId = std::int64_t;
-using EntryId = std::int64_t;
-// Unix time in milliseconds (the server's clock, UTC).
-using Millis = std::int64_t;
-
-inline constexpr Millis kMillisPerHour = 3'600'000;
-inline constexpr Millis kMillisPerDay = 24 * kMillisPerHour;
 
 template <class T>
 using StoreResult = engine::Result<T>;

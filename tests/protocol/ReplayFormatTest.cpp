@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/App.h"
+#include "engine/app/App.h"
 #include "protocol/Replay.h"
 #include "tests/protocol/ReplayFuzzInput.h"
 

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "server/ServerConfig.h"
-#include "server/rank/RedisClient.h"
+#include "server/redis/RedisClient.h"
 
 namespace server {
 namespace {

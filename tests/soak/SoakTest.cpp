@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "engine/ads/HouseAdService.h"
-#include "engine/core/App.h"
+#include "engine/app/App.h"
 #include "game/Game.h"
 #include "game/run/AutoplayBot.h"
 #include "game/scenes/Scenes.h"

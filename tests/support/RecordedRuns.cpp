@@ -10,7 +10,7 @@
 
 #include "engine/ads/AdService.h"
 #include "engine/ads/HouseAdService.h"
-#include "engine/core/App.h"
+#include "engine/app/App.h"
 #include "engine/core/Platform.h"
 #include "engine/core/Scene.h"
 #include "engine/core/SceneManager.h"

@@ -7,7 +7,7 @@
 #include <random>
 #include <thread>
 
-#include "server/rank/RedisClient.h"
+#include "server/redis/RedisClient.h"
 #include "tests/support/ChildProcess.h"
 
 namespace testsupport {

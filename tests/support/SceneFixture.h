@@ -10,7 +10,7 @@
 #include <memory>
 #include <string>
 
-#include "engine/core/App.h"
+#include "engine/app/App.h"
 #include "engine/core/Scene.h"
 #include "engine/core/SceneManager.h"
 #include "tests/support/ScriptedNetwork.h"

@@ -6,8 +6,8 @@
 #include <thread>
 #include <vector>
 
+#include "engine/base/Result.h"
 #include "engine/core/Component.h"
-#include "engine/core/Result.h"
 #include "engine/core/Scene.h"
 #include "tests/support/SceneFixture.h"
 

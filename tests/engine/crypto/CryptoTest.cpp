@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "engine/base/SecureRandom.h"
+#include "engine/base/Sha256.h"
 #include "engine/crypto/Base64.h"
 #include "engine/crypto/DesCbc.h"
 #include "engine/crypto/Pbkdf2.h"
-#include "engine/crypto/SecureRandom.h"
-#include "engine/crypto/Sha256.h"
 
 namespace {
 

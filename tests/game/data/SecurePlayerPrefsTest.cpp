@@ -11,7 +11,7 @@
 #include <optional>
 #include <random>
 
-#include "engine/crypto/Sha256.h"
+#include "engine/base/Sha256.h"
 #include "tests/game/data/DataTestSupport.h"
 
 namespace {

@@ -18,7 +18,7 @@
 #include <thread>
 
 #include "protocol/TextForms.h"
-#include "server/rank/RedisClient.h"
+#include "server/redis/RedisClient.h"
 #include "server/store/PostgresStore.h"
 #include "tests/server/load/Cluster.h"
 

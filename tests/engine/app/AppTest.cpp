@@ -1,7 +1,7 @@
 // What the app does before and around the frame loop: the names it takes
 // from the game's description, refusing a screenshot it could not write
 // before any frame runs, and saying once that progress cannot be saved.
-#include "engine/core/App.h"
+#include "engine/app/App.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "engine/core/App.h"
+#include "engine/app/App.h"
 
 #include <SDL.h>
 #include <SDL_image.h>
@@ -18,6 +18,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/ads/HouseAdService.h"
+#include "engine/app/SceneRenderer.h"
 #include "engine/audio/AudioSystem.h"
 #include "engine/core/CommandLine.h"
 #include "engine/core/FileReplace.h"
@@ -28,7 +29,6 @@
 #include "engine/render/Camera.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/ScaledSprites.h"
-#include "engine/render/SceneRenderer.h"
 #include "engine/store/PreferenceStore.h"
 #include "engine/ui/NoticeBanner.h"
 #include "engine/ui/RichTextSprites.h"

@@ -1,4 +1,4 @@
-#include "engine/core/NumberText.h"
+#include "engine/base/NumberText.h"
 
 #include <array>
 #include <charconv>

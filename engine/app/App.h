@@ -18,7 +18,7 @@
 
 #include "engine/ads/AdMode.h"
 #include "engine/core/EngineContext.h"
-#include "engine/core/FrameTap.h"
+#include "engine/app/FrameTap.h"
 #include "engine/core/FrameTimer.h"
 #include "engine/core/Platform.h"
 #include "engine/core/SceneManager.h"

@@ -1,4 +1,4 @@
-#include "engine/render/SceneRenderer.h"
+#include "engine/app/SceneRenderer.h"
 
 #include "engine/core/SceneManager.h"
 #include "engine/render/Camera.h"

@@ -1,4 +1,4 @@
-#include "engine/crypto/Sha256.h"
+#include "engine/base/Sha256.h"
 
 #include <nettle/sha2.h>
 

@@ -1,4 +1,4 @@
-#include "engine/crypto/SecureRandom.h"
+#include "engine/base/SecureRandom.h"
 
 #include <sys/random.h>
 

@@ -1,4 +1,4 @@
-#include "server/rank/RedisClient.h"
+#include "server/redis/RedisClient.h"
 
 #include <hiredis/hiredis.h>
 #include <openssl/evp.h>
