@@ -206,23 +206,25 @@ std::vector<RecordedRun> RecordRuns(engine::App& app, int firstRun, int runs, st
 
 std::vector<RecordedRun> RecordPlayerRuns(int count, std::string& error) {
   std::mt19937 jitter(2027);
+  // Most runs with videos that play, a tenth with videos that fail, and two
+  // where no continuation is ever ready.
   const int failRuns = std::max(2, count / 10);
+  const int offRuns = 2;
+  const struct {
+    engine::ads::AdMode mode;
+    int runs;
+    std::uint64_t seed;
+  } apps[] = {{engine::ads::AdMode::kQuick, count - failRuns - offRuns, 7},
+              {engine::ads::AdMode::kFail, failRuns, 8},
+              {engine::ads::AdMode::kOff, offRuns, 9}};
   std::vector<RecordedRun> runs;
-  {
-    auto app = MakeApp(engine::ads::AdMode::kQuick, 7);
+  for (const auto& a : apps) {
+    auto app = MakeApp(a.mode, a.seed);
     if (!app) {
       error = "the headless app does not start";
       return runs;
     }
-    runs = RecordRuns(*app, 0, count - failRuns, jitter, error);
-  }
-  {
-    auto app = MakeApp(engine::ads::AdMode::kFail, 8);
-    if (!app) {
-      error = "the headless app does not start";
-      return runs;
-    }
-    for (RecordedRun& r : RecordRuns(*app, count - failRuns, failRuns, jitter, error)) runs.push_back(std::move(r));
+    for (RecordedRun& r : RecordRuns(*app, static_cast<int>(runs.size()), a.runs, jitter, error)) runs.push_back(std::move(r));
   }
   return runs;
 }

@@ -21,8 +21,9 @@ struct RecordedRun {
   std::set<game::ObstacleKind> killedBy;  // what the cat hit in the run
 };
 
-// Plays and records `count` runs in fresh headless apps of the game (the
-// last tenth, at least two, with continuation videos that fail to play).
+// Plays and records `count` runs (at least 6) in fresh headless apps of the
+// game: a tenth (at least two) with continuation videos that fail to play,
+// two with none ever ready, the others with videos that play.
 // Repeatable: the same count gives the same runs. On failure `error` says why.
 std::vector<RecordedRun> RecordPlayerRuns(int count, std::string& error);
 

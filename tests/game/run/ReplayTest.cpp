@@ -94,7 +94,9 @@ TEST_F(ReplayTest, EveryRecordedRunReplaysToTheSameOutcomeBitForBit) {
     return std::any_of(runs_->begin(), runs_->end(), [&](const Recorded& r) { return Has(r.replay, kind, value); });
   };
   EXPECT_TRUE(any(ReplayEventKind::kAdResult, static_cast<int>(protocol::ReplayAdResult::kFinished))) << "a continued run";
+  EXPECT_TRUE(any(ReplayEventKind::kAdResult, static_cast<int>(protocol::ReplayAdResult::kSkipped))) << "a skipped video";
   EXPECT_TRUE(any(ReplayEventKind::kAdResult, static_cast<int>(protocol::ReplayAdResult::kFailed))) << "a failed video";
+  EXPECT_TRUE(any(ReplayEventKind::kAdReady, 0)) << "a continuation not offered";
   EXPECT_TRUE(any(ReplayEventKind::kMenuKey)) << "a pause";
   EXPECT_TRUE(any(ReplayEventKind::kFocusLost)) << "a focus loss";
   std::set<float> frameTimes;
