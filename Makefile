@@ -16,12 +16,16 @@ build: configure
 	@cmake --build --preset $(PRESET)
 
 # The game with a score server beside it for its lifetime (or the one that
-# already runs on the development address).
-play: build
+# already runs on the development address). Builds only those two (the game
+# brings its assets; the configure step writes the development config, key
+# and secrets), not the tests and benchmarks.
+play: configure
+	@cmake --build --preset $(PRESET) --target lunadrift lunadrift-server
 	@bash scripts/play-with-server $(BUILD)
 
 # The score server in the foreground on the development config (Ctrl-C stops it).
-server: build
+server: configure
+	@cmake --build --preset $(PRESET) --target lunadrift-server
 	@$(BUILD)/server/lunadrift-server --config $(BUILD)/server/lunadrift-server.conf
 
 # Every test: the dev build, then the whole suite again under ASan + UBSan,
@@ -41,7 +45,7 @@ test:
 bench: build
 	@$(BUILD)/lunadrift --bench
 	@$(BUILD)/bench/lunadrift-bench
-	@$(BUILD)/server/lunadrift-server-bench
+	@$(BUILD)/bench/server/lunadrift-server-bench
 
 # The score server's load and fault tests in their long form (60 s of load
 # each, PostgreSQL with fsync, 1,000 rounds of each race), one at a time, on

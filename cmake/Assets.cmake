@@ -1,8 +1,8 @@
-# Assets are made at build time into the build tree: sprites rasterized from
-# SVG, sounds synthesized by tools/. Nothing is downloaded.
-set(LUNADRIFT_ASSET_OUT ${PROJECT_BINARY_DIR}/assets)
+# Assets are made at build time into the build tree (LUNADRIFT_ASSET_OUT, set
+# at the top level because game/Config.h names it): sprites rasterized from
+# SVG, sounds synthesized by tools/. Nothing is downloaded. Every asset
+# builder is required: a missing one stops the configure step rather than
+# building a game without its assets.
 file(MAKE_DIRECTORY ${LUNADRIFT_ASSET_OUT})
 add_custom_target(lunadrift_assets)
-if(EXISTS ${PROJECT_SOURCE_DIR}/tools/Assets.cmake)
-  include(${PROJECT_SOURCE_DIR}/tools/Assets.cmake)
-endif()
+include(${PROJECT_SOURCE_DIR}/tools/Assets.cmake)

@@ -24,24 +24,39 @@ set(LUNADRIFT_SERVER_ADDRESS "127.0.0.1" CACHE STRING "Score server host address
 set(LUNADRIFT_SERVER_URL "https://127.0.0.1:8443" CACHE STRING
   "Score server base URL (scheme, the score server address, optional port), the default prefix of the endpoints")
 
-# Endpoint URLs: the base URL plus each endpoint's path; every one ends in "?"
-# so the query is appended directly.
-set(LUNADRIFT_UPDATE_SCORE_URL "${LUNADRIFT_SERVER_URL}/Lunadrift/updateScore.php?" CACHE STRING "updateScore endpoint")
-set(LUNADRIFT_GET_LEADERBOARD_RANKS_URL "${LUNADRIFT_SERVER_URL}/Lunadrift/getLeaderboardRanks.php?" CACHE STRING
-  "getLeaderboardRanks endpoint")
-set(LUNADRIFT_HIGH_SCORE_URL "${LUNADRIFT_SERVER_URL}/Lunadrift/getLeaderboardScoresByPage.php?" CACHE STRING
-  "getLeaderboardScoresByPage endpoint")
-set(LUNADRIFT_LEADERBOARD_URL "${LUNADRIFT_SERVER_URL}/Lunadrift/getLeaderboardRankOneScore.php?" CACHE STRING
-  "getLeaderboardRankOneScore endpoint")
-set(LUNADRIFT_USERS_URL "${LUNADRIFT_SERVER_URL}/Lunadrift/usersList.php?" CACHE STRING "usersList endpoint")
-set(LUNADRIFT_MANUAL_BACKUP_URL "${LUNADRIFT_SERVER_URL}/Lunadrift/manualbackups.php?" CACHE STRING
-  "manualbackups endpoint")
-set(LUNADRIFT_IMPORT_URL "${LUNADRIFT_SERVER_URL}/Lunadrift/importBackup.php?" CACHE STRING "importBackup endpoint")
-set(LUNADRIFT_IMPORT_COLLECTIBLES_URL "${LUNADRIFT_SERVER_URL}/Lunadrift/importCollectibles.php?" CACHE STRING
-  "importCollectibles endpoint")
-set(LUNADRIFT_AUTOMATIC_BACKUP_URL "${LUNADRIFT_SERVER_URL}/Lunadrift/automaticBackups.php?" CACHE STRING
-  "automaticBackups endpoint")
-set(LUNADRIFT_VERSION_URL "${LUNADRIFT_SERVER_URL}/Lunadrift/getVersion.php?" CACHE STRING "getVersion endpoint")
+# Endpoint URLs: the base URL plus each endpoint's path, one setting for each
+# line of protocol/EndpointList.h (LUNADRIFT_<URL_SETTING>_URL, which the game
+# reads as config::k<UrlSetting>Url); every one ends in "?" so the query is
+# appended directly.
+file(STRINGS ${PROJECT_SOURCE_DIR}/protocol/EndpointList.h _lunadrift_endpoint_lines REGEX "^LUNADRIFT_ENDPOINT\\(")
+set(_lunadrift_endpoint_url_settings "")
+set(LUNADRIFT_ENDPOINT_URL_CONSTANTS "")
+set(LUNADRIFT_ENDPOINT_URL_NAMES "")
+foreach(_line IN LISTS _lunadrift_endpoint_lines)
+  if(NOT _line MATCHES "^LUNADRIFT_ENDPOINT\\([A-Za-z0-9]+, \"([A-Za-z0-9_.-]+)\", ([A-Z][A-Z0-9_]*), ")
+    message(FATAL_ERROR "protocol/EndpointList.h: cannot read the endpoint line: ${_line}")
+  endif()
+  set(_file ${CMAKE_MATCH_1})
+  set(_stem ${CMAKE_MATCH_2})
+  string(REGEX REPLACE "\\.php$" "" _short ${_file})
+  set(LUNADRIFT_${_stem}_URL "${LUNADRIFT_SERVER_URL}/Lunadrift/${_file}?" CACHE STRING "${_short} endpoint")
+  list(APPEND _lunadrift_endpoint_url_settings LUNADRIFT_${_stem}_URL)
+  # HIGH_SCORE -> kHighScoreUrl
+  string(TOLOWER ${_stem} _lower)
+  string(REPLACE "_" ";" _words ${_lower})
+  set(_constant k)
+  foreach(_word IN LISTS _words)
+    string(SUBSTRING ${_word} 0 1 _first)
+    string(SUBSTRING ${_word} 1 -1 _rest)
+    string(TOUPPER ${_first} _first)
+    string(APPEND _constant ${_first}${_rest})
+  endforeach()
+  string(APPEND LUNADRIFT_ENDPOINT_URL_CONSTANTS
+    "inline constexpr const char* ${_constant}Url = \"${LUNADRIFT_${_stem}_URL}\";\n")
+  string(APPEND LUNADRIFT_ENDPOINT_URL_NAMES "${_constant}Url, ")
+endforeach()
+string(REGEX REPLACE ", $" "" LUNADRIFT_ENDPOINT_URL_NAMES "${LUNADRIFT_ENDPOINT_URL_NAMES}")
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/protocol/EndpointList.h)
 
 # Support and store links.
 set(LUNADRIFT_SUPPORT_EMAIL "support@lunadrift.invalid" CACHE STRING
@@ -64,9 +79,7 @@ endif()
 
 # Every setting lands in a C++ string literal: refuse what would break it.
 foreach(setting IN ITEMS LUNADRIFT_PASSWORD_KEY LUNADRIFT_PROBE_ADDRESS LUNADRIFT_SERVER_ADDRESS
-    LUNADRIFT_SERVER_URL LUNADRIFT_UPDATE_SCORE_URL LUNADRIFT_GET_LEADERBOARD_RANKS_URL LUNADRIFT_HIGH_SCORE_URL
-    LUNADRIFT_LEADERBOARD_URL LUNADRIFT_USERS_URL LUNADRIFT_MANUAL_BACKUP_URL LUNADRIFT_IMPORT_URL
-    LUNADRIFT_IMPORT_COLLECTIBLES_URL LUNADRIFT_AUTOMATIC_BACKUP_URL LUNADRIFT_VERSION_URL LUNADRIFT_SUPPORT_EMAIL
+    LUNADRIFT_SERVER_URL ${_lunadrift_endpoint_url_settings} LUNADRIFT_SUPPORT_EMAIL
     LUNADRIFT_PLAY_STORE_URL LUNADRIFT_APPLE_STORE_URL LUNADRIFT_ADS_GAME_ID)
   if(NOT "${${setting}}" MATCHES "^[!-~]+$" OR "${${setting}}" MATCHES "[\"\\\\]")
     message(FATAL_ERROR "${setting} must be printable ASCII without spaces, quotes or backslashes")

@@ -62,18 +62,12 @@ void ReportRun(nlohmann::json& j) {
   if (const DataController* data = gc->dataControllerScript) j["highScore"] = data->GetHighScore();
 }
 
-struct SceneEntry {
-  const char* name;
-  void (*build)(engine::Scene&);
-};
-
-// Build order: the launch scene is index 0; the sandbox comes after the game's own.
+// Build order: the launch scene is index 0.
 constexpr SceneEntry kScenes[] = {
     {scenes::kLaunch, scenes::BuildLaunch},
     {scenes::kMainMenu, scenes::BuildMainMenu},
     {scenes::kTutorialScene, scenes::BuildTutorialScene},
     {scenes::kMainScene, scenes::BuildMainScene},
-    {scenes::kSandbox, scenes::BuildSandbox},
 };
 
 }  // namespace
@@ -124,13 +118,15 @@ engine::AppDescription Description() {
   return d;
 }
 
-void RegisterScenes(engine::SceneManager& scenes) {
+void RegisterScenes(engine::SceneManager& scenes, std::span<const SceneEntry> extra) {
   for (const SceneEntry& e : kScenes) scenes.Register(e.name, e.build);
+  for (const SceneEntry& e : extra) scenes.Register(e.name, e.build);
 }
 
-std::vector<std::string> SceneNames() {
+std::vector<std::string> SceneNames(std::span<const SceneEntry> extra) {
   std::vector<std::string> names;
   for (const SceneEntry& e : kScenes) names.emplace_back(e.name);
+  for (const SceneEntry& e : extra) names.emplace_back(e.name);
   return names;
 }
 
@@ -141,7 +137,7 @@ void PrepareApp(engine::App& app) {
 
 void Setup(engine::App& app, const GameOptions& options) {
   PrepareApp(app);
-  RegisterScenes(app.scenes());
+  RegisterScenes(app.scenes(), options.extraScenes);
   ConfigureHouseAds(app.ads());
   app.AddReporter(ReportRun);
   app.AddReporter([&app](nlohmann::json& report) { ReportAds(app, report); });

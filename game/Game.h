@@ -3,6 +3,7 @@
 #pragma once
 
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -13,10 +14,17 @@ class App;
 struct AppDescription;
 struct AppOptions;
 class CommandLine;
+class Scene;
 class SceneManager;
 }  // namespace engine
 
 namespace game {
+
+// A scene by name and builder.
+struct SceneEntry {
+  const char* name;
+  void (*build)(engine::Scene&);
+};
 
 struct GameOptions {
   bool printRecord = false;  // --print-record: print the player record as JSON and exit
@@ -26,19 +34,22 @@ struct GameOptions {
   bool checkOnline = false;  // --check-online: reachability and one pinned request, one JSON line
   double checkOnlineTimeout = 5.0;  // --timeout S of --check-online
   std::vector<PressButtons::Action> press;  // --press NAME and --type NAME=TEXT, in order
+  // Scenes registered after the game's own: the development build's Sandbox.
+  std::span<const SceneEntry> extraScenes;
 };
 
 // The game's names and rich-text defaults, for engine::App.
 engine::AppDescription Description();
 // Registers the game's own flags.
 void AddGameFlags(engine::CommandLine& cli, GameOptions& options);
-// Registers every scene in build order; the launch scene is index 0.
-void RegisterScenes(engine::SceneManager& scenes);
-// The scenes' names in build order (what --scene takes).
-std::vector<std::string> SceneNames();
+// Registers every scene of the game in build order (the launch scene is
+// index 0), then the extra ones.
+void RegisterScenes(engine::SceneManager& scenes, std::span<const SceneEntry> extra = {});
+// The names RegisterScenes registers, in build order (what --scene takes).
+std::vector<std::string> SceneNames(std::span<const SceneEntry> extra = {});
 // Loads the assets and names the fonts: what every scene of the game needs.
 void PrepareApp(engine::App& app);
-// Prepares the app, registers the scenes and installs the game's report
+// Prepares the app, registers the scenes (the game's and options.extraScenes) and installs the game's report
 // fields and hooks.
 void Setup(engine::App& app, const GameOptions& options);
 // Support commands that run instead of the game (--print-record, --bench,

@@ -7,45 +7,76 @@
 namespace protocol {
 namespace {
 
-constexpr Field kUpdateScoreFields[] = {{"username", true}, {"score"}};
-constexpr Field kRanksFields[] = {{"newScore"}, {"highScore"}, {"username"}};
-constexpr Field kPageFields[] = {{"rankStart"}};
-constexpr Field kRankOneScoreFields[] = {{"score"}, {"username"}};
-constexpr Field kUsersListFields[] = {{"username", true}, {"oldusername", true}};
-constexpr Field kImportBackupFields[] = {{"username", true}, {"oldusername", true}, {"code", true}};
-constexpr Field kImportCollectiblesFields[] = {{"username"}, {"code"}};
+// The kinds of EndpointList.h.
+enum Kind { kSigned, kSignedAmpersand, kUnsigned };
 
-// The backup record: six leading values, (automatic only) operatingSys, then
-// the 20 unlock flags.
-template <bool kAutomatic>
-constexpr auto BackupFields() {
-  std::array<Field, kBackupLeadingFields.size() + (kAutomatic ? 1 : 0) + kUnlockFields.size()> fields{};
+constexpr std::string_view kBackupFields = "@backup";
+constexpr std::string_view kAutomaticBackupFields = "@automaticBackup";
+
+// How many fields a field text of EndpointList.h names.
+constexpr std::size_t FieldCount(std::string_view text) {
+  if (text == kBackupFields) return kBackupLeadingFields.size() + kUnlockFields.size();
+  if (text == kAutomaticBackupFields) return kBackupLeadingFields.size() + 1 + kUnlockFields.size();
   std::size_t n = 0;
-  for (std::string_view name : kBackupLeadingFields) fields[n++] = Field{name, name == "username"};
-  if (kAutomatic) fields[n++] = Field{kOperatingSysField, false};
-  for (const UnlockField& u : kUnlockFields) fields[n++] = Field{u.queryField, false};
+  bool inName = false;
+  for (char c : text) {
+    if (c == ' ') {
+      inName = false;
+    } else if (!inName) {
+      inName = true;
+      ++n;
+    }
+  }
+  return n;
+}
+
+// The fields of a field text: names apart by spaces, "~" after an escaped
+// one. The backup record: six leading values, (automatic only)
+// operatingSys, then the 20 unlock flags.
+template <std::size_t N>
+constexpr std::array<Field, N> ParseFields(std::string_view text) {
+  std::array<Field, N> fields{};
+  std::size_t n = 0;
+  if (text == kBackupFields || text == kAutomaticBackupFields) {
+    for (std::string_view name : kBackupLeadingFields) fields[n++] = Field{name, name == "username"};
+    if (text == kAutomaticBackupFields) fields[n++] = Field{kOperatingSysField, false};
+    for (const UnlockField& u : kUnlockFields) fields[n++] = Field{u.queryField, false};
+    return fields;
+  }
+  while (!text.empty()) {
+    const std::size_t space = text.find(' ');
+    std::string_view name = text.substr(0, space);
+    text = space == std::string_view::npos ? std::string_view() : text.substr(space + 1);
+    if (name.empty()) continue;
+    const bool escaped = name.back() == '~';
+    if (escaped) name.remove_suffix(1);
+    fields[n++] = Field{name, escaped};
+  }
   return fields;
 }
-constexpr auto kManualBackupFields = BackupFields<false>();
-constexpr auto kAutomaticBackupFields = BackupFields<true>();
-static_assert(kManualBackupFields.size() == 26 && kAutomaticBackupFields.size() == 27);
+
+#define LUNADRIFT_ENDPOINT(name, file, urlSetting, secret, fields, kind) \
+  constexpr auto k##name##Fields = ParseFields<FieldCount(fields)>(fields);
+#include "protocol/EndpointList.h"
+#undef LUNADRIFT_ENDPOINT
+static_assert(kManualBackupsFields.size() == 26 && kAutomaticBackupsFields.size() == 27);
 
 constexpr std::array<EndpointInfo, kEndpointCount> kEndpoints = {{
-    {Endpoint::kUpdateScore, "updateScore.php", "/Lunadrift/updateScore.php", kUpdateScoreFields},
-    {Endpoint::kGetLeaderboardRanks, "getLeaderboardRanks.php", "/Lunadrift/getLeaderboardRanks.php", kRanksFields},
-    {Endpoint::kGetLeaderboardScoresByPage, "getLeaderboardScoresByPage.php",
-     "/Lunadrift/getLeaderboardScoresByPage.php", kPageFields},
-    {Endpoint::kGetLeaderboardRankOneScore, "getLeaderboardRankOneScore.php",
-     "/Lunadrift/getLeaderboardRankOneScore.php", kRankOneScoreFields},
-    {Endpoint::kUsersList, "usersList.php", "/Lunadrift/usersList.php", kUsersListFields},
-    {Endpoint::kManualBackups, "manualbackups.php", "/Lunadrift/manualbackups.php", kManualBackupFields},
-    {Endpoint::kImportBackup, "importBackup.php", "/Lunadrift/importBackup.php", kImportBackupFields, true},
-    {Endpoint::kImportCollectibles, "importCollectibles.php", "/Lunadrift/importCollectibles.php",
-     kImportCollectiblesFields, true},
-    {Endpoint::kAutomaticBackups, "automaticBackups.php", "/Lunadrift/automaticBackups.php",
-     kAutomaticBackupFields},
-    {Endpoint::kGetVersion, "getVersion.php", "/Lunadrift/getVersion.php", {}, false, false},
+#define LUNADRIFT_ENDPOINT(name, file, urlSetting, secret, fields, kind) \
+  {Endpoint::k##name, file, "/Lunadrift/" file, k##name##Fields, kind == kSignedAmpersand, kind != kUnsigned},
+#include "protocol/EndpointList.h"
+#undef LUNADRIFT_ENDPOINT
 }};
+
+// The table's order is the enum's, so Info can index it.
+constexpr bool InEnumOrder() {
+  for (std::size_t i = 0; i < kEndpoints.size(); ++i) {
+    if (static_cast<std::size_t>(kEndpoints[i].endpoint) != i) return false;
+    if (kEndpoints[i].path.substr(0, kPathPrefix.size()) != kPathPrefix) return false;
+  }
+  return true;
+}
+static_assert(InEnumOrder());
 
 }  // namespace
 

@@ -1,6 +1,7 @@
 // The score server's endpoints: where each lives and which query fields it
-// takes, in order. The game builds its requests from this table and the
-// server parses them with it, so the two cannot drift apart.
+// takes, in order, as EndpointList.h lists them. The game builds its requests
+// from this table and the server parses them with it, so the two cannot
+// drift apart.
 #pragma once
 
 #include <cstddef>
@@ -9,20 +10,17 @@
 
 namespace protocol {
 
-// In the order of the endpoint URL fields of the game's DataController.
+// One value an endpoint, in the order of EndpointList.h.
 enum class Endpoint {
-  kUpdateScore,
-  kGetLeaderboardRanks,
-  kGetLeaderboardScoresByPage,
-  kGetLeaderboardRankOneScore,
-  kUsersList,
-  kManualBackups,
-  kImportBackup,
-  kImportCollectibles,
-  kAutomaticBackups,
-  kGetVersion,
+#define LUNADRIFT_ENDPOINT(name, file, urlSetting, secret, fields, kind) k##name,
+#include "protocol/EndpointList.h"
+#undef LUNADRIFT_ENDPOINT
 };
-inline constexpr std::size_t kEndpointCount = 10;
+inline constexpr std::size_t kEndpointCount = 0
+#define LUNADRIFT_ENDPOINT(name, file, urlSetting, secret, fields, kind) +1
+#include "protocol/EndpointList.h"
+#undef LUNADRIFT_ENDPOINT
+    ;
 
 struct Field {
   std::string_view name;

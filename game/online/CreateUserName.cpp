@@ -11,6 +11,7 @@
 #include "game/online/PanelText.h"
 #include "game/online/ServerAnswer.h"
 #include "game/online/ServerRequest.h"
+#include "protocol/ValueForms.h"
 
 namespace game {
 
@@ -95,7 +96,7 @@ int CreateUserName::ValidateNewUserName(const std::string& enteredName) const {
                  [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
   if (enteredName.empty()) return kBlank;
   if (std::regex_search(lower, RgxUrl)) return kInvalid;
-  if (lower.size() < 6 || lower.size() > 20) return kInvalid;
+  if (lower.size() < protocol::kUsernameMinLength || lower.size() > protocol::kUsernameMaxLength) return kInvalid;
   if (CheckForProfanity(lower)) return kProfanity;
   return kAccepted;
 }

@@ -13,6 +13,7 @@
 
 #include "engine/core/Component.h"
 #include "engine/ui/UiEvent.h"
+#include "protocol/ValueForms.h"
 
 namespace engine {
 class Label;
@@ -42,7 +43,7 @@ class DataBackup_Manual : public engine::Component {
   // texts are set (the panel's large, copyable display of the code).
   engine::UiEvent<const std::string&> onDownloadCode;
 
-  static constexpr std::size_t kDownloadCodeLength = 12;
+  static constexpr std::size_t kDownloadCodeLength = protocol::kCodeLength;
 
   void Awake() override;
   void RequiredFields(engine::FieldCheck& check) const override;

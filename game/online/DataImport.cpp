@@ -12,6 +12,7 @@
 #include "game/online/ProgressTexts.h"
 #include "game/online/ServerAnswer.h"
 #include "game/online/ServerRequest.h"
+#include "protocol/ValueForms.h"
 #include "game/online/ValidateCode.h"
 #include "game/outfits/CustomizeMenusController.h"
 #include "game/ui/LoadUIElements.h"
@@ -31,12 +32,7 @@ std::string AsciiLower(std::string text) {
 // digits. Anything else would later travel unescaped in the rank and
 // treat-code requests.
 bool IsUserNameText(std::string_view name) {
-  if (name.empty()) return false;
-  for (char c : name) {
-    const bool alnum = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
-    if (!alnum) return false;
-  }
-  return true;
+  return !name.empty() && protocol::AllAsciiLettersOrDigits(name);
 }
 
 }  // namespace

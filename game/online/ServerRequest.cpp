@@ -1,6 +1,8 @@
 #include "game/online/ServerRequest.h"
 
+#include <iterator>
 #include <memory>
+#include <vector>
 
 #include "engine/core/EngineContext.h"
 #include "game/Config.h"
@@ -12,7 +14,12 @@ namespace game {
 
 using protocol::Endpoint;
 
+static_assert(std::size(config::kEndpointUrls) == protocol::kEndpointCount &&
+              std::size(config::kEndpointSecrets) == protocol::kEndpointCount);
+
 const std::string& EndpointUrl(const DataController& data, Endpoint endpoint) {
+  // The endpoints with a URL field of DataController use it (a scene or a
+  // test may point it elsewhere); any other uses its build setting.
   switch (endpoint) {
     case Endpoint::kUpdateScore: return data.updateScoreURL;
     case Endpoint::kGetLeaderboardRanks: return data.getLeaderboardRanksURL;
@@ -24,24 +31,14 @@ const std::string& EndpointUrl(const DataController& data, Endpoint endpoint) {
     case Endpoint::kImportCollectibles: return data.importCollectiblesURL;
     case Endpoint::kAutomaticBackups: return data.automaticBackupURL;
     case Endpoint::kGetVersion: return data.versionURL;
+    default: break;
   }
-  return data.versionURL;
+  static const std::vector<std::string> kBuildUrls(std::begin(config::kEndpointUrls), std::end(config::kEndpointUrls));
+  return kBuildUrls[static_cast<std::size_t>(endpoint)];
 }
 
 std::string_view BuildSecret(Endpoint endpoint) {
-  switch (endpoint) {
-    case Endpoint::kUpdateScore: return config::kSecretUpdateScore;
-    case Endpoint::kGetLeaderboardRanks: return config::kSecretLeaderboardRanks;
-    case Endpoint::kGetLeaderboardScoresByPage: return config::kSecretScoresByPage;
-    case Endpoint::kGetLeaderboardRankOneScore: return config::kSecretRankOneScore;
-    case Endpoint::kUsersList: return config::kSecretUsersList;
-    case Endpoint::kManualBackups: return config::kSecretManualBackup;
-    case Endpoint::kImportBackup: return config::kSecretImportBackup;
-    case Endpoint::kImportCollectibles: return config::kSecretImportCollectibles;
-    case Endpoint::kAutomaticBackups: return config::kSecretAutomaticBackup;
-    case Endpoint::kGetVersion: return {};
-  }
-  return {};
+  return config::kEndpointSecrets[static_cast<std::size_t>(endpoint)];
 }
 
 std::string BuildRequestUrl(std::string_view urlField, Endpoint endpoint, std::span<const std::string> values,

@@ -16,7 +16,8 @@ namespace game {
 
 class DataController;
 
-// The DataController field that holds the endpoint's full URL (ending in "?").
+// The endpoint's full URL (ending in "?"): the DataController field that
+// holds it, or the build setting of an endpoint that has none.
 const std::string& EndpointUrl(const DataController& data, protocol::Endpoint endpoint);
 
 // The build's shared secret of a signed endpoint ("" for getVersion).

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "engine/core/Component.h"
+#include "protocol/ValueForms.h"
 
 namespace game {
 
@@ -21,7 +22,7 @@ class ValidateCode : public engine::Component {
   static constexpr int kValid = 1;
   static constexpr int kEmpty = 2;
   static constexpr int kMalformed = 3;
-  static constexpr std::size_t kCodeLength = 12;
+  static constexpr std::size_t kCodeLength = protocol::kCodeLength;
 
   // kValid when the code has a code's form, kEmpty when nothing was typed,
   // kMalformed otherwise.

@@ -12,14 +12,11 @@ inline constexpr const char* kLaunch = "Launch";
 inline constexpr const char* kMainMenu = "MainMenu";
 inline constexpr const char* kTutorialScene = "TutorialScene";
 inline constexpr const char* kMainScene = "MainScene";
-// A maintainer's testbed of the engine facilities, registered after the game's scenes.
-inline constexpr const char* kSandbox = "Sandbox";
 
 void BuildLaunch(engine::Scene& scene);
 void BuildMainMenu(engine::Scene& scene);
 void BuildTutorialScene(engine::Scene& scene);
 void BuildMainScene(engine::Scene& scene);
-void BuildSandbox(engine::Scene& scene);
 // Adds the advertising and the run continuation to a built "MainScene" (MainSceneAds.cpp).
 void BuildMainSceneAds(engine::Scene& scene);
 

@@ -120,7 +120,7 @@ int RunAdminCommand(const std::vector<std::string>& args, Store& store, const Se
     const Millis now = clock.NowMs();
     for (int attempt = 0; attempt < kTreatCodeAttempts; ++attempt) {
       TreatCode code;
-      code.code = RandomCode(kTreatCodeAlphabet, 12);
+      code.code = RandomCode(protocol::kTreatCodeAlphabet, protocol::kCodeLength);
       if (code.code.empty()) {
         err << "no random source\n";
         return 1;

@@ -9,15 +9,6 @@
 namespace server {
 namespace {
 
-bool IsAlnum(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }
-
-bool AllAlnum(std::string_view text) {
-  for (char c : text) {
-    if (!IsAlnum(c)) return false;
-  }
-  return true;
-}
-
 std::optional<bool> Flag(std::string_view text) {
   if (text == "1") return true;
   if (text == "0") return false;
@@ -31,10 +22,6 @@ std::optional<double> Amount(std::string_view text) {
 }
 
 }  // namespace
-
-bool IsValidUsername(std::string_view name) { return name.size() >= 6 && name.size() <= 20 && AllAlnum(name); }
-
-bool IsValidCode(std::string_view code) { return code.size() == 12 && AllAlnum(code); }
 
 std::optional<double> ParseScore(std::string_view text) {
   const auto value = protocol::ParseServerNumber(text);

@@ -14,14 +14,14 @@ void HandleManualBackups(EndpointServices& services, const EndpointRequest& requ
   OnWriter(services, std::move(reply), [&services, name, record = std::move(*record)] {
     std::string code;
     auto newCode = [&code] {
-      code = RandomCode(kExportCodeAlphabet, 12);
+      code = RandomCode(protocol::kExportCodeAlphabet, protocol::kCodeLength);
       return code;
     };
     auto result = services.store.StoreExport(name, record, newCode, services.clock.NowMs());
     if (!result) return StorageTrouble(result.error());
     switch (result.value()) {
       case ExportOutcome::kStored:
-        if (code.size() != 12) return StorageTrouble("no random source for the export code");
+        if (code.size() != protocol::kCodeLength) return StorageTrouble("no random source for the export code");
         return Text(code);
       case ExportOutcome::kTooSoon: return Text("-1");
       case ExportOutcome::kBanned: return Text("-2");

@@ -59,7 +59,7 @@ Result RunGame(const std::string& args, const std::string& shell = "") {
 // not the system's GL stack.
 constexpr const char* kNoSystemLeakCheck = "ASAN_OPTIONS=\"${ASAN_OPTIONS:-}:detect_leaks=0\"";
 
-constexpr const char* kSceneNames[] = {"Launch", "MainMenu", "TutorialScene", "MainScene", "Sandbox"};
+constexpr const char* kSceneNames[] = {"Launch", "MainMenu", "TutorialScene", "MainScene"};
 
 TEST(ExecutableTest, BadFlagsExitWithCodeTwo) {
   for (const char* args : {"--bogus", "--frames", "--frames 0", "--frames x", "--seed -3", "--scene", "--frames 5 extra"}) {
@@ -85,6 +85,15 @@ TEST(ExecutableTest, HelpListsTheFlagsAndTheScenes) {
     EXPECT_NE(r.out.find(flag), std::string::npos) << flag;
   }
   for (const char* scene : kSceneNames) EXPECT_NE(r.out.find(scene), std::string::npos) << scene;
+}
+
+// The engine testbed is a development scene: the release game neither lists
+// nor loads it.
+TEST(ExecutableTest, TheSandboxIsInTheDevelopmentGameOnly) {
+  testsupport::TempDir dir;
+  const Result r = RunGame("--headless --frames 2 --scene Sandbox --data-dir " + dir.path().string());
+  EXPECT_EQ(r.exitCode, LUNADRIFT_EXE_HAS_SANDBOX ? 0 : 2) << r.err;
+  EXPECT_EQ(RunGame("--help").out.find("Sandbox") != std::string::npos, bool(LUNADRIFT_EXE_HAS_SANDBOX));
 }
 
 TEST(ExecutableTest, WithoutADisplayAWindowedRunSaysSoAndExitsWithOne) {

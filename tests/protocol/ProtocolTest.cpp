@@ -11,6 +11,7 @@
 #include "protocol/Secrets.h"
 #include "protocol/TextForms.h"
 #include "protocol/UrlEscape.h"
+#include "protocol/ValueForms.h"
 
 namespace {
 
@@ -144,6 +145,36 @@ TEST(TextFormsTest, ServerNumbersReadAsTheInvariantCulture) {
   EXPECT_EQ(ParseServerInteger("+7"), 7);
   EXPECT_EQ(ParseServerInteger("1.5"), std::nullopt);
   EXPECT_EQ(ParseServerInteger("99999999999999999999"), std::nullopt);
+}
+
+TEST(ValueFormsTest, UsernamesAndCodesAreAsciiLettersAndDigitsOfTheirLengths) {
+  struct Case {
+    std::string_view text;
+    bool username;
+    bool code;
+  };
+  const Case cases[] = {
+      {"Tabby", false, false},                 // 5: one short of a username
+      {"Tabby1", true, false},                 // 6
+      {"TabbyCat2024Garden99", true, false},   // 20
+      {"TabbyCat2024Garden990", false, false},  // 21
+      {"aB3dE5fG7hJ9", true, true},            // 12: both
+      {"aB3dE5fG7hJ", true, false},            // 11
+      {"aB3dE5fG7hJ9k", true, false},          // 13
+      {"aB3dE5 G7hJ9", false, false},          // a space
+      {"aB3dE5-G7hJ9", false, false},          // punctuation
+      {"aB3dE5\xc3\xa9G7hJ", false, false},    // a letter outside ASCII, 12 bytes
+      {"", false, false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(IsValidUsername(c.text), c.username) << '"' << c.text << '"';
+    EXPECT_EQ(IsValidCode(c.text), c.code) << '"' << c.text << '"';
+  }
+  // The alphabets codes are drawn from are codes' characters themselves.
+  EXPECT_TRUE(AllAsciiLettersOrDigits(kExportCodeAlphabet));
+  EXPECT_EQ(kExportCodeAlphabet.size(), 62u);
+  EXPECT_TRUE(AllAsciiLettersOrDigits(kTreatCodeAlphabet));
+  EXPECT_EQ(kTreatCodeAlphabet.find_first_of("abcdefghijklmnopqrstuvwxyz"), std::string_view::npos);
 }
 
 std::string SecretsText(char fill = 'a') {

@@ -163,6 +163,14 @@ class Client {
       while (Clock::now() < end) Call(Endpoint::kGetLeaderboardRanks, {mine, mine, log_.user});
       return;
     }
+    if (options_.mode == "getVersion") {
+      while (Clock::now() < end) Call(Endpoint::kGetVersion, {});
+      return;
+    }
+    if (options_.mode == "updateScore") {
+      while (Clock::now() < end) Upload(++step);
+      return;
+    }
     if (options_.mode == "page") {
       // Anywhere on the board: the first page says how many there are.
       const Exchange first = Call(Endpoint::kGetLeaderboardScoresByPage, {"0"});
@@ -309,9 +317,16 @@ std::string LoadFigures::Line(const std::string& name) const {
   return text;
 }
 
+bool KnownLoadMode(const std::string& mode) {
+  for (const char* known : {"mixed", "ranks", "page", "getVersion", "updateScore", "setup"}) {
+    if (mode == known) return true;
+  }
+  return false;
+}
+
 LoadFigures RunLoad(const LoadOptions& options) {
   auto secrets = protocol::LoadSecretsFile(options.secretsFile);
-  if (!secrets || options.ports.empty()) return LoadFigures{};
+  if (!secrets || options.ports.empty() || !KnownLoadMode(options.mode)) return LoadFigures{};
   std::vector<std::unique_ptr<Client>> clients;
   for (int i = 0; i < options.clients; ++i) {
     clients.push_back(std::make_unique<Client>(i, options, secrets.value()));
@@ -322,6 +337,7 @@ LoadFigures RunLoad(const LoadOptions& options) {
   for (auto& c : clients) threads.emplace_back([&c] { c->Register(); });
   for (auto& t : threads) t.join();
   threads.clear();
+  if (options.mode == "setup") return LoadFigures{};
   const auto start = Clock::now();
   const auto end = start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(options.seconds));
   for (auto& c : clients) {

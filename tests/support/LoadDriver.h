@@ -26,9 +26,11 @@ struct LoadOptions {
   std::filesystem::path secretsFile;
   std::filesystem::path certificate;  // the servers' certificate, trusted as is
   std::string userPrefix = "loadcat";
-  // "mixed" (uploads, ranks, pages, usernames and backups), or one read
-  // endpoint only: "ranks" (getLeaderboardRanks of the client's own score,
-  // uploaded at registration) or "page" (pages anywhere on the board).
+  // "mixed" (uploads, ranks, pages, usernames and backups); or one endpoint
+  // only: "ranks" (getLeaderboardRanks of the client's own score, uploaded
+  // at registration), "page" (pages anywhere on the board), "getVersion" or
+  // "updateScore" (ever higher scores); or "setup": the registration alone
+  // (a user and a score each), no timed run.
   std::string mode = "mixed";
   // A request without an answer after this long counts as a hang.
   int hangMs = 30'000;
@@ -78,8 +80,12 @@ class GameConnection {
 };
 
 // Registers every client's user (on the instance it starts on), then runs
-// the mix for `seconds`; returns when every client has stopped.
+// the mix for `seconds`; returns when every client has stopped. Nothing when
+// the secrets file cannot be read, no port is given or the mode is unknown.
 LoadFigures RunLoad(const LoadOptions& options);
+
+// The modes RunLoad knows.
+bool KnownLoadMode(const std::string& mode);
 
 // The name of client `i`.
 std::string LoadUser(const std::string& prefix, int i);

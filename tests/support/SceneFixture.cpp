@@ -4,6 +4,7 @@
 #include <random>
 
 #include "game/Game.h"
+#include "sandbox/Sandbox.h"
 
 namespace testsupport {
 
@@ -39,7 +40,7 @@ void SceneFixture::RegisterGameScenes() {
   // The game's scenes need its sprites, sounds and fonts; the asset load
   // costs some milliseconds, so engine-only tests skip it.
   game::PrepareApp(*app_);
-  game::RegisterScenes(scenes());
+  game::RegisterScenes(scenes(), sandbox::kScenes);
 }
 
 void SceneFixture::Load(const std::string& name) { ASSERT_TRUE(scenes().LoadSceneNow(name)); }

@@ -43,7 +43,8 @@ class SceneFixture : public ::testing::Test {
   // The app's network: scripted, so no scene test reaches a real host.
   ScriptedNetwork& net() { return *net_; }
 
-  // Loads the game's assets and fonts and registers its scenes (call before
+  // Loads the game's assets and fonts and registers its scenes, then the
+  // development build's Sandbox, as the development game does (call before
   // Load to use them).
   void RegisterGameScenes();
   // Loads a registered scene at once.

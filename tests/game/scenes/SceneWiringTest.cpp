@@ -11,6 +11,7 @@
 #include "engine/core/Scene.h"
 #include "game/Config.h"
 #include "game/scenes/Scenes.h"
+#include "sandbox/Sandbox.h"
 #include "tests/support/SceneFixture.h"
 
 namespace {
@@ -50,6 +51,6 @@ TEST_P(SceneWiringTest, NoComponentIsLeftWithAnUnsetField) {
 
 INSTANTIATE_TEST_SUITE_P(Scenes, SceneWiringTest,
                          ::testing::Values(game::scenes::kLaunch, game::scenes::kMainMenu, game::scenes::kTutorialScene,
-                                           game::scenes::kMainScene, game::scenes::kSandbox));
+                                           game::scenes::kMainScene, sandbox::kSandbox));
 
 }  // namespace

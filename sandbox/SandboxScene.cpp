@@ -15,6 +15,8 @@
 // Layout: the world's play area is the sky above the grass line; the canvas
 // keeps its cards on the soil below it and in two thin bars along the top, so
 // nothing the physics does is hidden behind a widget.
+#include "sandbox/Sandbox.h"
+
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -44,10 +46,11 @@
 #include "game/cat/CatAnimation.h"
 #include "game/cat/CatOutfitAnchors.h"
 #include "game/scenes/SceneKit.h"
-#include "game/scenes/Scenes.h"
 
-namespace game::scenes {
+namespace sandbox {
 namespace {
+
+namespace kit = game::kit;
 
 using engine::Color;
 using engine::Vec2;
@@ -412,8 +415,8 @@ TriggerGate& BuildGate(engine::Scene& scene) {
 engine::Animator& BuildCat(engine::Scene& scene) {
   auto& cat =
       kit::AddSpriteObject(scene, nullptr, "Cat", "CatSprites_NoEar_0", {kCatX, kit::kGroundTop, 0.0f}, kit::kOrderCat);
-  auto& animator = cat.Add<engine::Animator>(CatAnimatorController());
-  auto& anchors = cat.Add<CatOutfitAnchors>();
+  auto& animator = cat.Add<engine::Animator>(game::CatAnimatorController());
+  auto& anchors = cat.Add<game::CatOutfitAnchors>();
   anchors.ear = &kit::AddSpriteObject(scene, &cat, "CatEar", "CatEar", {}, kit::kOrderCat + 1);
   anchors.hat = &kit::AddSpriteObject(scene, &cat, "CatHat", "Hat_partyHat_pinkGreen", {}, kit::kOrderCat + 2);
   return animator;
@@ -537,4 +540,4 @@ void BuildSandbox(engine::Scene& scene) {
   BuildCanvas(scene, controller, gate);
 }
 
-}  // namespace game::scenes
+}  // namespace sandbox

@@ -22,6 +22,7 @@
 #include "game/Config.h"
 #include "game/scenes/SceneKit.h"
 #include "game/scenes/Scenes.h"
+#include "sandbox/Sandbox.h"
 #include "tests/support/SceneFixture.h"
 
 namespace {
@@ -31,7 +32,7 @@ class SandboxSceneTest : public testsupport::SceneFixture {
   void SetUp() override {
     ASSERT_TRUE(app().LoadAssets(game::config::kBuildAssetDir));
     RegisterGameScenes();
-    Load(game::scenes::kSandbox);
+    Load(sandbox::kSandbox);
   }
 
   std::vector<engine::SceneObject*> Bodies() { return scene().FindAllWithTag("SandboxBody"); }
@@ -79,7 +80,7 @@ TEST_F(SandboxSceneTest, RegisteredAfterTheGameScenes) {
   EXPECT_EQ(scenes().IndexOf(game::scenes::kMainMenu), 1);
   EXPECT_EQ(scenes().IndexOf(game::scenes::kTutorialScene), 2);
   EXPECT_EQ(scenes().IndexOf(game::scenes::kMainScene), 3);
-  EXPECT_GT(scenes().IndexOf(game::scenes::kSandbox), 3);
+  EXPECT_GT(scenes().IndexOf(sandbox::kSandbox), 3);
 }
 
 TEST_F(SandboxSceneTest, BodiesFallAndComeToRestOnTheFloor) {
