@@ -334,7 +334,7 @@ void RunReplayer::Diverged(std::string why) {
 
 void RunReplayer::BeforeFrame(float& /*dt*/) {
   if (!replay_) return;
-  // Skip what earlier frames left (events of a frame that never came: none).
+  // A focus loss came between the frames, before this one's clock, as in play.
   const auto& events = replay_->events;
   for (std::size_t i = nextEvent_; i < events.size() && events[i].frame == frame_; ++i) {
     if (events[i].kind == ReplayEventKind::kFocusLost) app_.platform().NotifyFocus(false);

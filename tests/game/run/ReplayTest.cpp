@@ -22,7 +22,7 @@ using protocol::ReplayEventKind;
 using Recorded = testsupport::RecordedRun;
 
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr int kRuns = 12;  // the sanitizer builds run every frame several times slower
+constexpr int kRuns = 20;  // the sanitizer builds run every frame several times slower
 #else
 constexpr int kRuns = 50;
 #endif
