@@ -17,6 +17,7 @@
 #include "engine/input/Input.h"
 #include "engine/net/OfflineNetwork.h"
 #include "engine/physics/Collider2D.h"
+#include "engine/ui/RectTransform.h"
 #include "game/Game.h"
 #include "game/ads/HouseAds.h"
 #include "game/run/AutoplayBot.h"
@@ -34,6 +35,7 @@ struct Plan {
   bool skipVideo = false;       // skip the continuation video
   int pauseAt = -1;             // frame of play at which Escape opens the menu
   int focusLossAt = -1;         // frame of play at which the window loses focus
+  bool leaveFromMenu = false;   // leave the run with the menu's "Back to menu" instead of resuming
 };
 
 Plan PlanFor(int run) {
@@ -44,6 +46,7 @@ Plan PlanFor(int run) {
   p.skipVideo = run % 7 == 3;
   if (run % 3 == 0) p.pauseAt = 40 + run * 11 % 200;
   if (run % 4 == 1) p.focusLossAt = 60 + run * 17 % 200;
+  p.leaveFromMenu = p.pauseAt >= 0 && run % 9 == 6;
   return p;
 }
 
@@ -128,6 +131,7 @@ std::vector<RecordedRun> RecordRuns(engine::App& app, int firstRun, int runs, st
   bool pressedSkip = false;
   std::set<game::ObstacleKind> killedBy;
   bool wasActive = false;
+  bool left = false;  // the current run was left from the menu
   int run = firstRun;
   for (long frame = 0; static_cast<int>(recorded.size()) < runs; ++frame) {
     if (frame > 400000) {
@@ -173,8 +177,21 @@ std::vector<RecordedRun> RecordRuns(engine::App& app, int firstRun, int runs, st
       } else {
         released = false;
       }
-    } else if (gc && gc->menuOpen && ++menuFrames == 45) {
-      Key(app, SDLK_ESCAPE);  // back to the run
+    } else if (gc && gc->menuOpen) {
+      ++menuFrames;
+      engine::SceneObject* leave = scene ? scene->Find("LeaveButton") : nullptr;
+      const engine::RectTransform* at = leave ? leave->Get<engine::RectTransform>() : nullptr;
+      if (!plan.leaveFromMenu || !at) {
+        if (menuFrames == 45) Key(app, SDLK_ESCAPE);  // back to the run
+      } else if (menuFrames == 30) {
+        app.input().PressFinger(game::AutoplayBot::kFinger + 2, at->ScreenRect().Center());
+        left = true;
+      } else if (menuFrames == 31) {
+        app.input().ReleaseFinger(game::AutoplayBot::kFinger + 2);
+      }
+    } else if (scene && scene->name() == "MainMenu") {
+      app.scenes().LoadSceneNow("MainScene");  // the player who left comes back for another run
+      continue;
     } else if (gc && gc->adPanelShowing && plan.declineOffer) {
       botPlays = false;
     } else if (engine::ads::AdService* ads = app.context().ads; ads && ads->showing() && plan.skipVideo) {
@@ -192,6 +209,7 @@ std::vector<RecordedRun> RecordRuns(engine::App& app, int firstRun, int runs, st
 
     if (static_cast<int>(recorded.size()) > run - firstRun) {
       recorded.back().killedBy = std::exchange(killedBy, {});
+      recorded.back().leftFromMenu = std::exchange(left, false);
       ++run;
       playFrame = 0;
       sabotage = false;

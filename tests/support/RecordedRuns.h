@@ -1,8 +1,9 @@
 // Runs played the way a player plays them, recorded: the autoplay bot with
 // planned mistakes in front of each obstacle kind, pauses (Escape), focus
-// losses, continuation videos watched, skipped, declined and failed, under a
-// window's jittered frame times (through the frame loop's quantisation). The
-// determinism test replays them; the replay benchmark times their replays.
+// losses, runs left from the menu, continuation videos watched, skipped,
+// declined and failed, under a window's jittered frame times (through the
+// frame loop's quantisation). The determinism test replays them; the replay
+// benchmark times their replays.
 #pragma once
 
 #include <set>
@@ -19,6 +20,7 @@ struct RecordedRun {
   protocol::Replay replay;
   game::RunOutcome outcome;
   std::set<game::ObstacleKind> killedBy;  // what the cat hit in the run
+  bool leftFromMenu = false;              // ended with the menu's "Back to menu"
 };
 
 // Plays and records `count` runs (at least 6) in fresh headless apps of the

@@ -98,6 +98,8 @@ TEST_F(ReplayTest, EveryRecordedRunReplaysToTheSameOutcomeBitForBit) {
   EXPECT_TRUE(any(ReplayEventKind::kAdResult, static_cast<int>(protocol::ReplayAdResult::kFailed))) << "a failed video";
   EXPECT_TRUE(any(ReplayEventKind::kAdReady, 0)) << "a continuation not offered";
   EXPECT_TRUE(any(ReplayEventKind::kMenuKey)) << "a pause";
+  EXPECT_TRUE(std::any_of(runs_->begin(), runs_->end(), [](const Recorded& r) { return r.leftFromMenu; }))
+      << "a run left from the menu";
   EXPECT_TRUE(any(ReplayEventKind::kFocusLost)) << "a focus loss";
   std::set<float> frameTimes;
   for (const Recorded& r : *runs_) frameTimes.insert(r.replay.frameTimes.begin(), r.replay.frameTimes.end());
