@@ -30,6 +30,7 @@
 #include "engine/render/Renderer.h"
 #include "engine/render/ScaledSprites.h"
 #include "engine/store/PreferenceStore.h"
+#include "engine/ui/HitTest.h"
 #include "engine/ui/NoticeBanner.h"
 #include "engine/ui/RichTextSprites.h"
 #include "engine/ui/TextTexturePool.h"
@@ -75,6 +76,7 @@ App::App(AppOptions options, AppDescription description)
   scenes_ = std::make_unique<SceneManager>(context_);
   renderer_ = std::make_unique<Renderer>();
   input_ = std::make_unique<Input>();
+  WireInput();
   audio_ = std::make_unique<AudioSystem>();
   store_ = std::make_unique<PreferenceStore>();
   // The frame-end flush hands the disk work (with its fsyncs) to the store's
@@ -101,6 +103,15 @@ App::App(AppOptions options, AppDescription description)
       if (SDL_SetClipboardText(text.c_str()) == 0) return true;
       LogWarning(std::string("could not put text on the clipboard: ") + SDL_GetError());
       return false;
+    });
+    platform_.SetClipboardReader([] {
+      std::string text;
+      if (SDL_WasInit(SDL_INIT_VIDEO) == 0 || SDL_HasClipboardText() != SDL_TRUE) return text;
+      if (char* c = SDL_GetClipboardText()) {
+        text = c;
+        SDL_free(c);
+      }
+      return text;
     });
   }
 }
@@ -245,6 +256,15 @@ void App::SetNetwork(std::unique_ptr<net::Network> network) {
 void App::SetInput(std::unique_ptr<Input> input) {
   input_ = std::move(input);
   context_.input = input_.get();
+  WireInput();
+}
+
+void App::WireInput() {
+  // The keys' finger goes down only for gameplay that claims it, and never
+  // where the interface would take the touch.
+  input_->SetVirtualFingerNeedsClaim(true);
+  input_->SetNoUiProbe([this](Vec2 p) { return IsPointerOverUI(*scenes_, p); });
+  input_->SetClipboardReader([this] { return platform_.GetClipboardText(); });
 }
 
 std::string DefaultDataDir(const AppDescription& description) {
@@ -322,7 +342,12 @@ void App::Frame(float dt) {
   while (physicsAccumulator_ >= Time::kFixedDeltaTime - 1e-6f && steps < kMaxStepsPerFrame) {
     physicsAccumulator_ -= Time::kFixedDeltaTime;
     ++steps;
+    const std::uint64_t before = fixedStepCounter_ ? fixedStepCounter_->Read() : 0;
     scenes_->ForEachScene([](Scene& s) { s.FixedStep(Time::kFixedDeltaTime); });
+    if (fixedStepCounter_) {
+      fixedStepInstructions_ += fixedStepCounter_->Read() - before;
+      ++fixedStepsCounted_;
+    }
   }
   if (steps == kMaxStepsPerFrame) physicsAccumulator_ = 0.0f;
 

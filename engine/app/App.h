@@ -17,8 +17,9 @@
 #include <nlohmann/json_fwd.hpp>
 
 #include "engine/ads/AdMode.h"
-#include "engine/core/EngineContext.h"
 #include "engine/app/FrameTap.h"
+#include "engine/app/InstructionCounter.h"
+#include "engine/core/EngineContext.h"
 #include "engine/core/FrameTimer.h"
 #include "engine/core/Platform.h"
 #include "engine/core/SceneManager.h"
@@ -130,6 +131,10 @@ class App {
   int Run();
   // One frame with the given real duration in seconds (headless: 1/60).
   void Frame(float dt);
+  // Hands the window's pending events to the input (and quits on a close).
+  // Run calls it before each windowed frame; a test that steps a window
+  // frame by frame calls it before Frame.
+  void PumpEvents();
   void Quit() { quit_ = true; }
   bool quitRequested() const { return quit_; }
   long long framesRun() const { return framesRun_; }
@@ -147,6 +152,11 @@ class App {
 
   // The per-phase cost of the most recent frame (steady_clock wall time).
   const FrameTiming& lastFrameTiming() const { return frameTimer_.last(); }
+  // While a counter is set (benchmarks), the instructions of every fixed step
+  // (physics and its callbacks, all scenes) add up here; null stops counting.
+  void SetFixedStepCounter(const InstructionCounter* counter) { fixedStepCounter_ = counter; }
+  std::uint64_t fixedStepInstructions() const { return fixedStepInstructions_; }
+  std::uint64_t fixedStepsCounted() const { return fixedStepsCounted_; }
   // Shows the frame just run, when it was drawn (call after Frame). A frame
   // that ended in a scene load is not drawn (see Frame), and presenting an
   // undrawn back buffer would show stale pixels.
@@ -178,7 +188,9 @@ class App {
   NoticeBanner& notice() { return *notice_; }
 
  private:
-  void PumpEvents();
+  // Tells the input where the interface is and that gameplay claims the
+  // keyboard's finger.
+  void WireInput();
   // The first scene (options.scene or build index 0). Returns the exit code
   // when the run cannot start.
   std::optional<int> LoadFirstScene();
@@ -202,6 +214,9 @@ class App {
   std::string storeProblem_;
   FrameTimer frameTimer_;
   FrameTap* tap_ = nullptr;
+  const InstructionCounter* fixedStepCounter_ = nullptr;
+  std::uint64_t fixedStepInstructions_ = 0;
+  std::uint64_t fixedStepsCounted_ = 0;
   float physicsAccumulator_ = 0.0f;
   long long framesRun_ = 0;
   bool quit_ = false;

@@ -32,6 +32,11 @@ class Platform {
   // only kept. The app with a window sets it.
   using ClipboardWriter = std::function<bool(const std::string& text)>;
   void SetClipboardWriter(ClipboardWriter writer) { clipboardWriter_ = std::move(writer); }
+  // The clipboard's text now (what a paste inserts): the system's when the
+  // app with a window set a reader, else the text last put there.
+  std::string GetClipboardText() const { return clipboardReader_ ? clipboardReader_() : clipboard_; }
+  using ClipboardReader = std::function<std::string()>;
+  void SetClipboardReader(ClipboardReader reader) { clipboardReader_ = std::move(reader); }
 
   // Calls fn(focused) whenever the window gains or loses focus, for as long as
   // `owner` (a component's alive token) lives.
@@ -48,6 +53,7 @@ class Platform {
   LinkOpener opener_;
   std::string clipboard_;
   ClipboardWriter clipboardWriter_;
+  ClipboardReader clipboardReader_;
 };
 
 }  // namespace engine

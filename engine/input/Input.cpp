@@ -86,14 +86,25 @@ struct Input::Impl {
   Vec2 preferredPoint;
   std::function<bool(Vec2)> probe;
   bool textActive = false;
+  bool needsClaim = false;
+  bool claimed = false;        // ClaimVirtualFinger since the last BeginFrame
+  bool fingerAllowed = true;   // this BeginFrame: the keys may put the finger down
 
   // Collected since the last BeginFrame.
   std::optional<InputSource> pressedSource;
   bool anyPress = false;
   bool menu = false;
   bool submit = false;
-  int backspaces = 0;
-  std::string text;
+  std::vector<TextEdit> edits;
+  std::vector<NavCommand> nav;
+
+  void Edit(TextEdit::Kind kind, std::string text = {}) {
+    if (kind == TextEdit::Kind::kType && !edits.empty() && edits.back().kind == kind) {
+      edits.back().text += text;  // one run of typing stays one edit
+      return;
+    }
+    edits.push_back({kind, std::move(text)});
+  }
 
   Finger& FingerFor(int id) {
     for (auto& f : fingers) {
@@ -104,6 +115,14 @@ struct Input::Impl {
     return fingers.back();
   }
   void Queue(int id, Op op) { FingerFor(id).pending.push_back(op); }
+
+  std::function<std::string()> clipboard;
+
+  // The clipboard's text as one edit.
+  void Paste() {
+    std::string text = clipboard ? clipboard() : std::string();
+    if (!text.empty()) Edit(TextEdit::Kind::kPaste, std::move(text));
+  }
 
   // --- virtual fingers -----------------------------------------------------
   // A key press is a whole tap at once: the finger goes down this frame and
@@ -159,7 +178,9 @@ struct Input::Impl {
   }
 
   // --- positions -----------------------------------------------------------
-  Vec2 VirtualAnchor() const {
+  // Where a key's finger goes down; nothing when every candidate is over
+  // the interface (a key must not press a button).
+  std::optional<Vec2> VirtualAnchor() const {
     const float w = viewport.w;
     const float h = viewport.h;
     std::vector<Vec2> candidates;
@@ -175,7 +196,7 @@ struct Input::Impl {
     for (Vec2 c : candidates) {
       if (!probe(c)) return c;
     }
-    return candidates.front();
+    return std::nullopt;
   }
 
   Vec2 Resolve(const Op& op, const Finger& f) const {
@@ -213,8 +234,14 @@ struct Input::Impl {
       switch (op.kind) {
         case OpKind::kPress:
           if (!f.present) {
+            if (op.space == Space::kVirtual) {
+              // Unclaimed, or no free point: the key does nothing, and the
+              // release or moves that follow find no finger.
+              const std::optional<Vec2> anchor = fingerAllowed ? VirtualAnchor() : std::nullopt;
+              if (!anchor) break;
+              f.anchor = *anchor;
+            }
             f.present = true;
-            if (op.space == Space::kVirtual) f.anchor = VirtualAnchor();
             f.pos = Resolve(op, f);
             f.phase = TouchPhase::kBegan;
             f.order = nextOrder++;
@@ -373,19 +400,50 @@ void Input::HandleEvent(const SDL_Event& event) {
     }
     case SDL_KEYDOWN: {
       const SDL_Keycode sym = event.key.keysym.sym;
-      if (sym == SDLK_BACKSPACE) {
-        ++s.backspaces;  // repeats too: holding Backspace keeps deleting
-        break;
+      const Uint16 mod = event.key.keysym.mod;
+      const bool ctrl = (mod & KMOD_CTRL) != 0;
+      const bool shift = (mod & KMOD_SHIFT) != 0;
+      // Editing and moving the focus repeat while the key is held.
+      switch (sym) {
+        case SDLK_BACKSPACE:
+          s.Edit(ctrl ? TextEdit::Kind::kDeleteWord : TextEdit::Kind::kBackspace);
+          break;
+        case SDLK_TAB:
+          s.nav.push_back(shift ? NavCommand::kPrevious : NavCommand::kNext);
+          break;
+        case SDLK_UP:
+          s.nav.push_back(NavCommand::kUp);
+          break;
+        case SDLK_DOWN:
+          s.nav.push_back(NavCommand::kDown);
+          break;
+        case SDLK_LEFT:
+          s.nav.push_back(NavCommand::kLeft);
+          break;
+        case SDLK_RIGHT:
+          s.nav.push_back(NavCommand::kRight);
+          break;
+        case SDLK_a:
+          if (ctrl) s.Edit(TextEdit::Kind::kSelectAll);
+          break;
+        case SDLK_v:
+        case SDLK_INSERT:
+          if ((sym == SDLK_v && ctrl && !shift) || (sym == SDLK_INSERT && shift && !ctrl)) s.Paste();
+          break;
+        default:
+          break;
       }
       if (event.key.repeat != 0) break;
       switch (sym) {
         case SDLK_ESCAPE:
         case SDLK_AC_BACK:
           s.menu = true;
+          s.nav.push_back(NavCommand::kCancel);
           break;
         case SDLK_RETURN:
         case SDLK_KP_ENTER:
           s.submit = true;
+          s.nav.push_back(NavCommand::kActivate);
           break;
         case SDLK_SPACE:
         case SDLK_UP:
@@ -404,7 +462,7 @@ void Input::HandleEvent(const SDL_Event& event) {
       break;
     }
     case SDL_TEXTINPUT:
-      s.text += event.text.text;
+      s.Edit(TextEdit::Kind::kType, event.text.text);
       break;
     case SDL_CONTROLLERDEVICEADDED: {
       SDL_GameController* pad = SDL_GameControllerOpen(event.cdevice.which);
@@ -430,9 +488,23 @@ void Input::HandleEvent(const SDL_Event& event) {
       switch (event.cbutton.button) {
         case SDL_CONTROLLER_BUTTON_A:
           if (down) s.Tap(s.gamepad);
+          if (down) s.nav.push_back(NavCommand::kActivate);
+          break;
+        case SDL_CONTROLLER_BUTTON_B:
+          if (down) s.nav.push_back(NavCommand::kCancel);
           break;
         case SDL_CONTROLLER_BUTTON_DPAD_DOWN:
           s.Swipe(s.gamepad, base + 1, down);
+          if (down) s.nav.push_back(NavCommand::kDown);
+          break;
+        case SDL_CONTROLLER_BUTTON_DPAD_UP:
+          if (down) s.nav.push_back(NavCommand::kUp);
+          break;
+        case SDL_CONTROLLER_BUTTON_DPAD_LEFT:
+          if (down) s.nav.push_back(NavCommand::kLeft);
+          break;
+        case SDL_CONTROLLER_BUTTON_DPAD_RIGHT:
+          if (down) s.nav.push_back(NavCommand::kRight);
           break;
         case SDL_CONTROLLER_BUTTON_START:
           if (down) s.menu = true;
@@ -464,6 +536,7 @@ void Input::HandleEvent(const SDL_Event& event) {
 void Input::BeginFrame(Rect viewport) {
   Impl& s = *impl_;
   s.viewport = viewport;
+  s.fingerAllowed = !s.needsClaim || std::exchange(s.claimed, false);
   for (auto& f : s.fingers) s.Advance(f);
   std::erase_if(s.fingers, [](const Finger& f) { return !f.present && f.pending.empty(); });
 
@@ -481,8 +554,8 @@ void Input::BeginFrame(Rect viewport) {
   }
   menuPressed_ = std::exchange(s.menu, false);
   submitPressed_ = std::exchange(s.submit, false);
-  backspaces_ = std::exchange(s.backspaces, 0);
-  textTyped_ = std::exchange(s.text, std::string());
+  textEdits_ = std::exchange(s.edits, {});
+  navigation_ = std::exchange(s.nav, {});
 }
 
 void Input::SetInitialSource(InputSource source) {
@@ -490,13 +563,13 @@ void Input::SetInitialSource(InputSource source) {
 }
 
 void Input::StartTextInput() {
-  SDL_StartTextInput();
+  if (SDL_WasInit(SDL_INIT_VIDEO) != 0) SDL_StartTextInput();
   impl_->textActive = true;
   impl_->Lift(impl_->keyboard, OpKind::kCancel);
 }
 
 void Input::StopTextInput() {
-  SDL_StopTextInput();
+  if (SDL_WasInit(SDL_INIT_VIDEO) != 0) SDL_StopTextInput();
   impl_->textActive = false;
 }
 
@@ -513,6 +586,12 @@ void Input::SetVirtualFingerPoint(Vec2 viewPos) {
 }
 
 void Input::SetNoUiProbe(std::function<bool(Vec2)> isOverUi) { impl_->probe = std::move(isOverUi); }
+
+void Input::SetVirtualFingerNeedsClaim(bool needsClaim) { impl_->needsClaim = needsClaim; }
+
+void Input::ClaimVirtualFinger() { impl_->claimed = true; }
+
+void Input::SetClipboardReader(std::function<std::string()> reader) { impl_->clipboard = std::move(reader); }
 
 Rect Input::viewport() const { return impl_->viewport; }
 

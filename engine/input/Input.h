@@ -19,10 +19,19 @@
 //   begins at the point, moves down by kVirtualSwipeFraction of the view
 //   height on the next frame, stays there while Down is held and lifts on
 //   key-up. Escape (and the Android back key) = menuPressed(). Key repeats
-//   never drive the finger.
+//   never drive the finger. The keys drive the finger only for a scene that
+//   claims it (ClaimVirtualFinger, once the app asks for claims) and only at
+//   a point no interface element would catch: a key never presses a button.
 // - Gamepad (SDL_GameController): kGamepadFingerId. A = like Space; D-pad down
 //   or the left stick pushed down past a dead zone = like Down; Start =
 //   menuPressed().
+// - Interface navigation (navigation()): Tab / Shift+Tab, the arrow keys and
+//   the D-pad move the focus, Enter and A activate, Escape and B cancel.
+//   These come on top of what the same keys do to the virtual finger; the
+//   UI acts on them only where a focus scope is shown.
+// - Text editing (textEdits()), in the order typed: SDL's text, Backspace
+//   (repeats too), Ctrl+Backspace (a word), Ctrl+A (select all), and Ctrl+V
+//   or Shift+Insert (the clipboard's text).
 // - Scripted: PressFinger/MoveFinger/ReleaseFinger/CancelFinger with the
 //   caller's ids (use ids 0..999; the other ranges belong to the sources above).
 //
@@ -68,6 +77,25 @@ inline constexpr int kFirstDeviceFingerId = 1000;
 // height. Larger than the game's 15 % swipe threshold with room to spare.
 inline constexpr float kVirtualSwipeFraction = 0.20f;
 
+// A keyboard or gamepad command for the interface's focus.
+enum class NavCommand {
+  kNext,      // Tab
+  kPrevious,  // Shift+Tab
+  kUp,
+  kDown,
+  kLeft,
+  kRight,
+  kActivate,  // Enter, keypad Enter, gamepad A
+  kCancel,    // Escape, Android back, gamepad B
+};
+
+// One editing step for the focused text field.
+struct TextEdit {
+  enum class Kind { kType, kBackspace, kDeleteWord, kSelectAll, kPaste };
+  Kind kind = Kind::kType;
+  std::string text;  // kType and kPaste: UTF-8 as typed or as on the clipboard
+};
+
 class Input {
  public:
   Input();
@@ -101,12 +129,15 @@ class Input {
   // Escape / Android back / gamepad Start went down since the last frame.
   bool menuPressed() const { return menuPressed_; }
 
-  // Text for the UI, collected since the last frame: the UTF-8 text of
-  // SDL_TEXTINPUT events, the number of Backspace presses (key repeats count
-  // here, so holding Backspace deletes on), and Return / keypad Enter.
-  const std::string& textTyped() const { return textTyped_; }
-  int backspaces() const { return backspaces_; }
+  // Text for the UI, collected since the last frame, in order: the UTF-8
+  // text of SDL_TEXTINPUT events, Backspace presses (key repeats count here,
+  // so holding Backspace deletes on), word deletes, select-all and pastes.
+  const std::vector<TextEdit>& textEdits() const { return textEdits_; }
+  // Return / keypad Enter went down since the last frame.
   bool submitPressed() const { return submitPressed_; }
+  // The interface commands since the last frame, in order (Tab and the
+  // arrows repeat while held).
+  const std::vector<NavCommand>& navigation() const { return navigation_; }
   // Wrap SDL_StartTextInput / SDL_StopTextInput (the on-screen keyboard on
   // phones). While text input is active, Space, Up and Down type instead of
   // driving the virtual finger; starting it lifts a keyboard swipe.
@@ -132,9 +163,21 @@ class Input {
   // catch a touch there. With a probe, the virtual finger goes down at the
   // first of a few candidate points (the preferred point, lower middle,
   // centre, lower left and right thirds, ...) where neither the point nor the
-  // swipe's end point is over UI. Pass nullptr to remove it. The probe is
-  // called from BeginFrame.
+  // swipe's end point is over UI, else at the first where the point is not;
+  // when every candidate is over UI the key does nothing. Pass nullptr to
+  // remove it. The probe is called from BeginFrame.
   void SetNoUiProbe(std::function<bool(Vec2)> isOverUi);
+  // With claims required (the app turns this on), the keys and the gamepad
+  // drive the virtual finger only when the previous frame called
+  // ClaimVirtualFinger: gameplay that reads a touch at a free point claims
+  // it each frame it would act on one (a run in play), and everywhere else
+  // (menus, end panels, offers) the keys press nothing. Without (the
+  // default) the finger always follows the keys.
+  void SetVirtualFingerNeedsClaim(bool needsClaim);
+  // Where Ctrl+V and Shift+Insert take their text from (the app sets the
+  // platform's clipboard); without one nothing pastes.
+  void SetClipboardReader(std::function<std::string()> reader);
+  void ClaimVirtualFinger();
 
   // The viewport of the last BeginFrame.
   Rect viewport() const;
@@ -153,8 +196,8 @@ class Input {
   bool menuPressed_ = false;
   bool submitPressed_ = false;
   InputSource lastSource_ = InputSource::kTouch;
-  int backspaces_ = 0;
-  std::string textTyped_;
+  std::vector<TextEdit> textEdits_;
+  std::vector<NavCommand> navigation_;
 
  private:
   struct Impl;

@@ -27,6 +27,12 @@ void Fonts::SetPaths(std::string regular, std::string bold) {
   ++generation_;
 }
 
+bool Fonts::CanShow(char32_t c, bool bold) {
+  if (!HasPaths()) return true;
+  TTF_Font* font = Get(32, bold);
+  return font == nullptr || TTF_GlyphIsProvided32(font, static_cast<Uint32>(c)) != 0;
+}
+
 TTF_Font* Fonts::Get(int pixelSize, bool bold) {
   if (pixelSize < 1) pixelSize = 1;
   const auto key = std::make_pair(pixelSize, bold);

@@ -37,6 +37,10 @@ class Fonts {
   // The font at a pixel size, or nullptr when it cannot be opened (logged
   // once per file). Starts SDL_ttf on first use.
   TTF_Font* Get(int pixelSize, bool bold);
+  // Whether the font draws `c` with a glyph of its own (not the empty box of
+  // a missing one). True while no font is set or it cannot be opened: then
+  // nothing can be told apart.
+  bool CanShow(char32_t c, bool bold);
   // Closes every cached font (they reopen on demand).
   void ClearCache();
   // Grows when the paths change, so cached text can tell it is stale.

@@ -281,6 +281,29 @@ std::size_t Utf8Prefix(std::string_view s, std::size_t count) {
   return std::min(i, s.size());
 }
 
+char32_t DecodeUtf8(std::string_view s, std::size_t& i) {
+  const auto lead = static_cast<unsigned char>(s[i]);
+  const std::size_t n = Utf8CharLength(lead);
+  if (n == 1 || i + n > s.size()) {
+    ++i;
+    return lead < 0x80 ? lead : 0xFFFD;
+  }
+  char32_t c = lead & (0x7F >> n);
+  for (std::size_t k = 1; k < n; ++k) {
+    const auto b = static_cast<unsigned char>(s[i + k]);
+    if ((b & 0xC0) != 0x80) {
+      ++i;
+      return 0xFFFD;
+    }
+    c = (c << 6) | (b & 0x3F);
+  }
+  i += n;
+  // Overlong forms, surrogates and values past Unicode are not characters.
+  static constexpr char32_t kMin[] = {0, 0, 0x80, 0x800, 0x10000};
+  if (c < kMin[n] || (c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF) return 0xFFFD;
+  return c;
+}
+
 std::size_t Utf8LastStart(std::string_view s) {
   if (s.empty()) return 0;
   std::size_t i = s.size() - 1;

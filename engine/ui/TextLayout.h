@@ -87,6 +87,9 @@ TextLayout LayoutText(const std::vector<RichTextRun>& runs, const TextMeasure& m
 std::size_t Utf8Length(std::string_view s);
 // Byte length of the first `count` code points of `s` (all of it when shorter).
 std::size_t Utf8Prefix(std::string_view s, std::size_t count);
+// The code point at byte `i` of `s` (i < s.size()), moving `i` past it;
+// a malformed or truncated sequence gives U+FFFD and moves one byte.
+char32_t DecodeUtf8(std::string_view s, std::size_t& i);
 // Byte offset of the start of the last code point (0 for empty text).
 std::size_t Utf8LastStart(std::string_view s);
 

@@ -10,6 +10,15 @@
 //   moved  a dragged slider follows the finger.
 //   ended  a pressed button is clicked when the finger ends on it.
 //   cancelled (or the finger vanishes) releases without a click.
+//
+// Keyboard and gamepad (Input::navigation) act in the current FocusScope,
+// the front-most shown one (see FocusScope.h); without one they do nothing,
+// so the arrows and Enter in play stay the game's. When a scope becomes the
+// current one, a text field outside it stops taking keys (typing never goes
+// to a field the player cannot see) and the scope's first text field takes
+// the focus. A button or slider reached by the keys wears a focus ring
+// (focusRingTarget); a touch takes it off. With nothing focused, Up and
+// Down (the jump and duck keys) focus nothing: Tab, Left or Right do.
 #pragma once
 
 #include <cstdint>
@@ -18,10 +27,12 @@
 #include "engine/core/Math.h"
 #include "engine/core/Ref.h"
 #include "engine/core/SceneSystem.h"
+#include "engine/input/Input.h"
 
 namespace engine {
 
 class Button;
+class FocusScope;
 class Input;
 class SceneObject;
 class Slider;
@@ -43,6 +54,12 @@ class UiEventSystem : public SceneSystem {
   // Moves the keyboard focus (nullptr: none), ending the previous editing.
   void SetFocus(TextInput* input);
 
+  // The object to draw the focus ring around: the button or slider the keys
+  // moved to, or the text field being edited. Null when none.
+  SceneObject* focusRingTarget() const;
+  // The current scope as of this frame's processing.
+  FocusScope* currentScope() const { return scope_.get(); }
+
  private:
   struct Pointer {
     int fingerId = 0;
@@ -55,9 +72,16 @@ class UiEventSystem : public SceneSystem {
   void Ended(Pointer& p, const Touch& t, bool click);
   Pointer* FindPointer(int fingerId);
   Vec2 ScreenSize() const;
+  // Keyboard and gamepad: follows the current scope, then runs `commands`.
+  void Navigate(const Input* keyboard);
+  void Run(NavCommand command, FocusScope& scope);
+  void MoveFocus(SceneObject* to);
 
   std::vector<Pointer> pointers_;
   Ref<TextInput> focused_;
+  Ref<FocusScope> scope_;
+  unsigned scopeOpenings_ = 0;  // scope_->openings() when it became current
+  Ref<SceneObject> navFocus_;  // the button or slider the keys moved to
   std::uint64_t lastFrame_ = 0;
   bool processedOnce_ = false;
   bool textInputOn_ = false;  // SDL text input started for focused_

@@ -44,6 +44,9 @@ void CatMove::Update() {
   auto overUi = [this, touch] { return engine::IsPointerOverUI(*Engine().scenes, touch->position); };
 
   const bool waiting = !gc->gameActive && !gc->gameOver && !gc->menuOpen && !gc->adPanelShowing;
+  // The keys and the gamepad act as a finger only while a touch would start
+  // the run or make a gesture: never on the menu, the offer or the end panel.
+  if (waiting || (gc->gameActive && !gc->gameOver && !gc->menuOpen)) input->ClaimVirtualFinger();
   if (waiting) {
     if (touch && touch->phase == engine::TouchPhase::kBegan && !overUi()) {
       gc->StartGame();

@@ -46,7 +46,9 @@ void AddMainSceneAudio(engine::Scene& scene) {
             "than you'd think!",
             44.0f, {1000, 220}, {0, 50});
   kit::TextButton(box, "RateButton", "Rate", {300, 120}, {-330, -220}, [&rate] { rate.OpenGamePlayStore(); });
-  kit::TextButton(box, "LaterButton", "Later", {300, 120}, {0, -220}, [&rate] { rate.LaterClicked(); }, kit::kGold);
+  // Escape (or B) is Later, the answer that decides nothing for good.
+  kit::MarkCancel(
+      kit::TextButton(box, "LaterButton", "Later", {300, 120}, {0, -220}, [&rate] { rate.LaterClicked(); }, kit::kGold));
   kit::TextButton(box, "NoButton", "No thanks", {300, 120}, {330, -220}, [&rate] { rate.NoClicked(); },
                   kit::kTerracotta);
   window.SetActive(false);

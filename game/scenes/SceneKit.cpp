@@ -10,6 +10,7 @@
 #include "engine/render/Camera.h"
 #include "engine/render/SpriteRenderer.h"
 #include "engine/ui/Button.h"
+#include "engine/ui/FocusScope.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Label.h"
@@ -97,7 +98,19 @@ engine::SceneObject& Overlay(engine::SceneObject& parent, const std::string& nam
   engine::RectTransform& rt = engine::CreateUiObject(parent, name);
   rt.SetStretch();
   rt.Object().Add<engine::Image>().color = color;
+  // A window the keyboard and the gamepad move in while it shows.
+  rt.Object().Add<engine::FocusScope>();
   return rt.Object();
+}
+
+engine::Button& MarkDefault(engine::Button& button) {
+  if (engine::FocusScope* scope = engine::ScopeOf(button.Object())) scope->AddDefault(button);
+  return button;
+}
+
+engine::Button& MarkCancel(engine::Button& button) {
+  if (engine::FocusScope* scope = engine::ScopeOf(button.Object())) scope->AddCancel(button);
+  return button;
 }
 
 engine::Label& Text(engine::SceneObject& parent, const std::string& name, const std::string& text, float fontSize,

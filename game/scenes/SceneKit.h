@@ -87,7 +87,14 @@ CatParts AddCat(engine::Scene& scene, engine::Constraints2D constraints);
 engine::SceneObject& Panel(engine::SceneObject& parent, const std::string& name, engine::Vec2 size,
                            engine::Vec2 offset = {}, engine::Color color = kCream, float radius = 36.0f);
 // A full-screen dimmed overlay that blocks touches to what lies beneath.
+// A dimmed full-screen layer that blocks touches and is a focus scope (the
+// keys move among its buttons; see kit::MarkDefault and MarkCancel).
 engine::SceneObject& Overlay(engine::SceneObject& parent, const std::string& name, engine::Color color = kShade);
+// Enter (or A) presses `button` in the window (focus scope) it sits in when
+// no other button has the focus; Escape (or B) presses its cancel. Of
+// several, the first shown counts. Call once the button is in its window.
+engine::Button& MarkDefault(engine::Button& button);
+engine::Button& MarkCancel(engine::Button& button);
 // A label; `anchor` and `offset` place its box like RectTransform::SetAnchored.
 engine::Label& Text(engine::SceneObject& parent, const std::string& name, const std::string& text, float fontSize,
                     engine::Vec2 size, engine::Vec2 offset = {}, engine::Vec2 anchor = {0.5f, 0.5f});

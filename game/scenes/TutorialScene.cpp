@@ -27,6 +27,7 @@
 #include "engine/render/SpriteRenderer.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
+#include "engine/ui/FocusScope.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Label.h"
 #include "engine/ui/LayoutGroup.h"
@@ -43,6 +44,7 @@
 #include "game/tutorial/JumpTutorialPhaseTrigger.h"
 #include "game/tutorial/LastPhaseTrigger.h"
 #include "game/tutorial/ObjectScrollTutorial.h"
+#include "game/tutorial/PassedObstacleCard.h"
 #include "game/tutorial/RotateCollectibleTutorial.h"
 #include "game/tutorial/TutorialControls.h"
 #include "game/tutorial/TutorialExit.h"
@@ -175,9 +177,11 @@ Card InstructionCard(const kit::PanelKit& ui, engine::SceneObject& canvas, const
   stack.spacing = 8;
   ui.Title(*out.object, std::string(name) + " Title", title, 64.0f);
   out.body = &ui.Body(*out.object, std::string(name) + " Body", body, 44.0f);
+  // The keys move among the card's buttons; Enter presses its main one.
+  out.object->Add<engine::FocusScope>();
   if (buttonName) {
     out.buttons = &ui.Buttons(*out.object, std::string(name) + " Buttons");
-    out.button = &ui.Button(*out.buttons, buttonName, caption, nullptr, {.size = {440.0f, 112.0f}});
+    out.button = &kit::MarkDefault(ui.Button(*out.buttons, buttonName, caption, nullptr, {.size = {440.0f, 112.0f}}));
   }
   out.object->SetActive(false);
   return out;
@@ -348,7 +352,11 @@ void BuildTutorialScene(engine::Scene& scene) {
                                       [leave] { leave->ReturnToMenu(); }, {0.5f, 0.5f}, kit::kTerracotta)
                           .Object();
 
-  // Triggers and the cat switch the lesson cards.
+  // Triggers and the cat switch the lesson cards; the jump card goes once
+  // its pot is behind the cat, not only when the hanging pot's card comes.
+  auto& jumpCardOff = standingPot.Add<PassedObstacleCard>();
+  jumpCardOff.card = jump.object;
+  jumpCardOff.catObj = cat.object;
   jumpPhase.jumpTutorialTextObj = jump.object;
   duckPhase.jumpTutorialTextObj = duck.object;
   duckPhase.prevText = jump.object;

@@ -43,6 +43,9 @@ void CatMoveTutorial::Update() {
   GameControllerTutorial* gt = GameControllerTutorial::instance.get();
   engine::Input* input = Engine().input;
   if (!gt || !input) return;
+  // The whole tutorial is play: the keys act as a finger wherever the
+  // interface leaves room (its buttons are never pressed by them).
+  input->ClaimVirtualFinger();
   const engine::Touch* touch = input->touchCount() > 0 ? &input->GetTouch(0) : nullptr;
   auto overUi = [this, touch] { return engine::IsPointerOverUI(*Engine().scenes, touch->position); };
   const int phase = gt->tutorialPhase;

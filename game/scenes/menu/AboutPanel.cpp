@@ -36,7 +36,8 @@ engine::SceneObject& GiftResult(MenuBuild& m, engine::SceneObject& about) {
   m.ui.Title(*w.box, "RewardResultTitle", "Enjoy!");
   m.ui.Body(*w.box, "RewardResultBody", "250 <sprite=0> were added\nto your fish treats.", 46.0f);
   engine::SceneObject& row = m.ui.Buttons(*w.box, "RewardResultButtons");
-  m.ui.Button(row, "RewardResultOk", "OK", [o = w.overlay] { o->SetActive(false); }, {.size = {300, 120}});
+  kit::MarkCancel(kit::MarkDefault(
+      m.ui.Button(row, "RewardResultOk", "OK", [o = w.overlay] { o->SetActive(false); }, {.size = {300, 120}})));
   return *w.overlay;
 }
 
@@ -57,7 +58,7 @@ void BuildAboutPanel(MenuBuild& m) {
   m.ui.Body(*w.box, "AboutVersion", "Version " + std::string(config::kAppVersion), 40.0f);
   gift.rewardPanel = &GiftOffer(m, *w.box, gift);
   engine::SceneObject& row = m.ui.Buttons(*w.box, "AboutButtons");
-  m.ui.Button(row, "AboutDone", "Done", [o = w.overlay] { o->SetActive(false); }, {.size = {360, 120}});
+  kit::MarkCancel(m.ui.Button(row, "AboutDone", "Done", [o = w.overlay] { o->SetActive(false); }, {.size = {360, 120}}));
   gift.rewardResultWindow = &GiftResult(m, *w.overlay);
 }
 

@@ -73,12 +73,13 @@ void ExportResult(MenuBuild& m, engine::SceneObject& backup, DataBackup_Manual& 
   card = &CodeCard(m, *w.box);
   engine::SceneObject& row = m.ui.Buttons(*w.box, "ExportResultButtons");
   engine::SceneObject* overlay = w.overlay;
-  manual.okayButton =
-      &m.ui.Button(row, "ExportResultOk", "OK", [overlay] { overlay->SetActive(false); }, {.size = {300, 120}})
-           .Object();
-  manual.successOkayButton =
-      &m.ui.Button(row, "ExportResultDone", "Done", [overlay] { overlay->SetActive(false); }, {.size = {300, 120}})
-           .Object();
+  manual.okayButton = &kit::MarkCancel(kit::MarkDefault(m.ui.Button(
+                           row, "ExportResultOk", "OK", [overlay] { overlay->SetActive(false); }, {.size = {300, 120}})))
+                           .Object();
+  manual.successOkayButton = &kit::MarkCancel(kit::MarkDefault(m.ui.Button(
+                                  row, "ExportResultDone", "Done", [overlay] { overlay->SetActive(false); },
+                                  {.size = {300, 120}})))
+                                  .Object();
   DownloadCodeCard* shown = card;
   manual.onDownloadCode.AddListener([shown](const std::string& code) { shown->Show(code); });
 }

@@ -44,7 +44,7 @@ void BuildCodeEntryPanel(MenuBuild& m) {
   m.ui.Body(*w.box, "EnterCodeBody", "Got a code for fish treats? Enter it here.", 40.0f);
   codes.codeInputField = m.ui.MakeInputRow(*w.box, "EnterCodeInput", "12 letters and digits", 16, "Code").input;
   engine::SceneObject& row = m.ui.Buttons(*w.box, "EnterCodeButtons");
-  engine::Button& redeem = m.ui.Button(row, "RedeemButton", "Redeem", nullptr, {.confirm = true});
+  engine::Button& redeem = kit::MarkDefault(m.ui.Button(row, "RedeemButton", "Redeem", nullptr, {.confirm = true}));
 
   const kit::ResultWindow r = m.ui.MakeResultWindow(*panel, "EnterCodeResult", MenuLayer::kCodeEntry, "Great!");
   codes.resultHeader = r.header;

@@ -10,6 +10,7 @@
 #include "engine/core/SceneManager.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
+#include "engine/ui/FocusScope.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Label.h"
 #include "engine/ui/LayoutGroup.h"
@@ -86,6 +87,8 @@ void BuildHomePanel(MenuBuild& m) {
   group.SetStretch();
   kit::SetLayer(group.Object(), MenuLayer::kHome);
   engine::SceneObject& menu = group.Object();
+  // The keys move among the title screen's buttons; Enter with none focused plays.
+  menu.Add<engine::FocusScope>();
   m.home = &menu;
   m.data->Get<CustomizeMenusController>()->mainMenu = &menu;
   BuildTreatCorner(m, menu);
@@ -100,7 +103,7 @@ void BuildHomePanel(MenuBuild& m) {
   auto& play = kit::TextButton(middle.Object(), "PlayButton", "Play", {620, 180}, {},
                                [&loader, runIndex] { loader.LoadByIndex(runIndex); });
   kit::Picture(play.Object(), "PlayIcon", "IconPlay", {110, 110}, {-200, 0});
-  m.ui.WithSound(play, true);
+  m.ui.WithSound(kit::MarkDefault(play), true);
   m.ui.WithSound(kit::TextButton(middle.Object(), "TutorialButton", "How to play", {460, 110}, {},
                                  [&loader, tutorialIndex] { loader.LoadByIndex(tutorialIndex); }, kit::kLeafDark));
 

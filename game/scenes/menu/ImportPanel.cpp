@@ -24,8 +24,8 @@ engine::SceneObject& Confirmation(MenuBuild& m, engine::SceneObject& panel, Data
   import.confirmImportDetails = &m.ui.Body(*w.box, "ImportConfirmText", "", 40.0f, 4);
   engine::SceneObject& row = m.ui.Buttons(*w.box, "ImportConfirmButtons");
   engine::SceneObject* confirm = w.overlay;
-  m.ui.Button(row, "ImportConfirmCancel", "Cancel", [confirm] { confirm->SetActive(false); },
-              {.kind = kit::ButtonKind::kSecondary});
+  kit::MarkCancel(m.ui.Button(row, "ImportConfirmCancel", "Cancel", [confirm] { confirm->SetActive(false); },
+                              {.kind = kit::ButtonKind::kSecondary}));
   engine::SceneObject* shown = &result;
   m.ui.Button(row, "ImportConfirmContinue", "Continue", [confirm, shown, &import] {
     confirm->SetActive(false);
@@ -53,7 +53,7 @@ void BuildImportPanel(MenuBuild& m) {
   import.codeInputField =
       m.ui.MakeInputRow(*w.box, "ImportCode", "12 letters and digits", 16, "Download code (case sensitive)").input;
   engine::SceneObject& row = m.ui.Buttons(*w.box, "ImportButtons");
-  engine::Button& ask = m.ui.Button(row, "ImportButton", "Import", nullptr);
+  engine::Button& ask = kit::MarkDefault(m.ui.Button(row, "ImportButton", "Import", nullptr));
 
   // The outcome, over the panel. The longest failure text runs five lines.
   const kit::ResultWindow r = m.ui.MakeResultWindow(*panel, "ImportResult", MenuLayer::kImport, "Done", 1240);

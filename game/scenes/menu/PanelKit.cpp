@@ -123,6 +123,7 @@ engine::Button& PanelKit::CloseButton(engine::SceneObject& box, const std::strin
   engine::Button& button =
       IconButton(box, name, "IconClose", 100.0f, {-24, -24}, std::move(onClick), {1.0f, 1.0f}, kTerracotta);
   button.Object().Add<engine::LayoutElement>().ignoreLayout = true;
+  MarkCancel(button);
   return WithSound(button);
 }
 
@@ -139,6 +140,12 @@ ResultWindow PanelKit::MakeResultWindowAt(engine::SceneObject& parent, const std
   engine::SceneObject* overlay = r.window.overlay;
   r.ok = &Button(row, name + "Ok", "OK", [overlay] { overlay->SetActive(false); },
                  {.kind = r.success ? ButtonKind::kSecondary : ButtonKind::kPrimary, .size = {300, kButtonHeight}});
+  // Enter takes the outcome as the player would: the success button when it
+  // shows, else OK; Escape dismisses it the same way.
+  if (r.success) MarkDefault(*r.success);
+  MarkDefault(*r.ok);
+  MarkCancel(*r.ok);
+  if (r.success) MarkCancel(*r.success);
   return r;
 }
 

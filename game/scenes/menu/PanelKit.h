@@ -34,6 +34,14 @@
 // MenuLayer) puts it in front of what lies under it. The component the panel
 // serves names the fields it needs in RequiredFields, so one the builder
 // forgot is reported when the scene starts.
+//
+// Keyboard and gamepad: every window is a focus scope (engine/ui/FocusScope):
+// its first text field has the focus when it opens, Tab and the arrows move
+// among its buttons. The close button and a result window's OK are its
+// cancel (Escape) on their own; a form marks the button Enter presses with
+// MarkDefault(button), and a window closed by a button of its own (not the
+// corner close) names it with MarkCancel(button). A window with no cancel
+// (the first terms) must be answered.
 #pragma once
 
 #include <functional>

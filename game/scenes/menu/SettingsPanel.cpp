@@ -45,7 +45,7 @@ void BuildSettingsPanel(MenuBuild& m) {
   volumes.sfxVolumeSlider = &effects;
 
   engine::SceneObject& row = m.ui.Buttons(*w.box, "SettingsButtons");
-  m.ui.Button(row, "SettingsDone", "Done", [o = w.overlay] { o->SetActive(false); }, {.size = {360, 120}});
+  kit::MarkCancel(m.ui.Button(row, "SettingsDone", "Done", [o = w.overlay] { o->SetActive(false); }, {.size = {360, 120}}));
 }
 
 }  // namespace game::scenes::menu

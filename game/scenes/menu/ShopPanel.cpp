@@ -241,8 +241,9 @@ void BuildShopPanel(MenuBuild& m) {
                                 kit::kGold);
   video.Object().SetActive(false);
   m.ui.WithSound(video);
-  m.ui.WithSound(kit::IconButton(header.Object(), "CloseShopButton", "IconClose", 110.0f, {},
-                                 [&shop] { shop.CloseCustomizationPanel(); }, {0.5f, 0.5f}, kit::kTerracotta));
+  kit::MarkCancel(m.ui.WithSound(kit::IconButton(header.Object(), "CloseShopButton", "IconClose", 110.0f, {},
+                                                 [&shop] { shop.CloseCustomizationPanel(); }, {0.5f, 0.5f},
+                                                 kit::kTerracotta)));
   shopVideo.adButton = &video;
   shopVideo.rewardWindow = m.reward.window.overlay;
   shopVideo.rewardWindowHeader = m.reward.header;

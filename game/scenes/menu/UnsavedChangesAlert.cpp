@@ -35,8 +35,8 @@ void BuildUnsavedChangesAlert(MenuBuild& m) {
     alert->SetActive(false);
     shop.RevertChangeTab();
   }, discard);
-  auto& keep = m.ui.Button(row, "KeepShoppingButton", "Keep shopping", [alert] { alert->SetActive(false); },
-                           {.size = {440, kit::kButtonHeight}});
+  auto& keep = kit::MarkCancel(m.ui.Button(row, "KeepShoppingButton", "Keep shopping",
+                                           [alert] { alert->SetActive(false); }, {.size = {440, kit::kButtonHeight}}));
   keep.Object().GetInChildren<engine::Label>()->fontSize = 44.0f;
 
   shop.unsavedChangesAlertPanel = &costPanel;

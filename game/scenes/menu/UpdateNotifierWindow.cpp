@@ -21,8 +21,8 @@ void BuildUpdateNotifier(MenuBuild& m) {
   body.Object().Add<FitLabelHeight>();
   engine::SceneObject& row = m.ui.Buttons(*w.box, "UpdateNotifierButtons");
   engine::SceneObject* window = w.overlay;
-  m.ui.Button(row, "UpdateCloseButton", "Later", [window] { window->SetActive(false); },
-              {.kind = kit::ButtonKind::kSecondary, .size = {330, kit::kButtonHeight}});
+  kit::MarkCancel(m.ui.Button(row, "UpdateCloseButton", "Later", [window] { window->SetActive(false); },
+                              {.kind = kit::ButtonKind::kSecondary, .size = {330, kit::kButtonHeight}}));
   m.ui.Button(row, "UpdateStoreButton", "Update",
               [window, &updated] {
                 updated.OpenGamePlayStore();

@@ -48,8 +48,8 @@ UsernameWindows BuildUsernameWindows(const kit::PanelKit& ui, engine::SceneObjec
   engine::SceneObject& resultButtons = ui.Buttons(*r.box, "UsernameResultsButtons");
   engine::SceneObject* panel = w.overlay;
   engine::SceneObject* results = r.overlay;
-  engine::Button& okay = ui.Button(resultButtons, "UsernameOkayButton", "OK", [results] { results->SetActive(false); },
-                                   {.size = {300, kit::kButtonHeight}});
+  engine::Button& okay = kit::MarkCancel(ui.Button(resultButtons, "UsernameOkayButton", "OK", [results] { results->SetActive(false); },
+                                   {.size = {300, kit::kButtonHeight}}));
   auto closeBoth = [panel, results] {
     results->SetActive(false);
     panel->SetActive(false);
@@ -57,6 +57,7 @@ UsernameWindows BuildUsernameWindows(const kit::PanelKit& ui, engine::SceneObjec
   u.created = &ui.Button(resultButtons, "UsernameSuccessOkayButton", "OK", closeBoth, {.size = {300, kit::kButtonHeight}});
   u.changed =
       &ui.Button(resultButtons, "UsernameChangeSuccessOkayButton", "OK", closeBoth, {.size = {300, kit::kButtonHeight}});
+  for (engine::Button* b : {&okay, u.created, u.changed}) kit::MarkCancel(kit::MarkDefault(*b));
   okay.Object().SetActive(false);
   u.created->Object().SetActive(false);
   u.changed->Object().SetActive(false);
@@ -70,9 +71,9 @@ UsernameWindows BuildUsernameWindows(const kit::PanelKit& ui, engine::SceneObjec
     }
   };
   engine::SceneObject& buttons = ui.Buttons(*w.box, "UsernameButtons");
-  ui.Button(buttons, "UsernameCancelButton", "Cancel", [panel] { panel->SetActive(false); },
-            {.kind = kit::ButtonKind::kWarning});
-  ui.Button(buttons, "UsernameSubmitButton", "Submit", submit, {.confirm = true});
+  kit::MarkCancel(ui.Button(buttons, "UsernameCancelButton", "Cancel", [panel] { panel->SetActive(false); },
+                            {.kind = kit::ButtonKind::kWarning}));
+  kit::MarkDefault(ui.Button(buttons, "UsernameSubmitButton", "Submit", submit, {.confirm = true}));
   field.input->onSubmit.AddListener([submit](const std::string&) { submit(); });
 
   engine::TextInput* input = field.input;

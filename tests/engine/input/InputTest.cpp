@@ -382,13 +382,17 @@ TEST_F(InputTest, TextInputCollectsTextAndKeepsTheKeysFromTheFinger) {
   Send(Key(SDL_KEYDOWN, SDLK_BACKSPACE, 1));
   Send(Key(SDL_KEYDOWN, SDLK_KP_ENTER));
   EXPECT_TRUE(Frame().empty());
-  EXPECT_EQ(input.textTyped(), "K\xC3\xA4tze ");
-  EXPECT_EQ(input.backspaces(), 2);
+  using K = engine::TextEdit::Kind;
+  const std::vector<engine::TextEdit>& edits = input.textEdits();
+  ASSERT_EQ(edits.size(), 3u);
+  EXPECT_EQ(edits[0].kind, K::kType);
+  EXPECT_EQ(edits[0].text, "K\xC3\xA4tze ");
+  EXPECT_EQ(edits[1].kind, K::kBackspace);
+  EXPECT_EQ(edits[2].kind, K::kBackspace);
   EXPECT_TRUE(input.submitPressed());
 
   Frame();
-  EXPECT_EQ(input.textTyped(), "");
-  EXPECT_EQ(input.backspaces(), 0);
+  EXPECT_TRUE(input.textEdits().empty());
   EXPECT_FALSE(input.submitPressed());
 
   input.StopTextInput();
@@ -417,9 +421,65 @@ TEST_F(InputTest, VirtualFingerAvoidsPointsOverUi) {
   EXPECT_EQ(Frame().at(0).position, Vec2(700, 500));
   Frame();
 
-  input.SetNoUiProbe([](Vec2) { return true; });  // nothing free: the preferred point still works
+  // Nothing free (a window over everything): the key presses nothing at all.
+  input.SetNoUiProbe([](Vec2) { return true; });
   Send(Key(SDL_KEYDOWN, SDLK_SPACE));
-  EXPECT_EQ(Frame().at(0).position, Vec2(700, 500));
+  EXPECT_TRUE(Frame().empty());
+  EXPECT_TRUE(Frame().empty());
+  Send(Key(SDL_KEYDOWN, SDLK_DOWN));
+  EXPECT_TRUE(Frame().empty());
+  Send(Key(SDL_KEYUP, SDLK_DOWN));
+  EXPECT_TRUE(Frame().empty());
+}
+
+TEST_F(InputTest, WithClaimsRequiredTheKeysDriveTheFingerOnlyForAFrameAfterAClaim) {
+  input.SetVirtualFingerNeedsClaim(true);
+  Frame();
+  Send(Key(SDL_KEYDOWN, SDLK_SPACE));
+  Send(PadButton(SDL_CONTROLLERBUTTONDOWN, SDL_CONTROLLER_BUTTON_A));
+  EXPECT_TRUE(Frame().empty()) << "nothing claimed the finger: a menu, an end panel";
+  EXPECT_TRUE(Frame().empty());
+  Send(Key(SDL_KEYUP, SDLK_SPACE));
+  input.ClaimVirtualFinger();  // gameplay reads touches this frame
+  Frame();
+  input.ClaimVirtualFinger();
+  Send(Key(SDL_KEYDOWN, SDLK_SPACE));
+  EXPECT_EQ(Phases(), Seq{P::kBegan});
+  EXPECT_EQ(Phases(), Seq{P::kEnded});
+  Send(Key(SDL_KEYUP, SDLK_SPACE));
+  Send(Key(SDL_KEYDOWN, SDLK_SPACE));  // the claim lasted one frame
+  EXPECT_TRUE(Frame().empty());
+}
+
+TEST_F(InputTest, NavigationAndEditingKeysComeInTheOrderPressed) {
+  using N = engine::NavCommand;
+  using K = engine::TextEdit::Kind;
+  auto key = [](SDL_Keycode sym, Uint16 mod = KMOD_NONE, Uint8 repeat = 0) {
+    SDL_Event e = Key(SDL_KEYDOWN, sym, repeat);
+    e.key.keysym.mod = mod;
+    return e;
+  };
+  for (const SDL_Event& e : {key(SDLK_TAB), key(SDLK_TAB, KMOD_LSHIFT), key(SDLK_TAB, KMOD_NONE, 1), key(SDLK_LEFT),
+                             key(SDLK_RIGHT, KMOD_NONE, 1), key(SDLK_UP), key(SDLK_DOWN), key(SDLK_RETURN),
+                             key(SDLK_RETURN, KMOD_NONE, 1), key(SDLK_ESCAPE)}) {
+    Send(e);
+  }
+  Send(PadButton(SDL_CONTROLLERBUTTONDOWN, SDL_CONTROLLER_BUTTON_DPAD_LEFT));
+  Send(PadButton(SDL_CONTROLLERBUTTONDOWN, SDL_CONTROLLER_BUTTON_A));
+  Send(PadButton(SDL_CONTROLLERBUTTONDOWN, SDL_CONTROLLER_BUTTON_B));
+  Send(key(SDLK_BACKSPACE, KMOD_LCTRL));
+  Send(key(SDLK_a, KMOD_RCTRL));
+  Send(key(SDLK_a));  // a plain "a" is text, which SDL_TEXTINPUT brings
+  Send(key(SDLK_BACKSPACE, KMOD_NONE, 1));
+  Frame();
+  EXPECT_EQ(input.navigation(), (std::vector<N>{N::kNext, N::kPrevious, N::kNext, N::kLeft, N::kRight, N::kUp,
+                                                N::kDown, N::kActivate, N::kCancel, N::kLeft, N::kActivate,
+                                                N::kCancel}));
+  std::vector<K> kinds;
+  for (const auto& e : input.textEdits()) kinds.push_back(e.kind);
+  EXPECT_EQ(kinds, (std::vector<K>{K::kDeleteWord, K::kSelectAll, K::kBackspace}));
+  Frame();
+  EXPECT_TRUE(input.navigation().empty());
 }
 
 TEST_F(InputTest, GamepadDrivesItsOwnVirtualFinger) {

@@ -279,9 +279,10 @@ TEST_F(UiRenderTest, LongInputTextScrollsInsideItsBoxWithTheCaretAtTheEnd) {
   const auto shot = std::filesystem::temp_directory_path() / "lunadrift-ui-input.png";
   ASSERT_TRUE(app().renderer().SaveScreenshot(shot.string()));
   const engine::Rect box = Find("Name")->Get<engine::RectTransform>()->ScreenRect();
-  // Text stays inside the box: the panel just left and right of it is clean.
-  EXPECT_EQ(CountNear({box.x - 40, box.y, 38, box.h}, 0x323232, 60), 0);
-  EXPECT_EQ(CountNear({box.x + box.w + 2, box.y, 38, box.h}, 0x323232, 60), 0);
+  // Text stays inside the box: the panel left and right of it, past the
+  // focus ring (12 px here), is clean.
+  EXPECT_EQ(CountNear({box.x - 52, box.y, 38, box.h}, 0x323232, 60), 0);
+  EXPECT_EQ(CountNear({box.x + box.w + 14, box.y, 38, box.h}, 0x323232, 60), 0);
   // The caret sits near the right end (first half of its blink).
   const float pad = 20 * 2.0f / 3.0f;
   EXPECT_GT(CountNear({box.x + box.w - pad - 4, box.y + 10, pad + 4, box.h - 20}, 0x323232, 10), 20);

@@ -33,9 +33,11 @@ class ScriptedInput final : public engine::Input {
       frames.pop_front();
     }
     touches_ = std::move(f.touches);
-    textTyped_ = std::move(f.text);
-    backspaces_ = f.backspaces;
+    textEdits_.assign(static_cast<std::size_t>(f.backspaces), {engine::TextEdit::Kind::kBackspace, {}});
+    if (!f.text.empty()) textEdits_.push_back({engine::TextEdit::Kind::kType, std::move(f.text)});
     submitPressed_ = f.submit;
+    navigation_.clear();
+    if (f.submit) navigation_.push_back(engine::NavCommand::kActivate);
   }
   void Touch(int finger, Vec2 at, TouchPhase phase) { frames.push_back({{{finger, at, phase}}, "", 0, false}); }
   void Tap(Vec2 at) {
@@ -193,7 +195,7 @@ TEST_F(WidgetInputTest, TextInputFocusTypingLimitAndSubmit) {
   ASSERT_TRUE(text->focused());
   EXPECT_EQ(scene().System<engine::UiEventSystem>().focused(), text);
   input->Keys("Mi\tlo");
-  input->Keys("ü猫🐟x");   // only three more code points fit
+  input->Keys("ü猫🐟x");   // the font has no 猫 or 🐟, and x is past the limit
   input->Keys("", 2);
   input->Keys("z", 0, true);
   StepAll();

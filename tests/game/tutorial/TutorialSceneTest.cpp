@@ -14,6 +14,7 @@
 #include "game/tutorial/TutorialControls.h"
 #include "game/tutorial/TutorialReport.h"
 #include "tests/game/tutorial/TutorialTestSupport.h"
+#include "tests/support/KeyEvents.h"
 
 namespace {
 
@@ -63,6 +64,41 @@ TEST_F(TutorialSceneTest, TheIntroButtonsLeadToPhaseThreeAndStartTheCourse) {
   EXPECT_EQ(anim().currentStateName(), "Run");
   Step(5);
   EXPECT_LT(X("Flower Pot"), pot);
+}
+
+TEST_F(TutorialSceneTest, EnterPressesTheCardsButtonAndSpaceDoesNot) {
+  testsupport::PressKey(app().input(), SDLK_SPACE);
+  Step(2);
+  EXPECT_EQ(gt()->tutorialPhase, 0) << "Space is a jump, not the Next button";
+  testsupport::PressKey(app().input(), SDLK_RETURN);
+  Step(2);
+  EXPECT_EQ(gt()->tutorialPhase, 1);
+  EXPECT_TRUE(Shown(names::kGardenCard));
+  testsupport::PressKey(app().input(), SDLK_KP_ENTER);
+  Step(2);
+  EXPECT_TRUE(Shown(names::kReadyCard));
+}
+
+// The jump card must not still ask for a jump while the hanging pot comes:
+// it goes when its pot is behind the cat, before the duck card pauses the run.
+TEST_F(TutorialSceneTest, TheJumpCardGoesOnceItsPotIsPassed) {
+  Click(names::kWelcomeNext);
+  Click(names::kGardenNext);
+  Click(names::kStartRun);
+  ASSERT_TRUE(StepUntil([this] { return Shown(names::kJumpCard); }, 600));
+  ASSERT_FALSE(gt()->tutorialActive);
+  Press(Free());
+  Step(1);
+  Release();
+  Step(1);
+  ASSERT_TRUE(gt()->tutorialActive) << "the jump restarted the course";
+  EXPECT_TRUE(Shown(names::kJumpCard)) << "still up while the cat jumps the pot";
+  ASSERT_TRUE(StepUntil([this] { return !Shown(names::kJumpCard); }, 600));
+  EXPECT_FALSE(Shown(names::kDuckCard));
+  EXPECT_TRUE(gt()->tutorialActive) << "gone while the course runs towards the hanging pot";
+  EXPECT_LT(X("Flower Pot"), catObject().GetTransform().position().x);
+  ASSERT_TRUE(StepUntil([this] { return Shown(names::kDuckCard); }, 600));
+  EXPECT_FALSE(Shown(names::kJumpCard));
 }
 
 TEST_F(TutorialSceneTest, AutoplayCompletesTheTutorialIntoTheFirstRun) {

@@ -10,6 +10,7 @@
 #include "game/run/GameController.h"
 #include "game/ui/RateGameNotifier.h"
 #include "tests/game/ui/MenuFixture.h"
+#include "tests/support/KeyEvents.h"
 
 namespace {
 
@@ -135,6 +136,24 @@ TEST_F(RunEndPromptTest, TheRunEndAsksWhenNoInterstitialIsDueAndTheWindowCoversT
   game::GameController::instance->GameEnd();
   EXPECT_TRUE(Shown("EndPanel"));
   EXPECT_FALSE(Shown("ReviewNotificationWindow"));
+}
+
+TEST_F(RunEndPromptTest, EscapeAnswersTheRateWindowWithLaterAndSpaceNotAtAll) {
+  Load("MainScene");
+  Step();
+  Data().AddToReviewPlayTime(900.0f);
+  game::GameController::instance->GameEnd();
+  ASSERT_TRUE(Shown("ReviewNotificationWindow"));
+  testsupport::PressKey(app().input(), SDLK_SPACE);
+  testsupport::PressKey(app().input(), SDLK_RETURN);  // no button is the default here
+  Step(2);
+  EXPECT_TRUE(Shown("ReviewNotificationWindow"));
+  EXPECT_TRUE(ctx().platform->openedURLs().empty()) << "nothing rated by a stray key";
+  testsupport::PressKey(app().input(), SDLK_ESCAPE);
+  Step(2);
+  EXPECT_FALSE(Shown("ReviewNotificationWindow"));
+  EXPECT_EQ(Data().GetReviewWindowShown(), kNow) << "as Later";
+  EXPECT_TRUE(Shown("EndPanel"));
 }
 
 class MenuPromptsTest : public menutest::MenuFixture {};
