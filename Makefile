@@ -4,7 +4,12 @@ PRESET ?= dev
 WERROR ?= OFF
 BUILD := build/$(PRESET)
 
-.PHONY: deps configure build play server test test-asan bench loadtest fuzz clean
+.PHONY: deps configure build play server admin test test-asan bench loadtest fuzz clean
+
+# The development score server's database: the one `make play`, `make server`
+# and `make admin` all use (scripts/play-with-server names the same file).
+PLAY_DB := $(or $(XDG_DATA_HOME),$(HOME)/.local/share)/Lunadrift/server/scores.db
+SERVER_CONF := $(BUILD)/server/lunadrift-server.conf
 
 deps:
 	@bash scripts/install-deps
@@ -26,7 +31,13 @@ play: configure
 # The score server in the foreground on the development config (Ctrl-C stops it).
 server: configure
 	@cmake --build --preset $(PRESET) --target lunadrift-server
-	@$(BUILD)/server/lunadrift-server --config $(BUILD)/server/lunadrift-server.conf
+	@mkdir -p "$(dir $(PLAY_DB))"
+	@$(BUILD)/server/lunadrift-server --config $(SERVER_CONF) --database "$(PLAY_DB)"
+
+# An admin command on that database: make admin ARGS='treat-code create --amount 250'
+admin: configure
+	@cmake --build --preset $(PRESET) --target lunadrift-server
+	@$(BUILD)/server/lunadrift-server --config $(SERVER_CONF) --database "$(PLAY_DB)" admin $(ARGS)
 
 # Every test: the dev build, then the whole suite again under ASan + UBSan,
 # then under ThreadSanitizer (the helper threads: picture decoding, resized

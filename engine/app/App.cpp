@@ -483,7 +483,9 @@ std::string App::ReportLine() const {
   j["frames"] = framesRun_;
   j["gameTime"] = context_.time.time();
   for (const auto& fn : reporters_) fn(j);
-  return j.dump();
+  // Labels may hold whatever a server sent: bytes that are not UTF-8 are
+  // written as U+FFFD instead of ending the report.
+  return j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
 void AddAppFlags(CommandLine& cli, AppOptions& o) {
