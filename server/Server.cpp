@@ -172,6 +172,7 @@ void Drain(const Listener& listener, std::chrono::milliseconds grace) {
   }
 }
 
+
 }  // namespace
 
 int RunServer(const ServerConfig& startConfig) {

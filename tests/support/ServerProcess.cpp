@@ -54,7 +54,7 @@ pid_t Spawn(const std::vector<std::string>& args, const std::filesystem::path& o
 
 // The build's server, or the one LUNADRIFT_SERVER_EXE names (a benchmark of
 // an older build).
-std::string Executable() {
+std::string ServerExecutable() {
   const char* other = std::getenv("LUNADRIFT_SERVER_EXE");
   return other && *other ? other : LUNADRIFT_SERVER_EXE;
 }
@@ -71,7 +71,7 @@ int WaitExit(pid_t pid) {
 std::filesystem::path ServerProcess::CertificatePath() { return LUNADRIFT_TLS_CERT_PATH; }
 std::filesystem::path ServerProcess::SecretsPath() { return LUNADRIFT_SECRETS_PATH; }
 std::filesystem::path ServerProcess::KeyPath() { return LUNADRIFT_TLS_KEY_PATH; }
-std::filesystem::path ServerProcess::Executable() { return LUNADRIFT_SERVER_EXE; }
+std::filesystem::path ServerProcess::Executable() { return ServerExecutable(); }
 
 ServerProcess::ServerProcess(std::map<std::string, std::string> settings) : settings_(std::move(settings)) {
   std::string pattern = (std::filesystem::temp_directory_path() / "lunadrift-server-test-XXXXXX").string();
