@@ -28,10 +28,10 @@
 #include "server/http/Listener.h"
 #include "server/http/Router.h"
 #include "server/http/Tls.h"
-#include "server/ops/AccessLog.h"
-#include "server/ops/BannedWords.h"
+#include "server/telemetry/AccessLog.h"
+#include "server/endpoints/BannedWords.h"
 #include "server/ops/DatabaseFiles.h"
-#include "server/ops/Metrics.h"
+#include "server/telemetry/Metrics.h"
 #include "server/ops/Notify.h"
 #include "server/ops/Operations.h"
 #include "server/ops/Probes.h"
@@ -264,7 +264,7 @@ int RunServer(const ServerConfig& startConfig) {
     std::string why = ops::ProbeStoreRead(store);
     return why.empty() ? backend.CheckReady() : why;
   });
-  router.SetHealthPages(&operations.pages());
+  router.SetHealthPages([&operations](std::string_view path) { return operations.pages().Public(path); });
   net::io_context io;
   auto ioGuard = net::make_work_guard(io);
   auto listener = std::make_shared<Listener>(io, *tlsContexts.front(), LimitsOf(config), router);

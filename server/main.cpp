@@ -19,7 +19,7 @@
 #include "server/admin/AdminCommands.h"
 #include "server/ops/ConfigCheck.h"
 #include "server/ops/DatabaseFiles.h"
-#include "server/ops/Metrics.h"
+#include "server/telemetry/Metrics.h"
 #include "server/ops/Notify.h"
 #include "server/ops/SecretsGenerate.h"
 #include "server/store/Store.h"

@@ -4,7 +4,7 @@
 
 #include "server/ServerLog.h"
 #include "server/http/Session.h"
-#include "server/ops/Metrics.h"
+#include "server/telemetry/Metrics.h"
 
 namespace server {
 

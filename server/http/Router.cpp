@@ -5,8 +5,7 @@
 #include "protocol/Query.h"
 #include "protocol/RequestHash.h"
 #include "server/ServerLog.h"
-#include "server/ops/AccessLog.h"
-#include "server/ops/HealthPages.h"
+#include "server/telemetry/AccessLog.h"
 
 namespace server {
 
@@ -54,7 +53,7 @@ Router::Router(EndpointServices& services, const protocol::Secrets& secrets, Rat
 void Router::Handle(bool isGet, std::string_view target, const std::string& clientAddress, Reply reply) {
   const std::string_view path = target.substr(0, target.find('?'));
   if (health_ && isGet) {
-    if (auto page = health_->Public(path)) return reply(std::move(*page));
+    if (auto page = health_(path)) return reply(std::move(*page));
   }
   // Every other answer is counted, with the time it took.
   const protocol::EndpointInfo* info = isGet ? protocol::FindByPath(path) : nullptr;

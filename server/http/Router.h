@@ -7,6 +7,7 @@
 // as "unusual activity".
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -14,7 +15,7 @@
 #include "protocol/Secrets.h"
 #include "server/endpoints/Endpoint.h"
 #include "server/http/RateLimiter.h"
-#include "server/ops/Metrics.h"
+#include "server/telemetry/Metrics.h"
 
 namespace server {
 
@@ -25,9 +26,6 @@ namespace server {
 std::optional<EndpointRequest> CheckQuery(const protocol::EndpointInfo& info, std::string_view query,
                                           const protocol::Secrets& secrets, ops::Refusal* why = nullptr);
 
-namespace ops {
-class HealthPages;
-}
 
 class Router {
  public:
@@ -35,9 +33,10 @@ class Router {
 
   // `isGet` false for any other method. Replies exactly once.
   void Handle(bool isGet, std::string_view target, const std::string& clientAddress, Reply reply);
-  // Serves /healthz and /readyz before any limit applies. Set before the
-  // listener starts.
-  void SetHealthPages(const ops::HealthPages* pages) { health_ = pages; }
+  // The operator's pages (/healthz, /readyz): answered before any limit
+  // applies, nullopt for any other path. Set before the listener starts.
+  using HealthPages = std::function<std::optional<Answer>(std::string_view path)>;
+  void SetHealthPages(HealthPages pages) { health_ = std::move(pages); }
 
  private:
   void Route(bool isGet, std::string_view target, const std::string& clientAddress, Reply reply);
@@ -45,7 +44,7 @@ class Router {
   EndpointServices& services_;
   const protocol::Secrets& secrets_;
   RateLimiter& limiter_;
-  const ops::HealthPages* health_ = nullptr;
+  HealthPages health_;
 };
 
 }  // namespace server

@@ -1,6 +1,6 @@
 #include "server/ops/HealthPages.h"
 
-#include "server/ops/Metrics.h"
+#include "server/telemetry/Metrics.h"
 #include "server/ops/Readiness.h"
 
 namespace server::ops {

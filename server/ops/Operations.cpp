@@ -2,7 +2,7 @@
 
 #include "server/ServerLog.h"
 #include "server/ops/AdminListener.h"
-#include "server/ops/Metrics.h"
+#include "server/telemetry/Metrics.h"
 
 namespace server::ops {
 

@@ -6,9 +6,9 @@
 #include "server/http/Listener.h"
 #include "server/http/RateLimiter.h"
 #include "server/http/Tls.h"
-#include "server/ops/AccessLog.h"
-#include "server/ops/BannedWords.h"
-#include "server/ops/Metrics.h"
+#include "server/telemetry/AccessLog.h"
+#include "server/endpoints/BannedWords.h"
+#include "server/telemetry/Metrics.h"
 
 namespace server::ops {
 namespace {

@@ -3,7 +3,7 @@
 #include <random>
 
 #include "server/ServerLog.h"
-#include "server/ops/Metrics.h"
+#include "server/telemetry/Metrics.h"
 
 namespace server {
 namespace {

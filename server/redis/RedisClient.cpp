@@ -9,7 +9,7 @@
 #include <charconv>
 
 #include "server/ServerLog.h"
-#include "server/ops/Metrics.h"
+#include "server/telemetry/Metrics.h"
 
 namespace server::redis {
 namespace {

@@ -11,7 +11,7 @@
 #include "server/store/PostgresMigrations.h"
 #include "server/store/Rules.h"
 #include "server/store/UnlockText.h"
-#include "server/ops/Metrics.h"
+#include "server/telemetry/Metrics.h"
 #include "server/store/SchemaPolicy.h"
 
 namespace server {

@@ -1,7 +1,7 @@
 #include "server/store/ReopeningStore.h"
 
 #include "server/ServerLog.h"
-#include "server/ops/LogThrottle.h"
+#include "server/telemetry/LogThrottle.h"
 
 namespace server {
 

@@ -8,7 +8,7 @@
 #include "server/store/Migrations.h"
 #include "server/store/Rules.h"
 #include "server/store/UnlockText.h"
-#include "server/ops/Metrics.h"
+#include "server/telemetry/Metrics.h"
 #include "server/store/SchemaPolicy.h"
 
 namespace server {

@@ -12,7 +12,7 @@
 #include "game/online/AcceptCertsWithKey.h"
 #include "game/online/OnlineCheck.h"
 #include "protocol/Secrets.h"
-#include "server/ops/Metrics.h"
+#include "server/telemetry/Metrics.h"
 #include "server/ops/SecretsGenerate.h"
 #include "server/store/Migrations.h"
 #include "server/store/SqliteDb.h"

@@ -2,7 +2,7 @@
 // the once-a-minute report of refusals.
 #include <gtest/gtest.h>
 
-#include "server/ops/Metrics.h"
+#include "server/telemetry/Metrics.h"
 #include "server/ops/Operations.h"
 
 namespace server::ops {

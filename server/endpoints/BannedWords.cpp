@@ -1,4 +1,4 @@
-#include "server/ops/BannedWords.h"
+#include "server/endpoints/BannedWords.h"
 
 #include <fstream>
 

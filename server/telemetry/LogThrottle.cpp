@@ -1,7 +1,7 @@
-#include "server/ops/LogThrottle.h"
+#include "server/telemetry/LogThrottle.h"
 
 #include "server/ServerLog.h"
-#include "server/ops/Metrics.h"
+#include "server/telemetry/Metrics.h"
 
 namespace server::ops {
 

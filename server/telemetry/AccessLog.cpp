@@ -1,4 +1,4 @@
-#include "server/ops/AccessLog.h"
+#include "server/telemetry/AccessLog.h"
 
 #include <fcntl.h>
 #include <unistd.h>

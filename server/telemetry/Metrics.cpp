@@ -1,4 +1,4 @@
-#include "server/ops/Metrics.h"
+#include "server/telemetry/Metrics.h"
 
 #include <link.h>
 
