@@ -29,6 +29,7 @@
 #include "server/http/Router.h"
 #include "server/http/Tls.h"
 #include "server/store/ReopeningStore.h"
+#include "server/web/WebPages.h"
 
 namespace server {
 namespace {
@@ -196,6 +197,8 @@ int RunServer(const ServerConfig& config) {
   EndpointServices services{store, backend.Ranks(), *essentials->clock, version, userScores,
                             [&writers](std::function<void()> job) { writers.Post(std::move(job)); }};
   Router router(services, essentials->secrets, backend.Limiter());
+  web::WebPages pages(services, {config.webRateLimitPerSecond, config.webRateLimitBurst, config.webFont});
+  router.SetWebPages(&pages);
   net::io_context io;
   auto ioGuard = net::make_work_guard(io);
   auto listener = std::make_shared<Listener>(io, *essentials->tls, LimitsOf(config), router);

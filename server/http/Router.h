@@ -23,17 +23,25 @@ namespace server {
 std::optional<EndpointRequest> CheckQuery(const protocol::EndpointInfo& info, std::string_view query,
                                           const protocol::Secrets& secrets);
 
+namespace web {
+class WebPages;
+}
+
 class Router {
  public:
   Router(EndpointServices& services, const protocol::Secrets& secrets, RateLimiter& limiter);
 
   // `isGet` false for any other method. Replies exactly once.
   void Handle(bool isGet, std::string_view target, const std::string& clientAddress, Reply reply);
+  // Serves the public leaderboard pages beside the endpoints. Set before the
+  // listener starts.
+  void SetWebPages(web::WebPages* pages) { web_ = pages; }
 
  private:
   EndpointServices& services_;
   const protocol::Secrets& secrets_;
   RateLimiter& limiter_;
+  web::WebPages* web_ = nullptr;
 };
 
 }  // namespace server
