@@ -17,4 +17,9 @@ struct RawHttpsOptions {
 // the connection, or the error in angle brackets.
 std::string RawVersionStatus(int port, const RawHttpsOptions& options);
 
+// The whole answer (status line, headers and body) to a GET of `target`
+// with `extraHeaders` (each line ending in CRLF), over a fresh verified
+// connection; "" when the connection failed.
+std::string RawHttpsGet(int port, const std::string& target, const std::string& extraHeaders = "");
+
 }  // namespace testsupport
