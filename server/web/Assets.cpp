@@ -52,6 +52,7 @@ td.rank, th.rank { width: 4.5em; }
 td.score, th.score { text-align: right; font-variant-numeric: tabular-nums; }
 td.when, th.when { text-align: right; font-size: .85rem; white-space: nowrap; }
 tr.me td { background: var(--gold); font-weight: bold; }
+tr.me a { color: var(--ink); }
 tr.me td:first-child { border-radius: 12px 0 0 12px; }
 tr.me td:last-child { border-radius: 0 12px 12px 0; }
 .paging { display: flex; align-items: center; justify-content: space-between; gap: 12px; margin-top: 16px; }
@@ -61,7 +62,7 @@ tr.me td:last-child { border-radius: 0 12px 12px 0; }
 .facts b { display: block; font-size: 1.4rem; }
 .results { list-style: none; padding: 0; margin: 0; }
 .results li { display: flex; justify-content: space-between; padding: 8px 10px; border-bottom: 1px solid var(--field); }
-footer { text-align: center; padding: 0 0 24px; color: var(--cream); font-size: .85rem; }
+footer { text-align: center; padding: 0 0 24px; color: var(--ink); opacity: .7; font-size: .85rem; }
 @media (max-width: 599px) {
   .top { padding: 12px; }
   .search { width: 100%; }

@@ -262,5 +262,31 @@ TEST_F(WebRateLimitTest, PagesHaveTheirOwnLimitAndTheGameKeepsWorking) {
   EXPECT_EQ(game->UserName("limited1"), "1") << "the endpoints' own limit is untouched";
 }
 
+// The pages in a real browser (tests/server/web_browser.py drives Debian's
+// chromium through chromedriver with python3-selenium, all from
+// scripts/install-deps). Once, in the plain build: the browser is the slow
+// part and sanitizers would not look inside it. Screenshots go to
+// LUNADRIFT_SCREENSHOT_DIR when set.
+class WebBrowserTest : public LiveServer {};
+
+TEST_F(WebBrowserTest, EveryPageReadsRightOnAPhoneAndADesktop) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "the browser test runs in the dev pass";
+#endif
+  SeedBoard(server, *game);
+  ASSERT_FALSE(HasFatalFailure());
+  ASSERT_TRUE(Eventually([&] {
+    return game->client().Get("/api/v1/leaderboard").body.find("Cheater99") == std::string::npos;
+  }));
+  const char* shotsEnv = std::getenv("LUNADRIFT_SCREENSHOT_DIR");
+  const std::filesystem::path shots = shotsEnv && *shotsEnv ? std::filesystem::path(shotsEnv) : server.dir() / "shots";
+  const std::filesystem::path log = server.dir() / "browser.log";
+  const int code = testsupport::RunChild(
+      {"/usr/bin/python3", LUNADRIFT_SOURCE_DIR "/tests/server/web_browser.py", server.baseUrl(), shots.string()}, log);
+  if (code == 77) GTEST_SKIP() << testsupport::ReadText(log);
+  EXPECT_EQ(code, 0) << testsupport::ReadText(log);
+  EXPECT_TRUE(std::filesystem::exists(shots / "player-390x844.png"));
+}
+
 }  // namespace
 }  // namespace servertest
