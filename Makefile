@@ -4,7 +4,12 @@ PRESET ?= dev
 WERROR ?= OFF
 BUILD := build/$(PRESET)
 
-.PHONY: deps configure build play server test test-asan bench loadtest clean
+.PHONY: deps configure build play server admin test test-asan bench loadtest clean
+
+# The development score server's database: the one `make play`, `make server`
+# and `make admin` all use (scripts/play-with-server names the same file).
+PLAY_DB := $(or $(XDG_DATA_HOME),$(HOME)/.local/share)/Lunadrift/server/scores.db
+SERVER_CONF := $(BUILD)/server/lunadrift-server.conf
 
 deps:
 	@bash scripts/install-deps
@@ -26,7 +31,13 @@ play: configure
 # The score server in the foreground on the development config (Ctrl-C stops it).
 server: configure
 	@cmake --build --preset $(PRESET) --target lunadrift-server
-	@$(BUILD)/server/lunadrift-server --config $(BUILD)/server/lunadrift-server.conf
+	@mkdir -p "$(dir $(PLAY_DB))"
+	@$(BUILD)/server/lunadrift-server --config $(SERVER_CONF) --database "$(PLAY_DB)"
+
+# An admin command on that database: make admin ARGS='treat-code create --amount 250'
+admin: configure
+	@cmake --build --preset $(PRESET) --target lunadrift-server
+	@$(BUILD)/server/lunadrift-server --config $(SERVER_CONF) --database "$(PLAY_DB)" admin $(ARGS)
 
 # Every test: the dev build, then the whole suite again under ASan + UBSan,
 # then under ThreadSanitizer (the helper threads: picture decoding, resized
@@ -41,11 +52,13 @@ test:
 
 # The timedemo (one JSON line of frame costs, memory and startup against
 # their goals), then the Google Benchmark micro-benchmarks, the score
-# server's rank index among them (its load run: scripts/server-load).
+# server's rank index among them (its load run: scripts/server-load), and a
+# new connection's round trip against nginx and a Beast hello server.
 bench: build
 	@$(BUILD)/lunadrift --bench
 	@$(BUILD)/bench/lunadrift-bench
 	@$(BUILD)/bench/server/lunadrift-server-bench
+	@bash bench/connect-latency $(BUILD)
 
 # The score server's load and fault tests in their long form (60 s of load
 # each, PostgreSQL with fsync, 1,000 rounds of each race), one at a time, on

@@ -318,7 +318,12 @@ void App::Frame(float dt) {
   while (physicsAccumulator_ >= Time::kFixedDeltaTime - 1e-6f && steps < kMaxStepsPerFrame) {
     physicsAccumulator_ -= Time::kFixedDeltaTime;
     ++steps;
+    const std::uint64_t before = fixedStepCounter_ ? fixedStepCounter_->Read() : 0;
     scenes_->ForEachScene([](Scene& s) { s.FixedStep(Time::kFixedDeltaTime); });
+    if (fixedStepCounter_) {
+      fixedStepInstructions_ += fixedStepCounter_->Read() - before;
+      ++fixedStepsCounted_;
+    }
   }
   if (steps == kMaxStepsPerFrame) physicsAccumulator_ = 0.0f;
 
@@ -450,7 +455,9 @@ std::string App::ReportLine() const {
   j["frames"] = framesRun_;
   j["gameTime"] = context_.time.time();
   for (const auto& fn : reporters_) fn(j);
-  return j.dump();
+  // Labels may hold whatever a server sent: bytes that are not UTF-8 are
+  // written as U+FFFD instead of ending the report.
+  return j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
 void AddAppFlags(CommandLine& cli, AppOptions& o) {
