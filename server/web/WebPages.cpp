@@ -105,8 +105,11 @@ std::string BoardTable(const std::vector<BoardRow>& rows, bool withNames) {
 }
 
 std::string BoardHtml(const BoardView& v) {
-  std::string body = "<h1>Leaderboard</h1><p class=\"totals\">" + Num(v.players) + " players · " +
-                     Num(v.keptScores) + " kept scores</p>";
+  auto count = [](std::int64_t n, std::string_view one, std::string_view many) {
+    return Num(n) + " " + std::string(n == 1 ? one : many);
+  };
+  std::string body = "<h1>Leaderboard</h1><p class=\"totals\">" + count(v.players, "player", "players") + " · " +
+                     count(v.keptScores, "kept score", "kept scores") + "</p>";
   if (v.rows.empty()) {
     body += "<p class=\"note\">No scores yet: be the first.</p>";
   } else {
