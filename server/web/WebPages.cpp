@@ -104,6 +104,8 @@ std::string BoardTable(const std::vector<BoardRow>& rows, bool withNames) {
   return out;
 }
 
+}  // namespace
+
 std::string BoardHtml(const BoardView& v) {
   auto count = [](std::int64_t n, std::string_view one, std::string_view many) {
     return Num(n) + " " + std::string(n == 1 ? one : many);
@@ -125,6 +127,8 @@ std::string BoardHtml(const BoardView& v) {
           link(v.page + 1, "next", "Next", v.page < v.pages) + "</nav>";
   return Document(v.page == 1 ? "Leaderboard" : "Leaderboard, page " + Num(v.page), body);
 }
+
+namespace {
 
 std::string PlayerHtml(const PlayerView& v) {
   std::string body = "<h1>" + EscapeHtml(v.username) + "</h1>";
@@ -183,11 +187,15 @@ std::string JsonRows(const std::vector<BoardRow>& rows, bool withName, bool with
   return out + "]";
 }
 
+}  // namespace
+
 std::string BoardJson(const BoardView& v) {
   return "{\"page\":" + Num(v.page) + ",\"pages\":" + Num(v.pages) + ",\"pageSize\":" + Num(kBoardPageSize) +
          ",\"players\":" + Num(v.players) + ",\"keptScores\":" + Num(v.keptScores) +
          ",\"rows\":" + JsonRows(v.rows, true, false) + "}\n";
 }
+
+namespace {
 
 std::string PlayerJson(const PlayerView& v) {
   std::string out = "{\"username\":" + JsonString(v.username);

@@ -27,6 +27,7 @@
 
 #include "server/endpoints/Endpoint.h"
 #include "server/http/RateLimiter.h"
+#include "server/web/Views.h"
 
 namespace server::web {
 
@@ -35,6 +36,10 @@ struct WebSettings {
   double rateBurst = 60;
   std::filesystem::path font;  // the TTF served as /static/comfortaa.ttf
 };
+
+// The board's page as a whole HTML document and as JSON.
+std::string BoardHtml(const BoardView& view);
+std::string BoardJson(const BoardView& view);
 
 class WebPages {
  public:
