@@ -66,7 +66,7 @@ footer { text-align: center; padding: 0 0 24px; color: var(--ink); opacity: .7; 
 @media (max-width: 599px) {
   .top { padding: 12px; }
   .search { width: 100%; }
-  .search input { flex: 1; width: auto; }
+  .search input { flex: 1; width: auto; min-width: 0; }
   main { border-radius: 16px; margin: 0 8px 24px; padding: 14px 12px; }
   table, thead, tbody, tr, td { display: block; }
   thead { display: none; }

@@ -145,8 +145,11 @@ std::string PlayerHtml(const PlayerView& v) {
 }
 
 std::string SearchHtml(const SearchView& v) {
-  std::string body = "<h1>Find a player</h1>" + SearchForm(v.query, "search wide");
-  if (!v.query.empty()) {
+  // The header's box holds the query: one search box on this page.
+  std::string body = "<h1>Find a player</h1>";
+  if (v.query.empty()) {
+    body += "<p class=\"note\">Type the start of a name in the box above.</p>";
+  } else {
     if (v.results.empty()) {
       body += "<p class=\"note\">No player's name starts with “" + EscapeHtml(v.query) + "”.</p>";
     } else {
