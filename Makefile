@@ -4,7 +4,7 @@ PRESET ?= dev
 WERROR ?= OFF
 BUILD := build/$(PRESET)
 
-.PHONY: deps configure build play server admin test test-asan bench loadtest clean
+.PHONY: deps configure build play server admin test test-asan bench loadtest fuzz clean
 
 # The development score server's database: the one `make play`, `make server`
 # and `make admin` all use (scripts/play-with-server names the same file).
@@ -69,6 +69,12 @@ loadtest:
 	@LUNADRIFT_LOAD=1 LUNADRIFT_LOAD_FIGURES=$(CURDIR)/build/dev/load-figures.txt \
 	  ctest --preset dev -L load -j1 --output-on-failure
 	@cat $(CURDIR)/build/dev/load-figures.txt
+
+# The replay reader under libFuzzer (clang) for two million inputs; a crash
+# leaves its input in build/dev/fuzz.
+fuzz:
+	@$(MAKE) --no-print-directory build PRESET=dev
+	@cd build/dev/fuzz && ./replay-fuzz -runs=2000000 -seed=1 -max_len=8192 -use_value_profile=1
 
 clean:
 	rm -rf build

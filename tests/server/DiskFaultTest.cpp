@@ -45,8 +45,8 @@ TEST_F(DatabaseFilesTest, OnlyTheServersUserMayReadThemWhateverTheUmask) {
     PermissiveUmask open;
     ASSERT_TRUE(server.Start()) << server.log();
   }
-  Game game(server);
-  ASSERT_EQ(game.UserName("privatecat"), "1");
+  Game player(server);
+  ASSERT_EQ(player.UserName("privatecat"), "1");
   const std::string db = server.database().string();
   for (const std::string& file : {db, db + "-wal", db + "-shm"}) {
     EXPECT_EQ(ModeOf(file), 0600) << file;
@@ -63,19 +63,19 @@ TEST_F(DatabaseFilesTest, OnlyTheServersUserMayReadThemWhateverTheUmask) {
 
 TEST_F(DatabaseFilesTest, ADeletedDatabaseStopsTheWritesAndIsNotMadeAgainEmpty) {
   ASSERT_TRUE(server.Start()) << server.log();
-  Game game(server);
-  ASSERT_EQ(game.UserName("deletecat"), "1");
-  ASSERT_EQ(game.Upload("deletecat", 500), "1");
+  Game player(server);
+  ASSERT_EQ(player.UserName("deletecat"), "1");
+  ASSERT_EQ(player.Upload("deletecat", 500), "1");
   const std::string db = server.database().string();
   for (const std::string& file : {db, db + "-wal", db + "-shm"}) ASSERT_TRUE(std::filesystem::remove(file)) << file;
 
   // Noticed without a change coming in, once.
   EXPECT_TRUE(Eventually([&] { return ErrorLines(server.log()) > 0; })) << server.log();
   EXPECT_NE(server.log().find(db + " was deleted"), std::string::npos) << server.log();
-  EXPECT_EQ(game.Upload("deletecat", 900), "Connection failed") << "not acknowledged into a file nobody reads";
-  EXPECT_EQ(game.UserName("lostcat1"), "Connection failed");
+  EXPECT_EQ(player.Upload("deletecat", 900), "Connection failed") << "not acknowledged into a file nobody reads";
+  EXPECT_EQ(player.UserName("lostcat1"), "Connection failed");
   EXPECT_EQ(ErrorLines(server.log()), 1) << server.log();
-  EXPECT_EQ(game.RankOne(500, "deletecat"), "1") << "what it has is still read";
+  EXPECT_EQ(player.RankOne(500, "deletecat"), "1") << "what it has is still read";
 
   // The restart does not start an empty leaderboard in its place.
   EXPECT_EQ(server.Stop(), 0);
@@ -91,18 +91,18 @@ TEST_F(DatabaseFilesTest, AFailedSyncStopsTheWriterUntilTheRestart) {
   const auto trigger = server.dir() / "fail-syncs";
   server.FailSyncsWhile(trigger);
   ASSERT_TRUE(server.Start()) << server.log();
-  Game game(server);
-  ASSERT_EQ(game.UserName("synccat1"), "1");
-  ASSERT_EQ(game.Upload("synccat1", 700), "1");
+  Game player(server);
+  ASSERT_EQ(player.UserName("synccat1"), "1");
+  ASSERT_EQ(player.Upload("synccat1", 700), "1");
 
   std::ofstream(trigger).put('x');
-  EXPECT_EQ(game.UserName("synccat2"), "Connection failed") << "the change whose sync failed";
+  EXPECT_EQ(player.UserName("synccat2"), "Connection failed") << "the change whose sync failed";
   std::filesystem::remove(trigger);
   // The disk syncs again, but what the kernel dropped is unknown: nothing
   // more is acknowledged on top of it.
-  EXPECT_EQ(game.UserName("synccat3"), "Connection failed");
-  EXPECT_EQ(game.Upload("synccat1", 800), "Connection failed");
-  EXPECT_EQ(game.RankOne(700, "synccat1"), "1") << "reads go on";
+  EXPECT_EQ(player.UserName("synccat3"), "Connection failed");
+  EXPECT_EQ(player.Upload("synccat1", 800), "Connection failed");
+  EXPECT_EQ(player.RankOne(700, "synccat1"), "1") << "reads go on";
   EXPECT_EQ(ErrorLines(server.log()), 1) << server.log();
 
   // The restart's recovery decides; synccat2 may be there or not.
@@ -125,21 +125,21 @@ TEST(DiskFullTest, WritesComeBackAsSoonAsThereIsRoomForTheirData) {
   std::ofstream(disk.dir() / "filler") << std::string(300 << 10, 'x');
   ServerProcess server({{"database", (disk.dir() / "scores.db").string()}});
   ASSERT_TRUE(server.Start()) << server.log();
-  Game game(server);
+  Game player(server);
   int made = 0;
   for (; made < 1000; ++made) {
-    if (game.UserName("fullcat" + std::to_string(10000 + made)) != "1") break;
+    if (player.UserName("fullcat" + std::to_string(10000 + made)) != "1") break;
   }
   ASSERT_LT(made, 1000) << "the disk filled";
   ASSERT_GT(made, 10);
-  EXPECT_EQ(game.Upload("fullcat10000", 100), "Connection failed");
+  EXPECT_EQ(player.Upload("fullcat10000", 100), "Connection failed");
 
   disk.Release(100 << 10);
   // Each name takes about 9 KB of log: 60 would not fit into the 100 KB.
   for (int i = 0; i < 60; ++i) {
-    ASSERT_EQ(game.UserName("roomcat" + std::to_string(10000 + i)), "1") << i << "\n" << server.log();
+    ASSERT_EQ(player.UserName("roomcat" + std::to_string(10000 + i)), "1") << i << "\n" << server.log();
   }
-  for (int i = 0; i < made; i += 7) EXPECT_EQ(game.UserName("fullcat" + std::to_string(10000 + i)), "-2") << i;
+  for (int i = 0; i < made; i += 7) EXPECT_EQ(player.UserName("fullcat" + std::to_string(10000 + i)), "-2") << i;
   EXPECT_EQ(server.Stop(), 0);
 }
 
