@@ -234,7 +234,7 @@ int RunServer(const ServerConfig& config) {
                             [&writers](std::function<void()> job) { writers.Post(std::move(job)); }};
   Router router(services, essentials->secrets, backend.Limiter());
   web::WebPages pages(services, {config.webRateLimitPerSecond, config.webRateLimitBurst, config.webFont});
-  router.SetWebPages(&pages);
+  router.SetPages([&pages](std::string_view target, const std::string& client) { return pages.Serve(target, client); });
   net::io_context io;
   const bool served = Serve(config, io, *essentials->tls, router);
   // Every job queued before this runs before the writers stop.

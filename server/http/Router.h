@@ -7,6 +7,7 @@
 // as "unusual activity".
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -23,25 +24,23 @@ namespace server {
 std::optional<EndpointRequest> CheckQuery(const protocol::EndpointInfo& info, std::string_view query,
                                           const protocol::Secrets& secrets);
 
-namespace web {
-class WebPages;
-}
-
 class Router {
  public:
   Router(EndpointServices& services, const protocol::Secrets& secrets, RateLimiter& limiter);
 
   // `isGet` false for any other method. Replies exactly once.
   void Handle(bool isGet, std::string_view target, const std::string& clientAddress, Reply reply);
-  // Serves the public leaderboard pages beside the endpoints. Set before the
-  // listener starts.
-  void SetWebPages(web::WebPages* pages) { web_ = pages; }
+  // Pages served beside the endpoints (the public leaderboard): the answer
+  // to a GET of a path they serve, nullopt for any other path. Set before
+  // the listener starts.
+  using Pages = std::function<std::optional<Answer>(std::string_view target, const std::string& clientAddress)>;
+  void SetPages(Pages pages) { pages_ = std::move(pages); }
 
  private:
   EndpointServices& services_;
   const protocol::Secrets& secrets_;
   RateLimiter& limiter_;
-  web::WebPages* web_ = nullptr;
+  Pages pages_;
 };
 
 }  // namespace server

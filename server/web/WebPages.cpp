@@ -313,9 +313,10 @@ engine::Result<std::int64_t> WebPages::Players() {
   return engine::Result<std::int64_t>::Ok(players);
 }
 
-Answer WebPages::Handle(std::string_view target, const std::string& clientAddress) {
+std::optional<Answer> WebPages::Serve(std::string_view target, const std::string& clientAddress) {
   const std::size_t q = target.find('?');
   const std::string_view path = target.substr(0, q);
+  if (!Serves(path)) return std::nullopt;
   const std::string_view query = q == std::string_view::npos ? std::string_view() : target.substr(q + 1);
 
   // The built-in files: the same for everyone, held a day by the browser.

@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -47,8 +48,9 @@ class WebPages {
 
   // Whether `path` (without the query) is one of the pages.
   static bool Serves(std::string_view path);
-  // The answer to a GET of `target` (path and query).
-  Answer Handle(std::string_view target, const std::string& clientAddress);
+  // The answer to a GET of `target` (path and query), or nullopt when its
+  // path is not one of the pages.
+  std::optional<Answer> Serve(std::string_view target, const std::string& clientAddress);
 
  private:
   struct Cached {
