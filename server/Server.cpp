@@ -38,6 +38,7 @@
 #include "server/ops/Reload.h"
 #include "server/ops/StartChecks.h"
 #include "server/store/ReopeningStore.h"
+#include "server/web/WebPages.h"
 
 namespace server {
 namespace {
@@ -265,6 +266,8 @@ int RunServer(const ServerConfig& startConfig) {
     return why.empty() ? backend.CheckReady() : why;
   });
   router.SetHealthPages([&operations](std::string_view path) { return operations.pages().Public(path); });
+  web::WebPages pages(services, {config.webRateLimitPerSecond, config.webRateLimitBurst, config.webFont});
+  router.SetPages([&pages](std::string_view target, const std::string& client) { return pages.Serve(target, client); });
   net::io_context io;
   auto ioGuard = net::make_work_guard(io);
   auto listener = std::make_shared<Listener>(io, *tlsContexts.front(), LimitsOf(config), router);

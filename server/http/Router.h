@@ -37,6 +37,11 @@ class Router {
   // applies, nullopt for any other path. Set before the listener starts.
   using HealthPages = std::function<std::optional<Answer>(std::string_view path)>;
   void SetHealthPages(HealthPages pages) { health_ = std::move(pages); }
+  // Pages served beside the endpoints (the public leaderboard): the answer
+  // to a GET of a path they serve, nullopt for any other path. Set before
+  // the listener starts.
+  using Pages = std::function<std::optional<Answer>(std::string_view target, const std::string& clientAddress)>;
+  void SetPages(Pages pages) { pages_ = std::move(pages); }
 
  private:
   void Route(bool isGet, std::string_view target, const std::string& clientAddress, Reply reply);
@@ -45,6 +50,7 @@ class Router {
   const protocol::Secrets& secrets_;
   RateLimiter& limiter_;
   HealthPages health_;
+  Pages pages_;
 };
 
 }  // namespace server
