@@ -11,6 +11,11 @@
 //
 //   lunadrift-server-cluster-bench [--sizes 10000,1000000] [--seconds 10] [--board 1000000]
 //                                  [--instances 1,2,4] [--threads 4] [--part scale|instances|all]
+//                                  [--rate-limit PER_SECOND]
+//
+// --rate-limit turns the instances' shared rate limit on (burst twice the
+// rate; off by default, as in the tests): all clients come from one address,
+// so set it above the load to measure its cost without refusals.
 //
 // One line of figures a run, as the load tests print them.
 #include <sched.h>
@@ -48,6 +53,7 @@ struct Options {
   std::vector<int> instances = {1, 2, 4};
   std::string part = "all";
   int threads = 4;  // I/O threads of each instance
+  double rateLimit = 0;
 };
 
 // The same board for both back ends: ten kept scores a user, exponential
@@ -173,11 +179,13 @@ LoadFigures Run(const std::vector<int>& ports, const std::string& mode, int clie
   return testsupport::RunLoad(load);
 }
 
-std::map<std::string, std::string> ServerSettings(int threads) {
-  return {{"threads", std::to_string(threads)},
+std::map<std::string, std::string> ServerSettings(const Options& o) {
+  return {{"threads", std::to_string(o.threads)},
           {"max_connections", "4096"},
           {"log_level", "warning"},
-          {"postgres_pool_size", "8"}};
+          {"postgres_pool_size", "8"},
+          {"rate_limit_per_second", std::to_string(o.rateLimit)},
+          {"rate_limit_burst", std::to_string(2 * o.rateLimit)}};
 }
 
 void Scale(const Options& o) {
@@ -188,7 +196,7 @@ void Scale(const Options& o) {
         std::fprintf(stderr, "services: %s\n", services.log().c_str());
         return;
       }
-      ServerProcess server(services.Settings(ServerSettings(o.threads)));
+      ServerProcess server(services.Settings(ServerSettings(o)));
       const auto t0 = std::chrono::steady_clock::now();
       const bool filled = backend == Backend::kSqlite ? FillSqlite(server.database(), n) : FillPostgres(services, n);
       if (!filled || !server.Start()) {
@@ -228,7 +236,7 @@ void Instances(const Options& o) {
   for (int c = static_cast<int>(cores) - clientCores; c < static_cast<int>(cores); ++c) CPU_SET(c, &mine);
   sched_setaffinity(0, sizeof mine, &mine);
   std::vector<std::unique_ptr<ServerProcess>> running;
-  auto settings = services.Settings(ServerSettings(o.threads));
+  auto settings = services.Settings(ServerSettings(o));
   for (int count : o.instances) {
     while (static_cast<int>(running.size()) < count) {
       auto s = settings;
@@ -272,6 +280,8 @@ int main(int argc, char** argv) {
       o.board = std::stoll(argv[i + 1]);
     } else if (key == "--threads") {
       o.threads = std::clamp(std::stoi(argv[i + 1]), 1, 64);
+    } else if (key == "--rate-limit") {
+      o.rateLimit = std::max(0.0, std::stod(argv[i + 1]));
     } else if (key == "--part") {
       o.part = argv[i + 1];
     } else {
