@@ -41,11 +41,13 @@ test:
 
 # The timedemo (one JSON line of frame costs, memory and startup against
 # their goals), then the Google Benchmark micro-benchmarks, the score
-# server's rank index among them (its load run: scripts/server-load).
+# server's rank index among them (its load run: scripts/server-load), and a
+# new connection's round trip against nginx and a Beast hello server.
 bench: build
 	@$(BUILD)/lunadrift --bench
 	@$(BUILD)/bench/lunadrift-bench
 	@$(BUILD)/bench/server/lunadrift-server-bench
+	@bash bench/connect-latency $(BUILD)
 
 # The score server's load and fault tests in their long form (60 s of load
 # each, PostgreSQL with fsync, 1,000 rounds of each race), one at a time, on

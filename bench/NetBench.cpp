@@ -1,6 +1,7 @@
 // The network layer's cost to a frame: pumping the HTTP client with nothing
-// and with 8 requests in flight, and a request's round trip against a
-// loopback TLS server, on a new connection and on a reused one.
+// and with 8 requests in flight, a request's round trip against a loopback
+// TLS server on a new connection and on a reused one, each with the game's
+// own pinned-key check, and that check alone on a certificate seen before.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -9,6 +10,7 @@
 
 #include "engine/net/HttpClient.h"
 #include "engine/net/RealNetwork.h"
+#include "game/online/AcceptCertsWithKey.h"
 #include "tests/support/TestTlsServer.h"
 
 namespace {
@@ -20,6 +22,12 @@ namespace tls = testsupport::tls;
 struct AcceptAll : engine::net::CertificateHandler {
   bool ValidateCertificate(std::span<const std::uint8_t> der) override { return !der.empty(); }
 };
+
+// The check every score-server request carries, pinned to the bench server's key.
+std::unique_ptr<engine::net::CertificateHandler> PinnedCheck() {
+  static const std::string pin = tls::PublicKeyHex(tls::RsaKey(0));
+  return std::make_unique<game::AcceptCertsWithKey>(pin);
+}
 
 TestTlsServer::Options ServerOptions(TestTlsServer::Behaviour behaviour) {
   TestTlsServer::Options o;
@@ -43,8 +51,10 @@ void BM_HttpPump(benchmark::State& state) {
 }
 BENCHMARK(BM_HttpPump)->Arg(0)->Arg(8)->Unit(benchmark::kMicrosecond);
 
-void RoundTrip(HttpClient& client, const std::string& url) {
-  auto reply = client.Get(url, std::make_unique<AcceptAll>());
+// pinned: the game's check; otherwise one that accepts any certificate, the
+// floor the check's cost is read against.
+void RoundTrip(HttpClient& client, const std::string& url, bool pinned = true) {
+  auto reply = client.Get(url, pinned ? PinnedCheck() : std::make_unique<AcceptAll>());
   while (!reply.ready()) client.Pump();
   benchmark::DoNotOptimize(reply.value().body.size());
 }
@@ -62,12 +72,23 @@ BENCHMARK(BM_HttpRoundTripNewConnection)->Unit(benchmark::kMillisecond);
 void BM_HttpRoundTripReusedConnection(benchmark::State& state) {
   TestTlsServer server(ServerOptions(TestTlsServer::Behaviour::kAnswer));
   const std::string url = server.Url("/Lunadrift/getVersion.php?");
+  const bool pinned = state.range(0) != 0;
   HttpClient client;
-  RoundTrip(client, url);  // opens the connection
-  for (auto _ : state) RoundTrip(client, url);
+  RoundTrip(client, url, pinned);  // opens the connection
+  for (auto _ : state) RoundTrip(client, url, pinned);
   state.counters["connections"] = server.connections();
+  state.SetLabel(pinned ? "pinned key" : "any certificate");
 }
-BENCHMARK(BM_HttpRoundTripReusedConnection)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_HttpRoundTripReusedConnection)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
+
+// The pinned check of one request on a connection whose certificate an
+// earlier request saw: a fresh handler, as every request gets.
+void BM_HttpPinCheckSeenCertificate(benchmark::State& state) {
+  const std::vector<std::uint8_t> der = tls::Der(tls::MakeCert(tls::RsaKey(0)));
+  if (!PinnedCheck()->ValidateCertificate(der)) state.SkipWithError("the pin does not match");
+  for (auto _ : state) benchmark::DoNotOptimize(PinnedCheck()->ValidateCertificate(der));
+}
+BENCHMARK(BM_HttpPinCheckSeenCertificate)->Unit(benchmark::kMicrosecond);
 
 void BM_PingLoopback(benchmark::State& state) {
   engine::net::RealNetwork network;

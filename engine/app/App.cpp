@@ -318,7 +318,12 @@ void App::Frame(float dt) {
   while (physicsAccumulator_ >= Time::kFixedDeltaTime - 1e-6f && steps < kMaxStepsPerFrame) {
     physicsAccumulator_ -= Time::kFixedDeltaTime;
     ++steps;
+    const std::uint64_t before = fixedStepCounter_ ? fixedStepCounter_->Read() : 0;
     scenes_->ForEachScene([](Scene& s) { s.FixedStep(Time::kFixedDeltaTime); });
+    if (fixedStepCounter_) {
+      fixedStepInstructions_ += fixedStepCounter_->Read() - before;
+      ++fixedStepsCounted_;
+    }
   }
   if (steps == kMaxStepsPerFrame) physicsAccumulator_ = 0.0f;
 

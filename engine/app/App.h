@@ -17,6 +17,7 @@
 #include <nlohmann/json_fwd.hpp>
 
 #include "engine/ads/AdMode.h"
+#include "engine/app/InstructionCounter.h"
 #include "engine/core/EngineContext.h"
 #include "engine/core/FrameTimer.h"
 #include "engine/core/Platform.h"
@@ -139,6 +140,11 @@ class App {
 
   // The per-phase cost of the most recent frame (steady_clock wall time).
   const FrameTiming& lastFrameTiming() const { return frameTimer_.last(); }
+  // While a counter is set (benchmarks), the instructions of every fixed step
+  // (physics and its callbacks, all scenes) add up here; null stops counting.
+  void SetFixedStepCounter(const InstructionCounter* counter) { fixedStepCounter_ = counter; }
+  std::uint64_t fixedStepInstructions() const { return fixedStepInstructions_; }
+  std::uint64_t fixedStepsCounted() const { return fixedStepsCounted_; }
   // Shows the frame just run, when it was drawn (call after Frame). A frame
   // that ended in a scene load is not drawn (see Frame), and presenting an
   // undrawn back buffer would show stale pixels.
@@ -181,6 +187,9 @@ class App {
   std::string error_;
   std::string storeProblem_;
   FrameTimer frameTimer_;
+  const InstructionCounter* fixedStepCounter_ = nullptr;
+  std::uint64_t fixedStepInstructions_ = 0;
+  std::uint64_t fixedStepsCounted_ = 0;
   float physicsAccumulator_ = 0.0f;
   long long framesRun_ = 0;
   bool quit_ = false;

@@ -161,6 +161,9 @@ Pending<HttpResponse> HttpClient::Get(std::string url, std::unique_ptr<Certifica
   curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
   curl_easy_setopt(easy, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
   curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+  // curl's default, kept whatever a build of it says: a request is one small
+  // write right after the handshake, which Nagle would hold for an ACK.
+  curl_easy_setopt(easy, CURLOPT_TCP_NODELAY, 1L);
   curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
   curl_easy_setopt(easy, CURLOPT_PRIVATE, raw);
   curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, raw->errorText);

@@ -718,7 +718,9 @@ template <class Fn>
 void PhysicsWorld::DeliverTo(Collider2D& own, Fn&& fn, bool stayOnly) {
   SceneObject* objects[2] = {&own.Object(), nullptr};
   if (RigidBody2D* host = HostOf(own); host && &host->Object() != objects[0]) objects[1] = &host->Object();
-  std::vector<Ref<Component>> components;
+  // The snapshot's storage is kept from call to call (one allocation a
+  // delivery otherwise); a nested delivery would find it taken and make its own.
+  std::vector<Ref<Component>> components = std::move(deliverScratch_);
   for (SceneObject* object : objects) {
     if (!object || !object->activeInHierarchy()) continue;
     if (stayOnly) {
@@ -738,6 +740,8 @@ void PhysicsWorld::DeliverTo(Collider2D& own, Fn&& fn, bool stayOnly) {
       if (Component* comp = ref.get()) fn(*comp);
     }
   }
+  components.clear();
+  deliverScratch_ = std::move(components);
 }
 
 bool PhysicsWorld::DispatchCollisions() {
@@ -789,17 +793,93 @@ bool ContainsBox(const b2Fixture& fixture, const b2Transform& xf, const b2AABB& 
   return false;
 }
 
+// The core (the shape without its skin radius) of an upright box: a polygon
+// of four corners whose edges run along the world axes, on a body that is not
+// turned. False for anything else.
+bool UprightBoxCore(const b2Shape& shape, const b2Transform& xf, b2AABB* core) {
+  if (shape.GetType() != b2Shape::e_polygon || xf.q.s != 0.0f || xf.q.c != 1.0f) return false;
+  const auto& poly = static_cast<const b2PolygonShape&>(shape);
+  if (poly.m_count != 4) return false;
+  for (int32 i = 0; i < 4; ++i) {
+    const b2Vec2 n = poly.m_normals[i];
+    if (!((n.x == 0.0f && (n.y == 1.0f || n.y == -1.0f)) || (n.y == 0.0f && (n.x == 1.0f || n.x == -1.0f)))) {
+      return false;
+    }
+  }
+  b2Vec2 lower = poly.m_vertices[0], upper = poly.m_vertices[0];
+  for (int32 i = 1; i < 4; ++i) {
+    lower = b2Min(lower, poly.m_vertices[i]);
+    upper = b2Max(upper, poly.m_vertices[i]);
+  }
+  core->lowerBound = lower + xf.p;
+  core->upperBound = upper + xf.p;
+  return true;
+}
+
+// One fixture of the trigger being tracked, with what every test against it
+// reuses: its bounding box (skin included) and, for an upright box, its core.
+struct TriggerPiece {
+  const b2Fixture* fixture = nullptr;
+  b2Transform xf;
+  b2AABB box;
+  bool upright = false;
+  b2AABB core;
+
+  TriggerPiece(const b2Fixture& f, const b2Transform& bodyXf) : fixture(&f), xf(bodyXf) {
+    f.GetShape()->ComputeAABB(&box, xf, 0);
+    upright = UprightBoxCore(*f.GetShape(), xf, &core);
+  }
+};
+
+// Margin by which shortcuts below must be sure: well beyond rounding, so that
+// b2TestOverlap's distance computation would find the cores at distance zero.
+constexpr float kCertainDepth = b2_linearSlop;
+
+bool CentreInside(const b2Shape& circle, const b2Transform& xf, const b2AABB& box) {
+  if (circle.GetType() != b2Shape::e_circle) return false;
+  const b2Vec2 c = b2Mul(xf, static_cast<const b2CircleShape&>(circle).m_p);
+  return c.x - box.lowerBound.x > kCertainDepth && box.upperBound.x - c.x > kCertainDepth &&
+         c.y - box.lowerBound.y > kCertainDepth && box.upperBound.y - c.y > kCertainDepth;
+}
+
+// Whether the cores of the trigger piece and another shape certainly
+// intersect: two upright boxes that cross, or a circle centred inside an
+// upright box. False means "not settled here".
+bool CoresCertainlyIntersect(const TriggerPiece& t, const b2Shape& other, const b2Transform& xfO) {
+  b2AABB otherCore;
+  const bool otherUpright = UprightBoxCore(other, xfO, &otherCore);
+  if (t.upright && otherUpright) {
+    return std::min(t.core.upperBound.x, otherCore.upperBound.x) -
+                   std::max(t.core.lowerBound.x, otherCore.lowerBound.x) >
+               kCertainDepth &&
+           std::min(t.core.upperBound.y, otherCore.upperBound.y) -
+                   std::max(t.core.lowerBound.y, otherCore.lowerBound.y) >
+               kCertainDepth;
+  }
+  return (t.upright && CentreInside(other, xfO, t.core)) ||
+         (otherUpright && CentreInside(*t.fixture->GetShape(), t.xf, otherCore));
+}
+
 // b2TestOverlap (shapes with their skin radii within touching distance),
 // answered without the distance computation when the bounding boxes (which
-// include the radii) settle it: apart, or one box wholly inside the trigger.
-bool FixturesOverlap(const b2Fixture& trigger, const b2AABB& triggerBox, const b2Fixture& other) {
-  const b2Transform& xfT = trigger.GetBody()->GetTransform();
+// include the radii) settle it: apart, or the other's box wholly inside the
+// trigger's core; or when the cores plainly cross (the play area's edges
+// across the ground tiles and score bands, a band across a tile).
+bool FixturesOverlap(const TriggerPiece& t, const b2Fixture& other) {
   const b2Transform& xfO = other.GetBody()->GetTransform();
   b2AABB otherBox;
   other.GetShape()->ComputeAABB(&otherBox, xfO, 0);
-  if (!b2TestOverlap(triggerBox, otherBox)) return false;
-  if (ContainsBox(trigger, xfT, otherBox)) return true;
-  return b2TestOverlap(trigger.GetShape(), 0, other.GetShape(), 0, xfT, xfO);
+  if (!b2TestOverlap(t.box, otherBox)) return false;
+  if (t.upright) {
+    if (otherBox.lowerBound.x >= t.core.lowerBound.x && otherBox.lowerBound.y >= t.core.lowerBound.y &&
+        otherBox.upperBound.x <= t.core.upperBound.x && otherBox.upperBound.y <= t.core.upperBound.y) {
+      return true;
+    }
+  } else if (ContainsBox(*t.fixture, t.xf, otherBox)) {
+    return true;
+  }
+  if (CoresCertainlyIntersect(t, *other.GetShape(), xfO)) return true;
+  return b2TestOverlap(t.fixture->GetShape(), 0, other.GetShape(), 0, t.xf, xfO);
 }
 
 }  // namespace
@@ -811,21 +891,25 @@ void PhysicsWorld::TrackTriggers() {
   found_.clear();
   const std::uint64_t pass = ++trackPass_;
 
-  struct Query final : b2QueryCallback {
+  // Walks Box2D's broad phase itself (what b2World::QueryAABB does), so the
+  // tree search and this test are compiled together instead of meeting
+  // through two calls a candidate.
+  struct Query {
     PhysicsWorld* self = nullptr;
+    const b2BroadPhase* broadPhase = nullptr;
     Collider2D* trigger = nullptr;
-    b2Fixture* fixture = nullptr;
-    b2AABB box;
+    const TriggerPiece* piece = nullptr;
     std::uint64_t pass = 0;
     std::uint64_t mark = 0;
-    bool ReportFixture(b2Fixture* other) override {
+    bool QueryCallback(int32 proxyId) {
+      b2Fixture* other = static_cast<b2FixtureProxy*>(broadPhase->GetUserData(proxyId))->fixture;
       Collider2D* o = ColliderOf(other);
       if (!o || o == trigger || o->body_ == trigger->body_) return true;  // one body never triggers itself
       if (o->trackMark_ == mark) return true;                           // this pair is settled
       if (o->isTrigger_ && o->trackPass_ == pass) return true;          // that trigger's query settled it
       if (trigger->body_->GetType() == b2_staticBody && other->GetBody()->GetType() == b2_staticBody) return true;
       if (!self->IsSimulated(*o)) return true;
-      if (!FixturesOverlap(*fixture, box, *other)) return true;
+      if (!FixturesOverlap(*piece, *other)) return true;
       o->trackMark_ = mark;
       if (trigger->id_ < o->id_) {
         self->found_.push_back({PairKey(trigger->id_, o->id_), trigger, o});
@@ -836,6 +920,7 @@ void PhysicsWorld::TrackTriggers() {
     }
   } query;
   query.self = this;
+  query.broadPhase = &world_->GetContactManager().m_broadPhase;
   query.pass = pass;
 
   for (Collider2D* t : liveColliders_) {  // every simulated collider is live
@@ -843,9 +928,9 @@ void PhysicsWorld::TrackTriggers() {
     query.trigger = t;
     query.mark = ++trackMark_;
     for (b2Fixture* f : t->fixtures_) {
-      f->GetShape()->ComputeAABB(&query.box, t->body_->GetTransform(), 0);
-      query.fixture = f;
-      world_->QueryAABB(&query, query.box);
+      const TriggerPiece piece(*f, t->body_->GetTransform());
+      query.piece = &piece;
+      query.broadPhase->Query(&query, piece.box);
     }
     t->trackPass_ = pass;
   }

@@ -43,6 +43,7 @@ class b2World;
 namespace engine {
 
 class Collider2D;
+class Component;
 class RigidBody2D;
 class Scene;
 class SceneObject;
@@ -188,6 +189,7 @@ class PhysicsWorld final : public SceneSystem {
   // Scratch of TrackTriggers, kept to reuse its storage.
   std::vector<FoundOverlap> found_;
   std::vector<TriggerEvent> triggerEvents_;
+  std::vector<Ref<Component>> deliverScratch_;  // DeliverTo's snapshot, kept for its storage
   std::uint64_t trackPass_ = 0;  // TrackTriggers calls so far
   std::uint64_t trackMark_ = 0;  // trigger queries so far
 

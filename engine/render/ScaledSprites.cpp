@@ -257,13 +257,21 @@ void ScaledSprites::WaitForWorker() {
 }
 
 void ScaledSprites::FinishPending() {
-  WaitForWorker();
-  std::deque<Done> finished;
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    finished.swap(done_);
+  Resume();
+  // Each copy becomes a texture as soon as it is finished and its pixels go
+  // at once, so only the few the worker is ahead by are alive together, not
+  // every copy queued at start.
+  for (;;) {
+    Done d;
+    {
+      std::unique_lock<std::mutex> lock(mutex_);
+      idle_.wait(lock, [this] { return !done_.empty() || (jobs_.empty() && !working_); });
+      if (done_.empty()) return;
+      d = std::move(done_.front());
+      done_.pop_front();
+    }
+    Upload(d);
   }
-  for (Done& d : finished) Upload(d);
 }
 
 std::size_t ScaledSprites::queuedCount() const {

@@ -203,6 +203,25 @@ int Timedemo::Run(const engine::AppOptions& appOptions, std::ostream& out) {
     whole.push_back(t.frameNs);
   }
 
+  // The fixed step's instructions, in frames after the timed ones so that
+  // reading the counter does not weigh on the times: the same play going on.
+  const engine::InstructionCounter counter;
+  nlohmann::json stepInstructions;
+  if (counter.ok()) {
+    app.SetFixedStepCounter(&counter);
+    const std::size_t counted = std::min<std::size_t>(whole.size(), 3600);
+    for (std::size_t i = 0; i < counted; ++i) {
+      app.Frame(engine::App::kHeadlessFrameTime);
+      app.Present();
+    }
+    app.SetFixedStepCounter(nullptr);
+    const auto steps = static_cast<double>(std::max<std::uint64_t>(app.fixedStepsCounted(), 1));
+    stepInstructions = {{"perStep", std::round(static_cast<double>(app.fixedStepInstructions()) / steps)},
+                        {"steps", app.fixedStepsCounted()}};
+  } else {
+    stepInstructions = {{"unavailable", counter.why()}};
+  }
+
   std::vector<std::int64_t> scratch(whole.size());
   const FrameStats logicStats = FrameStats::Of(logic, scratch);
   const FrameStats renderStats = FrameStats::Of(render, scratch);
@@ -260,6 +279,7 @@ int Timedemo::Run(const engine::AppOptions& appOptions, std::ostream& out) {
   j["framesOver8330us"] = overBudget;
   j["framesOverTwiceMedian"] = spikes;
   j["framesOverTwiceMedianBy"] = causeJson;
+  j["fixedStepInstructions"] = stepInstructions;
   j["peakRssKiB"] = PeakRssKiB();
   j["startupUs"] = std::round(startup.fromProcessUs);
   j["startupAfterWindowUs"] = std::round(startup.fromWindowUs);

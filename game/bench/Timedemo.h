@@ -40,7 +40,7 @@ class Timedemo {
   static int Run(const engine::AppOptions& appOptions, std::ostream& out);
 
   // Per-frame goals, in microseconds.
-  static constexpr double kUpdateP99GoalUs = 40.0;
+  static constexpr double kUpdateP99GoalUs = 30.0;
   static constexpr double kStartupGoalUs = 150000.0;
   static constexpr double kFrameBudgetUs = 8330.0;  // a 120 Hz frame
 };

@@ -42,6 +42,11 @@ void Listener::Accept() {
         boost::system::error_code ignored;
         socket.close(ignored);
       } else {
+        // Without it the first answer after the TLS handshake waits for the
+        // client's delayed ACK (about 40 ms on Linux): the handshake's last
+        // flight and the response are both small writes.
+        boost::system::error_code ignored;
+        socket.set_option(tcp::no_delay(true), ignored);
         StartSession(std::move(socket), self->tls_, self);
       }
     } else {

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "tests/server/LiveServer.h"
+#include "tests/support/PeerSocket.h"
 
 namespace servertest {
 namespace {
@@ -34,6 +35,10 @@ class RawTls {
     ok_ = !ec;
   }
   bool ok() const { return ok_; }
+  std::uint16_t localPort() {
+    boost::system::error_code ec;
+    return stream_.lowest_layer().local_endpoint(ec).port();
+  }
   bool Send(const std::string& bytes) {
     boost::system::error_code ec;
     net::write(stream_, net::buffer(bytes), ec);
@@ -145,6 +150,20 @@ TEST_F(TransportTest, SpeaksTls12And13Only) {
   EXPECT_TRUE(RawTls(server.port(), TLS1_3_VERSION).ok());
   EXPECT_TRUE(RawTls(server.port(), TLS1_2_VERSION).ok());
   EXPECT_FALSE(RawTls(server.port(), TLS1_1_VERSION).ok());
+}
+
+// The first answer on a new connection follows the handshake's last flight:
+// with Nagle's algorithm on, it waits for the client's delayed ACK (about
+// 40 ms a new connection). Read on the server's own accepted socket.
+TEST_F(TransportTest, AcceptedConnectionsSendWithoutNaglesDelay) {
+  RawTls c(server.port());
+  ASSERT_TRUE(c.ok());
+  ASSERT_TRUE(c.Send(kVersionRequest));
+  ASSERT_EQ(c.Receive(true).rfind("HTTP/1.1 200", 0), 0u);
+  std::string why;
+  const auto noDelay = testsupport::TcpOptionOfConnection(server.pid(), c.localPort(), TCP_NODELAY, &why);
+  ASSERT_TRUE(noDelay) << why;
+  EXPECT_EQ(*noDelay, 1);
 }
 
 class ShutdownTest : public LiveServer {};

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "tests/support/LoopbackSocket.h"
+#include "tests/support/PeerSocket.h"
 #include "tests/support/TestTlsServer.h"
 
 namespace {
@@ -118,6 +119,19 @@ TEST(HttpClientTest, EveryRequestOnAReusedConnectionIsCheckedByItsOwnHandler) {
   EXPECT_EQ(refusingCalls, 1);
   EXPECT_TRUE(refused.error.has_value());
   EXPECT_EQ(server.targets(), (std::vector<std::string>{"/a?", "/b?"}));
+}
+
+// A request is one small write after the handshake's last small flight:
+// with Nagle's algorithm on it would wait for the server's delayed ACK.
+TEST(HttpClientTest, TheKeptConnectionSendsWithoutNaglesDelay) {
+  TestTlsServer server(ServerWith({"HTTP/1.1 200 OK", "1"}));
+  HttpClient client;
+  int calls = 0;
+  ASSERT_FALSE(Await(client, client.Get(server.Url("/a?"), Handler(true, calls))).error);
+  std::string why;
+  const auto noDelay = testsupport::TcpOptionOfConnection(getpid(), server.port(), TCP_NODELAY, &why);
+  ASSERT_TRUE(noDelay) << why;
+  EXPECT_EQ(*noDelay, 1);
 }
 
 TEST(HttpClientTest, ADeadServerEndsAsATransportErrorWithinTheClientsLimits) {

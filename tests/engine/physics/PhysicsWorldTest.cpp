@@ -210,6 +210,65 @@ TEST_F(PhysicsWorldTest, TriggerOverlapsAreExactAtTheEdges) {
   }
 }
 
+// Upright boxes that cross each other (a tall band across a wide tile, a tile
+// across the play area's edge) and circles about a box's edges: seeded
+// placements from deep overlap to just apart, each judged as Box2D's own
+// shape test judges the same shapes.
+TEST_F(PhysicsWorldTest, CrossingBoxesAndCirclesOverlapExactlyAsBox2DSays) {
+  std::uint32_t seed = 12345;
+  auto uniform = [&seed](float lo, float hi) {
+    seed = seed * 1664525u + 1013904223u;
+    return lo + (hi - lo) * static_cast<float>(seed >> 8) / static_cast<float>(1u << 24);
+  };
+  const Vec2 centre{5, 2};
+  const Vec2 triggerSize{2, 1.5f};
+  b2PolygonShape triggerShape;
+  triggerShape.SetAsBox(triggerSize.x / 2, triggerSize.y / 2);
+  const b2Transform triggerXf(b2Vec2(centre.x, centre.y), b2Rot(0));
+  int overlapping = 0;
+  for (int i = 0; i < 300; ++i) {
+    const bool circle = i % 3 == 2;
+    const Vec2 size = i % 3 == 0 ? Vec2{uniform(0.05f, 0.5f), uniform(2, 6)} : Vec2{uniform(2, 6), uniform(0.05f, 0.5f)};
+    const float radius = uniform(0.05f, 0.6f);
+    const Vec2 reach = circle ? Vec2{radius, radius} : size * 0.5f;
+    // Crossing anywhere, or within a few skins of touching along one axis
+    // or both (about a corner).
+    const Vec2 touch = triggerSize * 0.5f + reach;
+    Vec2 offset{uniform(-1, 1) * touch.x, uniform(-1, 1) * touch.y};
+    const int mode = (i / 3) % 4;
+    if (mode == 1 || mode == 2) offset.x = (offset.x < 0 ? -1.0f : 1.0f) * (touch.x + uniform(-0.03f, 0.03f));
+    if (mode == 3 || mode == 2) offset.y = (offset.y < 0 ? -1.0f : 1.0f) * (touch.y + uniform(-0.03f, 0.03f));
+    SceneObject& area = Box("Area", centre, triggerSize, BodyType::Kinematic, true);
+    SceneObject& probe = scene().CreateObject("Probe");
+    probe.GetTransform().SetPosition(Vec3(centre + offset));
+    probe.Add<RigidBody2D>(RigidBody2DDef{.bodyType = BodyType::Kinematic});
+    b2PolygonShape box;
+    b2CircleShape round;
+    const b2Shape* probeShape = &box;
+    if (circle) {
+      probe.Add<CircleCollider2D>(radius);
+      round.m_radius = radius;
+      probeShape = &round;
+    } else {
+      probe.Add<BoxCollider2D>(size);
+      box.SetAsBox(size.x / 2, size.y / 2);
+    }
+    Step(1);
+    const b2Transform probeXf(b2Vec2(centre.x + offset.x, centre.y + offset.y), b2Rot(0));
+    const bool expected = b2TestOverlap(&triggerShape, 0, probeShape, 0, triggerXf, probeXf);
+    overlapping += expected ? 1 : 0;
+    EXPECT_EQ(Rec(area).Count("enter", "Probe"), expected ? 1 : 0)
+        << "case " << i << (circle ? ": circle r " : ": box ") << (circle ? radius : size.x) << " at " << offset.x
+        << ", " << offset.y;
+    area.Destroy();
+    probe.Destroy();
+    Step(1);
+  }
+  // Both answers are well represented.
+  EXPECT_GT(overlapping, 60);
+  EXPECT_LT(overlapping, 240);
+}
+
 // Stays skip components that do not listen, but never a listener on the other
 // object of the pair's side (the body's object above a child collider).
 TEST_F(PhysicsWorldTest, StaysReachAListenerOnTheBodyAboveAChildCollider) {

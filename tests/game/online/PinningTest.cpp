@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <thread>
@@ -66,6 +67,47 @@ TEST(PinningTest, ThePinIsTheRsaKeyAloneWhateverElseTheCertificateSays) {
     AcceptCertsWithKey handler(c.pin);
     EXPECT_EQ(handler.ValidateCertificate(c.der), c.accepted) << c.name;
   }
+}
+
+// A connection's certificate is checked on every request; what was read
+// from one certificate is kept by its exact bytes, never carried to another.
+TEST(PinningTest, EachCertificateIsJudgedByItsOwnKeyWhateverWasCheckedBefore) {
+  const tls::Key pinned = tls::RsaKey(0);
+  const std::string pin = tls::PublicKeyHex(pinned);
+  const std::vector<std::uint8_t> good = tls::Der(tls::MakeCert(pinned));
+  const std::vector<std::uint8_t> renewed = tls::Der(tls::MakeCert(pinned, {.notBeforeDays = 0, .notAfterDays = 730}));
+  ASSERT_NE(good, renewed);
+  const std::vector<std::uint8_t> otherKey = tls::Der(tls::MakeCert(tls::RsaKey(1)));
+  // The good certificate with one byte of its modulus changed: still a
+  // certificate (nobody checks its signature), of the same size, with another key.
+  std::vector<std::uint8_t> altered = good;
+  std::vector<std::uint8_t> keyBytes;
+  for (std::size_t i = 0; i + 1 < pin.size(); i += 2) keyBytes.push_back(std::stoi(pin.substr(i, 2), nullptr, 16));
+  const auto at = std::search(altered.begin(), altered.end(), keyBytes.begin(), keyBytes.end());
+  ASSERT_NE(at, altered.end());
+  at[keyBytes.size() / 2] ^= 0x01;
+
+  struct Step {
+    const char* name;
+    const std::vector<std::uint8_t>& der;
+    bool accepted;
+  };
+  const Step steps[] = {
+      {"the pinned key", good, true},          {"the pinned key again", good, true},
+      {"another key", otherKey, false},        {"one byte of the key changed", altered, false},
+      {"a renewal of the pinned key", renewed, true}, {"the first certificate once more", good, true},
+      {"another key once more", otherKey, false},
+  };
+  for (const Step& step : steps) {
+    auto report = std::make_shared<AcceptCertsWithKey::Report>();
+    AcceptCertsWithKey handler(pin, report);
+    EXPECT_EQ(handler.ValidateCertificate(step.der), step.accepted) << step.name;
+    EXPECT_EQ(report->matched, step.accepted) << step.name;
+    EXPECT_EQ(report->presentedKey == Lower(pin), step.accepted) << step.name;
+  }
+  AcceptCertsWithKey otherPin(tls::PublicKeyHex(tls::RsaKey(1)));
+  EXPECT_FALSE(otherPin.ValidateCertificate(good)) << "the verdict belongs to the pin, not to the certificate alone";
+  EXPECT_TRUE(otherPin.ValidateCertificate(otherKey));
 }
 
 TEST(PinningTest, TheBuildsPinIsTheDevelopmentCertificatesKey) {

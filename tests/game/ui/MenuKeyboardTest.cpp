@@ -78,7 +78,9 @@ TEST_F(MenuKeyboardTest, ATreatCodeIsTypedEnteredAndItsWindowsClosedWithTheKeys)
   EXPECT_FALSE(Shown("EnterCodeResult"));
   EXPECT_EQ(Shown("EnterCodePanel"), !granted) << "Escape is the result's own button, nothing more";
   Step();
-  if (!granted) EXPECT_TRUE(code.focused()) << "back in the window, ready to type again";
+  if (!granted) {
+    EXPECT_TRUE(code.focused()) << "back in the window, ready to type again";
+  }
 }
 
 TEST_F(MenuKeyboardTest, EscapeClosesEachWindowAsItsOwnCloseButtonWould) {
