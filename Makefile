@@ -4,7 +4,12 @@ PRESET ?= dev
 WERROR ?= OFF
 BUILD := build/$(PRESET)
 
-.PHONY: deps configure build play server test test-asan bench loadtest clean
+.PHONY: deps configure build play server admin test test-asan bench loadtest fuzz clean
+
+# The development score server's database: the one `make play`, `make server`
+# and `make admin` all use (scripts/play-with-server names the same file).
+PLAY_DB := $(or $(XDG_DATA_HOME),$(HOME)/.local/share)/Lunadrift/server/scores.db
+SERVER_CONF := $(BUILD)/server/lunadrift-server.conf
 
 deps:
 	@bash scripts/install-deps
@@ -26,7 +31,13 @@ play: configure
 # The score server in the foreground on the development config (Ctrl-C stops it).
 server: configure
 	@cmake --build --preset $(PRESET) --target lunadrift-server
-	@$(BUILD)/server/lunadrift-server --config $(BUILD)/server/lunadrift-server.conf
+	@mkdir -p "$(dir $(PLAY_DB))"
+	@$(BUILD)/server/lunadrift-server --config $(SERVER_CONF) --database "$(PLAY_DB)"
+
+# An admin command on that database: make admin ARGS='treat-code create --amount 250'
+admin: configure
+	@cmake --build --preset $(PRESET) --target lunadrift-server
+	@$(BUILD)/server/lunadrift-server --config $(SERVER_CONF) --database "$(PLAY_DB)" admin $(ARGS)
 
 # Every test: the dev build, then the whole suite again under ASan + UBSan,
 # then under ThreadSanitizer (the helper threads: picture decoding, resized
@@ -58,6 +69,12 @@ loadtest:
 	@LUNADRIFT_LOAD=1 LUNADRIFT_LOAD_FIGURES=$(CURDIR)/build/dev/load-figures.txt \
 	  ctest --preset dev -L load -j1 --output-on-failure
 	@cat $(CURDIR)/build/dev/load-figures.txt
+
+# The replay reader under libFuzzer (clang) for two million inputs; a crash
+# leaves its input in build/dev/fuzz.
+fuzz:
+	@$(MAKE) --no-print-directory build PRESET=dev
+	@cd build/dev/fuzz && ./replay-fuzz -runs=2000000 -seed=1 -max_len=8192 -use_value_profile=1
 
 clean:
 	rm -rf build

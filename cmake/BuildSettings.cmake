@@ -145,3 +145,27 @@ endif()
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${LUNADRIFT_SECRETS_PATH} ${LUNADRIFT_TLS_CERT_PATH})
 
 configure_file(${PROJECT_SOURCE_DIR}/game/Config.h.in ${PROJECT_BINARY_DIR}/generated/game/Config.h @ONLY)
+
+# The build id every run's replay carries. The verifier plays a replay only
+# with the build that recorded it: a different compiler, standard library,
+# Box2D or CPU family may round the simulation's floats differently. Release
+# builds pass their own (-DLUNADRIFT_BUILD_ID=...); the default names the
+# version, the commit, the processor, the compiler and Box2D. Kept in its own
+# header so a new commit recompiles only what reads it.
+if(NOT LUNADRIFT_BUILD_ID)
+  find_package(Git QUIET)
+  set(_lunadrift_commit "nogit")
+  if(GIT_FOUND)
+    execute_process(COMMAND ${GIT_EXECUTABLE} rev-parse --short=12 HEAD WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
+                    OUTPUT_VARIABLE _lunadrift_git OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET
+                    RESULT_VARIABLE _lunadrift_git_result)
+    if(_lunadrift_git_result EQUAL 0 AND _lunadrift_git)
+      set(_lunadrift_commit ${_lunadrift_git})
+    endif()
+  endif()
+  set(LUNADRIFT_BUILD_ID_VALUE
+      "${LUNADRIFT_APP_VERSION}+${_lunadrift_commit}.${CMAKE_SYSTEM_PROCESSOR}.${CMAKE_CXX_COMPILER_ID}-${CMAKE_CXX_COMPILER_VERSION}.box2d-${box2d_VERSION}")
+else()
+  set(LUNADRIFT_BUILD_ID_VALUE ${LUNADRIFT_BUILD_ID})
+endif()
+configure_file(${PROJECT_SOURCE_DIR}/game/BuildId.h.in ${PROJECT_BINARY_DIR}/generated/game/BuildId.h @ONLY)

@@ -11,6 +11,7 @@
 
 #include "engine/app/App.h"
 #include "engine/core/CommandLine.h"
+#include "engine/core/FileReplace.h"
 #include "engine/core/Log.h"
 #include "engine/core/SceneManager.h"
 #include "engine/ui/Fonts.h"
@@ -23,6 +24,7 @@
 #include "game/online/OnlineReport.h"
 #include "game/run/AutoplayBot.h"
 #include "game/run/GameController.h"
+#include "game/run/RunReplay.h"
 #include "game/scenes/Scenes.h"
 #include "game/tutorial/TutorialReport.h"
 
@@ -87,6 +89,8 @@ void AddGameFlags(engine::CommandLine& cli, GameOptions& options) {
                  options.checkOnlineTimeout = s;
                  return true;
                });
+  cli.AddString("--record-runs", "DIR", "write each finished run's replay into DIR (for lunadrift-verify)",
+                &options.recordRunsDir);
   cli.AddSwitch("--autoplay", "let a bot play through the touch input (jumps, ducks, plays again)", &options.autoplay);
   cli.AddValue("--press", "NAME", "press the button NAME once it is shown (repeatable, in order with --type)",
                [&options](std::string_view v) {
@@ -143,6 +147,21 @@ void Setup(engine::App& app, const GameOptions& options) {
     auto presser = std::make_shared<PressButtons>(app, options.press);
     app.AddFrameHook([presser] { presser->Frame(); });
   }
+  // Every run is recorded as it is played (its replay proves its score).
+  auto recorder = std::make_shared<RunRecorder>(app);
+  if (!options.recordRunsDir.empty()) {
+    recorder->SetListener([dir = options.recordRunsDir, n = 0](const protocol::Replay& replay, const RunOutcome&) mutable {
+      engine::Result<std::string> file = protocol::WriteReplay(replay);
+      if (!file) {
+        engine::LogWarning("a run's replay could not be made: " + file.error());
+        return;
+      }
+      const std::string path = dir + "/run-" + std::to_string(++n) + "-" + std::to_string(replay.seed) + ".ldr";
+      std::string why;
+      if (!engine::ReplaceFile(path, file.value(), &why)) engine::LogWarning("a run's replay was not written: " + why);
+    });
+  }
+  app.AddFrameHook([recorder] {});  // lives as long as the app
   if (options.autoplay) {
     auto bot = std::make_shared<AutoplayBot>(app);
     app.AddFrameHook([bot] { bot->Frame(); });

@@ -29,6 +29,7 @@ struct SceneEntry {
 struct GameOptions {
   bool printRecord = false;  // --print-record: print the player record as JSON and exit
   bool autoplay = false;     // --autoplay: a bot plays through the touch input
+  std::string recordRunsDir;  // --record-runs DIR: each finished run's replay as a file there
   bool bench = false;        // --bench: the timedemo benchmark, one JSON line, then exit
   bool checkOnline = false;  // --check-online: reachability and one pinned request, one JSON line
   double checkOnlineTimeout = 5.0;  // --timeout S of --check-online

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
 
 namespace protocol {
@@ -42,5 +43,11 @@ constexpr bool IsValidCode(std::string_view code) {
 // any run, and small enough that every whole value up to it is exact as a
 // double and prints as plain digits.
 inline constexpr double kMaxScore = 1e15;
+// A score, high score or treat amount the game would ever hold: finite, from
+// 0 to kMaxScore (false for NaN). An answer with another is refused.
+constexpr bool IsScoreInRange(double value) { return value >= 0 && value <= kMaxScore; }
+
+// The terms value: -1 (never agreed) or the version agreed to.
+constexpr bool IsTermsValue(long long value) { return value >= -1 && value <= INT32_MAX; }
 
 }  // namespace protocol

@@ -133,6 +133,8 @@ class StopReason {
 TransportLimits LimitsOf(const ServerConfig& config) {
   TransportLimits limits;
   limits.maxConnections = config.maxConnections;
+  limits.maxConnectionsPerAddress = config.maxConnectionsPerAddress;
+  limits.handshakeTimeout = std::chrono::milliseconds(config.tlsHandshakeTimeoutMs);
   limits.requestTimeout = std::chrono::milliseconds(config.requestTimeoutMs);
   limits.idleTimeout = std::chrono::milliseconds(config.idleTimeoutMs);
   limits.maxHeaderBytes = config.maxHeaderBytes;
@@ -220,6 +222,11 @@ int RunServer(const ServerConfig& config) {
   listener->Stop();
   stopReason.Cancel(io);
   Drain(*listener, std::chrono::milliseconds(config.shutdownGraceMs));
+  const TransportCounters::Snapshot refused = listener->Counters();
+  LogInfo("connections closed unserved: " + std::to_string(refused.overConnectionLimit) +
+          " over the connection limit, " + std::to_string(refused.overAddressLimit) +
+          " over the per-address limit, " + std::to_string(refused.handshakeTimeouts) + " handshake timeouts, " +
+          std::to_string(refused.requestTimeouts) + " request timeouts");
   ioGuard.reset();
   io.stop();
   for (auto& t : threads) t.join();

@@ -97,6 +97,8 @@ engine::Result<ServerConfig> ParseConfig(std::string_view text, const std::files
       {"tls_cert", path(config.tlsCert)},
       {"secrets_file", path(config.secretsFile)},
       {"max_connections", integer(config.maxConnections, 1, 1'000'000)},
+      {"max_connections_per_address", integer(config.maxConnectionsPerAddress, 1, 1'000'000)},
+      {"tls_handshake_timeout_ms", integer(config.tlsHandshakeTimeoutMs, 1, 3'600'000)},
       {"request_timeout_ms", integer(config.requestTimeoutMs, 1, 3'600'000)},
       {"idle_timeout_ms", integer(config.idleTimeoutMs, 1, 3'600'000)},
       {"max_header_bytes", integer(config.maxHeaderBytes, 256, 1 << 20)},

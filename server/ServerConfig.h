@@ -41,6 +41,8 @@ struct ServerConfig {
   std::filesystem::path tlsCert;
   std::filesystem::path secretsFile;
   std::size_t maxConnections = 1024;
+  std::size_t maxConnectionsPerAddress = 32;  // per client address (the PROXY header's behind a load balancer)
+  int tlsHandshakeTimeoutMs = 5'000;          // a new connection's TLS handshake (and PROXY header)
   int requestTimeoutMs = 10'000;  // a whole request, from the first byte (slowloris)
   int idleTimeoutMs = 30'000;     // keep-alive connection without a request
   std::size_t maxHeaderBytes = 8 * 1024;

@@ -71,6 +71,10 @@ int main(int argc, char** argv) {
   }
 
   if (!isAdmin) return server::RunServer(settings);
+  if (const auto missing = server::AdminStoreMissing(settings)) {
+    std::fprintf(stderr, "lunadrift-server: %s\n", missing->c_str());
+    return 1;
+  }
 
   auto store = server::OpenStore(settings);
   if (!store) {

@@ -200,6 +200,7 @@ LoadFigures Run(const std::vector<int>& ports, const std::string& mode, int clie
 std::map<std::string, std::string> ServerSettings(const Options& o) {
   return {{"threads", std::to_string(o.threads)},
           {"max_connections", "4096"},
+          {"max_connections_per_address", "4096"},  // every client is on 127.0.0.1
           {"log_level", "warning"},
           {"postgres_pool_size", "8"},
           {"rate_limit_per_second", std::to_string(o.rateLimit)},

@@ -200,7 +200,9 @@ bool App::Init() {
 
   (void)audio_->Init(options_.headless);  // without a device it says so once and stays silent
   const std::string dataDir = options_.dataDir.empty() ? DefaultDataDir(description_) : options_.dataDir;
-  if (!store_->Open(dataDir)) {
+  if (options_.memoryStore) {
+    // Nothing to open: the store keeps its entries in memory.
+  } else if (!store_->Open(dataDir)) {
     storeProblem_ = DataDirProblem(dataDir);
     LogWarning("progress cannot be saved: " + storeProblem_ + "; it is kept in memory until the game closes");
     notice_->Show("Progress cannot be saved: " + storeProblem_, kStoreNoticeSeconds);
@@ -209,10 +211,10 @@ bool App::Init() {
 }
 
 bool App::LoadAssets(const std::string& folder) {
-  const bool loaded = assets_->Load(folder, renderer_->sdl());
+  const bool loaded = assets_->Load(folder, options_.noTextures ? nullptr : renderer_->sdl());
   ReturnFreedMemory();  // the decoded pictures, now copied into textures
   ScaledSprites* scaled = renderer_->scaledSprites();
-  if (scaled && (!options_.headless || options_.renderEveryFrame)) {
+  if (scaled && !options_.noTextures && (!options_.headless || options_.renderEveryFrame)) {
     // Resized copies of every sprite at the size an unscaled object has
     // under a default camera, made in the background while the first scene
     // runs, largest (the slowest to draw scaled) first. (Headless runs that
@@ -305,8 +307,30 @@ void App::PumpEvents() {
   }
 }
 
+void App::RestoreClockState(const ClockState& state) {
+  context_.time.Restore(state.time);
+  physicsAccumulator_ = state.physicsCarry;
+}
+
+float QuantiseFrameTime(double measuredSeconds, double& carry) {
+  constexpr double kStep = 0.001;
+  constexpr long long kMaxSteps = 250;
+  if (!(measuredSeconds >= 0.0)) measuredSeconds = 0.0;
+  const double want = measuredSeconds + carry;
+  long long steps = std::llround(want / kStep);
+  if (steps < 0) steps = 0;
+  if (steps >= kMaxSteps) {
+    // A stall: one slow frame, and nothing of it owed to the next ones.
+    carry = 0.0;
+    return static_cast<float>(kMaxSteps) / 1000.0f;
+  }
+  carry = want - static_cast<double>(steps) * kStep;
+  return static_cast<float>(steps) / 1000.0f;
+}
+
 void App::Frame(float dt) {
   frameTimer_.Begin();
+  if (tap_) tap_->BeforeFrame(dt);
   context_.time.BeginFrame(dt);
   audio_->AdvanceClock(dt);  // real time: the time scale does not touch audio
 
@@ -327,13 +351,15 @@ void App::Frame(float dt) {
   }
   if (steps == kMaxStepsPerFrame) physicsAccumulator_ = 0.0f;
 
-  const Rect vp = renderer_->viewport();
+  Rect vp = renderer_->viewport();
+  if (tap_) tap_->View(vp);
   context_.screen = {static_cast<int>(vp.w), static_cast<int>(vp.h)};
   // A window without a touch screen is played with the mouse (or keys) until
   // the player shows otherwise.
   if (!options_.headless && SDL_GetNumTouchDevices() == 0) input_->SetInitialSource(InputSource::kMouse);
   input_->BeginFrame(vp);
   ads_->BeginFrame(*input_);  // a showing video takes the touches (context_.input) from the game
+  if (tap_) tap_->AfterInput();
 
   scenes_->ForEachScene([](Scene& s) { s.RunStarts(); });
   scenes_->ForEachScene([](Scene& s) { s.RunUpdates(); });
@@ -367,6 +393,7 @@ void App::Frame(float dt) {
   scenes_->ForEachScene([](Scene& s) { s.RunEndOfFrame(); });
   scenes_->ForEachScene([](Scene& s) { s.ProcessDestroys(); });
   frameTimer_.Lap(&FrameTiming::logicNs);
+  if (tap_) tap_->AfterFrame();  // the frame's scene still stands, even when it is replaced now
   scenes_->ApplyPendingLoad();
   frameTimer_.Lap(&FrameTiming::sceneLoadNs);
   store_->FlushIfChanged();
@@ -417,15 +444,16 @@ int App::Run() {
 
   using SteadyClock = std::chrono::steady_clock;
   auto last = SteadyClock::now();
+  double frameTimeCarry = 0.0;
   while (!quit_ && (options_.frames < 0 || framesRun_ < options_.frames)) {
     float dt = kHeadlessFrameTime;
     if (!options_.headless) {
       PumpEvents();
       const auto now = SteadyClock::now();
-      dt = std::chrono::duration<float>(now - last).count();
+      // Whole milliseconds; a stall (window dragged, debugger) counts as one
+      // slow frame, not a leap.
+      dt = QuantiseFrameTime(std::chrono::duration<double>(now - last).count(), frameTimeCarry);
       last = now;
-      // A stall (window dragged, debugger) counts as one slow frame, not a leap.
-      if (dt > 0.25f) dt = 0.25f;
     } else {
       SDL_Event e;
       while (SDL_PollEvent(&e)) {
@@ -455,7 +483,9 @@ std::string App::ReportLine() const {
   j["frames"] = framesRun_;
   j["gameTime"] = context_.time.time();
   for (const auto& fn : reporters_) fn(j);
-  return j.dump();
+  // Labels may hold whatever a server sent: bytes that are not UTF-8 are
+  // written as U+FFFD instead of ending the report.
+  return j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
 void AddAppFlags(CommandLine& cli, AppOptions& o) {

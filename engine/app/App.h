@@ -17,6 +17,7 @@
 #include <nlohmann/json_fwd.hpp>
 
 #include "engine/ads/AdMode.h"
+#include "engine/app/FrameTap.h"
 #include "engine/app/InstructionCounter.h"
 #include "engine/core/EngineContext.h"
 #include "engine/core/FrameTimer.h"
@@ -53,7 +54,18 @@ struct AppOptions {
   // Headless runs normally draw only the frames a screenshot keeps; the
   // benchmark sets this to draw every frame, as a window would.
   bool renderEveryFrame = false;
+  // Keep the preference store in memory only, never on disk (the verifier).
+  bool memoryStore = false;
+  // Load sprites as alpha masks without textures (a program that never draws).
+  bool noTextures = false;
 };
+
+// The frame loop's duration of a frame: the measured seconds (plus what
+// earlier frames rounded off) rounded to whole milliseconds, at most 0.25 s
+// (a stall counts as one slow frame). Game time then advances by exact,
+// repeatable steps that a replay stores compactly, and over many frames it
+// keeps pace with the wall clock. `carry` holds the rounding between calls.
+float QuantiseFrameTime(double measuredSeconds, double& carry);
 
 // What the engine needs to know about the program it runs: the names it
 // shows and files under, and the game's own rich-text defaults. The game
@@ -155,6 +167,20 @@ class App {
   // Called at the end of every frame (autoplay, benchmarks).
   void AddFrameHook(std::function<void()> fn) { frameHooks_.push_back(std::move(fn)); }
 
+  // The tap that sees each frame's outside inputs (a run's recorder or its
+  // replay); nullptr removes it. Not owned; it must outlive its use.
+  void SetFrameTap(FrameTap* tap) { tap_ = tap; }
+  FrameTap* frameTap() const { return tap_; }
+
+  // The clock and the physics step carry: where the next frame starts from.
+  struct ClockState {
+    Time::State time;
+    float physicsCarry = 0.0f;
+  };
+  ClockState clockState() const { return {context_.time.state(), physicsAccumulator_}; }
+  // Between frames only.
+  void RestoreClockState(const ClockState& state);
+
   static constexpr float kHeadlessFrameTime = 1.0f / 60.0f;
   // How long the "progress cannot be saved" notice stays up.
   static constexpr float kStoreNoticeSeconds = 8.0f;
@@ -187,6 +213,7 @@ class App {
   std::string error_;
   std::string storeProblem_;
   FrameTimer frameTimer_;
+  FrameTap* tap_ = nullptr;
   const InstructionCounter* fixedStepCounter_ = nullptr;
   std::uint64_t fixedStepInstructions_ = 0;
   std::uint64_t fixedStepsCounted_ = 0;

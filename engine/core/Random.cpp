@@ -1,5 +1,10 @@
 #include "engine/core/Random.h"
 
+#include <array>
+#include <span>
+
+#include "engine/base/SecureRandom.h"
+
 namespace engine {
 
 float Random::Range(float min, float max) {
@@ -16,6 +21,27 @@ int Random::Range(int min, int max) {
   if (max <= min) return min;
   std::uniform_int_distribution<int> dist(min, max - 1);
   return dist(gen_);
+}
+
+std::uint64_t Random::BeginRun() {
+  std::uint64_t seed = 0;
+  if (hasPinned_) {
+    seed = pinned_;
+    hasPinned_ = false;
+  } else if (seeded_) {
+    seed = gen_();
+  } else {
+    std::array<std::uint8_t, 8> bytes{};
+    if (crypto::FillSecureRandom(std::span<std::uint8_t>(bytes))) {
+      for (const std::uint8_t b : bytes) seed = (seed << 8) | b;
+    } else {
+      seed = gen_();  // no system source: still a different run each time
+    }
+  }
+  Seed(seed);
+  runSeed_ = seed;
+  ++runCount_;
+  return seed;
 }
 
 }  // namespace engine

@@ -35,6 +35,25 @@ class Time {
     time_ += deltaTime_;
   }
 
+  // The whole clock, so that a recorded run can start from the clock it
+  // started from in play (game logic compares absolute times, and the
+  // rounding of those comparisons depends on their magnitude).
+  struct State {
+    double time = 0.0;
+    double unscaledTime = 0.0;
+    std::uint64_t frameCount = 0;
+    float timeScale = 1.0f;
+  };
+  State state() const { return {time_, unscaledTime_, frameCount_, timeScale_}; }
+  void Restore(const State& s) {
+    time_ = s.time;
+    unscaledTime_ = s.unscaledTime;
+    frameCount_ = s.frameCount;
+    timeScale_ = s.timeScale;
+    deltaTime_ = 0.0f;
+    unscaledDeltaTime_ = 0.0f;
+  }
+
  private:
   double time_ = 0.0;
   float deltaTime_ = 0.0f;

@@ -46,6 +46,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/core/Math.h"
@@ -180,6 +181,14 @@ class Input {
 
   // The viewport of the last BeginFrame.
   Rect viewport() const;
+
+  // Replaces this frame's touches and menu key after BeginFrame: a run's
+  // recorder snaps positions to the steps its replay stores, and a replay
+  // supplies the recorded ones. Changes nothing about the fingers' state.
+  void ReplaceFrame(std::vector<Touch> touches, bool menuPressed) {
+    touches_ = std::move(touches);
+    menuPressed_ = menuPressed;
+  }
 
  protected:
   // This frame's snapshot; BeginFrame fills it (test inputs may fill it themselves).

@@ -52,6 +52,7 @@ struct HttpClient::Transfer {
   char errorText[CURL_ERROR_SIZE] = {};
   bool checkedInHandshake = false;  // the handler saw this request's certificate already
   bool refused = false;             // the handler said no
+  bool tooLong = false;             // the body went past the client's limit
 
   // Asks the handler about one certificate; remembers a refusal.
   bool Validate(X509* cert) {
@@ -62,8 +63,15 @@ struct HttpClient::Transfer {
   }
 
   static std::size_t OnBody(char* data, std::size_t size, std::size_t count, void* self) {
-    static_cast<Transfer*>(self)->body.append(data, size * count);
-    return size * count;
+    auto* t = static_cast<Transfer*>(self);
+    const std::size_t n = size * count;
+    if (n > t->client->options().maxBodyBytes - t->body.size()) {
+      // Returning less than was given makes curl end the transfer.
+      t->tooLong = true;
+      return 0;
+    }
+    t->body.append(data, n);
+    return n;
   }
 
   static std::size_t OnHeader(char* data, std::size_t size, std::size_t count, void* self) {
@@ -237,11 +245,13 @@ void HttpClient::Finish(Transfer& t, int curlCode) {
   if (code != CURLE_OK) {
     if (t.refused) {
       r.error = kRefusedText;
+    } else if (t.tooLong) {
+      r.error = "the answer is longer than " + std::to_string(options_.maxBodyBytes) + " bytes";
     } else {
       r.error = t.errorText[0] != '\0' ? std::string(t.errorText) : std::string(curl_easy_strerror(code));
     }
     r.status = 0;
-  } else if (status >= 400) {
+  } else if (status < 200 || status >= 300) {
     r.error = !t.statusLine.empty() ? t.statusLine : "HTTP/1.1 " + std::to_string(status);
   }
   if (code == CURLE_OK) r.body = std::move(t.body);

@@ -7,7 +7,12 @@
 // connection (TCP and TLS handshake) that takes longer than the connect
 // limit, or a transfer that moves less than one byte a second for the
 // low-speed limit, ends as a transport error, so no task waits forever on a
-// server that stopped answering.
+// server that stopped answering. A body past HttpClientOptions::maxBodyBytes
+// ends the exchange as a transport error as well.
+//
+// Only a 2xx status is an answer: any other final status (a redirect, which
+// is never followed, or an error) is reported as its status line, the way
+// the online features expect an error status.
 //
 // A request that carries a CertificateHandler is checked by it alone, once
 // per request: during the TLS handshake on a new connection (an OpenSSL
@@ -33,6 +38,10 @@ namespace engine::net {
 struct HttpClientOptions {
   long connectTimeoutSeconds = 30;  // TCP connect and TLS handshake
   long lowSpeedTimeSeconds = 30;    // below 1 byte/s for this long: the exchange ends
+  // A body longer than this ends the exchange as a transport error, so a
+  // broken or hostile server cannot fill the memory (the score server's
+  // largest answer is a few hundred bytes).
+  std::size_t maxBodyBytes = 1024 * 1024;
 };
 
 class HttpClient {

@@ -16,10 +16,11 @@ namespace engine::net {
 
 // What a finished GET gives its task.
 struct HttpResponse {
-  // The transport error text. None when the exchange completed with a status
-  // below 400. For an HTTP error status it is the status line as the server
-  // sent it ("HTTP/1.1 403 Forbidden"); otherwise the transport's own text
-  // (refused connection, time limit, refused certificate, ...).
+  // The transport error text. None when the exchange completed with a 2xx
+  // status. For any other status (an error, a redirect) it is the status line
+  // as the server sent it ("HTTP/1.1 403 Forbidden"); otherwise the
+  // transport's own text (refused connection, time limit, refused
+  // certificate, an answer past the client's size limit, ...).
   std::optional<std::string> error;
   std::string body;  // the answer's body as text, also for an error status
   int status = 0;    // the HTTP status code; 0 when no answer came

@@ -76,6 +76,9 @@ class DataController final : public engine::Component {
   engine::DateTime GetAutomaticBackupPerformed() const { return playerSettings.automaticBackupPerformed; }
   engine::DateTime GetUpdateWindowLastDisplay() const { return playerSettings.updateWindowLastDisplay; }
   int GetTermsAgree() const { return playerSettings.termsAgree; }
+  // Any version agreed to once; -1 is never. Nothing of the player's goes to
+  // the score server before.
+  bool HasAgreedToTerms() const { return playerSettings.termsAgree != -1; }
 
   bool GetTopHatRedUnlocked() const { return playerSettings.topHatRedUnlocked; }
   bool GetTopHatPurpleUnlocked() const { return playerSettings.topHatPurpleUnlocked; }

@@ -4,8 +4,8 @@
 
 #include "engine/core/EngineContext.h"
 #include "engine/core/SceneManager.h"
+#include "game/SceneNames.h"
 #include "game/data/DataControllerHighScoreOnly.h"
-#include "game/scenes/Scenes.h"
 
 namespace game {
 

@@ -30,7 +30,8 @@ std::string DataBackup_Automatic::BoolToString(bool boolToConvert) { return prot
 
 engine::Task DataBackup_Automatic::RunBackup() {
   DataController& data = *dataControllerScript;
-  if (data.GetUserName().empty()) co_return;
+  // Nothing of the player's leaves the device before the terms are agreed.
+  if (data.GetUserName().empty() || !data.HasAgreedToTerms()) co_return;
 
   co_await internetCheck->PingInternet();
   if (!internetCheck->GetVelmoraSuccess()) co_return;

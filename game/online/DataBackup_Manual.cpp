@@ -11,6 +11,7 @@
 #include "game/online/ServerAnswer.h"
 #include "game/online/ServerRequest.h"
 #include "protocol/TextForms.h"
+#include "protocol/ValueForms.h"
 
 namespace game {
 
@@ -100,7 +101,9 @@ engine::Task DataBackup_Manual::ManualDataBackup() {
     Finish("Connection failure", progress::UnusualActivityBody(), okayButton);
   } else if (answer.isTransportFailure()) {
     Finish(progress::kUnknownErrorHeader, UploadErrorBody(), okayButton);
-  } else if (answer.body().size() == kDownloadCodeLength) {
+  } else if (protocol::IsValidCode(answer.body())) {
+    // Only a code of the code form is one: 12 NUL or stray bytes are not
+    // shown to the player as one.
     const std::string& code = answer.body();
     Finish(progress::kSuccessHeader,
            "Your data has been uploaded.\n\nDownload code\n(case sensitive):\n" + code, successOkayButton);

@@ -13,7 +13,6 @@
 
 #include "engine/core/Component.h"
 #include "engine/ui/UiEvent.h"
-#include "protocol/ValueForms.h"
 
 namespace engine {
 class Label;
@@ -42,8 +41,6 @@ class DataBackup_Manual : public engine::Component {
   // Heard with the download code when an export succeeds, after the result
   // texts are set (the panel's large, copyable display of the code).
   engine::UiEvent<const std::string&> onDownloadCode;
-
-  static constexpr std::size_t kDownloadCodeLength = protocol::kCodeLength;
 
   void Awake() override;
   void RequiredFields(engine::FieldCheck& check) const override;

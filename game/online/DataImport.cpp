@@ -43,11 +43,14 @@ std::optional<ImportReply> ImportReply::Read(const std::vector<std::string>& lin
   reply.userName = lines[protocol::kImportUsername];
   if (!IsUserNameText(reply.userName)) return std::nullopt;
   const std::optional<int> terms = ServerAnswer::ParseInt32(lines[protocol::kImportTermsAgree]);
-  if (!terms) return std::nullopt;
+  if (!terms || !protocol::IsTermsValue(*terms)) return std::nullopt;
   reply.termsAgree = *terms;
   reply.highScore = lines[protocol::kImportHighScore];
   reply.totalCollectibles = lines[protocol::kImportTreats];
-  if (!protocol::ParseServerNumber(reply.highScore) || !protocol::ParseServerNumber(reply.totalCollectibles)) {
+  // Values this game would never have exported are refused, not applied.
+  const std::optional<double> high = protocol::ParseServerNumber(reply.highScore);
+  const std::optional<double> treats = protocol::ParseServerNumber(reply.totalCollectibles);
+  if (!high || !treats || !protocol::IsScoreInRange(*high) || !protocol::IsScoreInRange(*treats)) {
     return std::nullopt;
   }
   reply.aboutReward = DataImport::StringToBool(lines[protocol::kImportAboutReward]);

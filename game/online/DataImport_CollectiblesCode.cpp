@@ -14,6 +14,7 @@
 #include "game/online/ValidateCode.h"
 #include "game/ui/LoadUIElements.h"
 #include "protocol/TextForms.h"
+#include "protocol/ValueForms.h"
 
 namespace game {
 
@@ -95,10 +96,12 @@ engine::Task DataImport_CollectiblesCode::DownloadCollectibles() {
     Finish(progress::kConnectionFailureHeader, progress::DatabaseUnreachableBody(), downloadOkayButton);
   } else {
     const std::vector<std::string> lines = answer.Lines();
-    // A grant that does not read as a finite amount of at least 0 adds nothing.
+    // A grant that does not read as an amount within the server's bounds,
+    // or that would take the treats owned past them, adds nothing.
     const std::optional<double> amount =
         lines[0] == "1" && lines.size() >= 2 ? protocol::ParseServerNumber(lines[1]) : std::nullopt;
-    if (!amount || *amount < 0) {
+    if (!amount || !protocol::IsScoreInRange(*amount) ||
+        !protocol::IsScoreInRange(data.GetTotalCollectibles() + *amount)) {
       Finish(progress::kUnknownErrorHeader, progress::DownloadErrorBody(), downloadOkayButton);
       co_return;
     }

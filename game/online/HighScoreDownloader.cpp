@@ -1,6 +1,8 @@
 #include "game/online/HighScoreDownloader.h"
 
+#include <algorithm>
 #include <array>
+#include <optional>
 
 #include "game/data/Culture.h"
 #include "game/data/DataController.h"
@@ -33,6 +35,8 @@ std::string HighScoreDownloader::SHA256String(const std::string& strToEncrypt) c
 void HighScoreDownloader::CallGetScores() {
   Show(nextButton, false);
   Show(prevButton, false);
+  Show(pageTryAgainButton, false);
+  lastPlaces_.clear();
   Write(leaderboardRankText, "");
   Write(leaderboardScoreText, "");
   Write(leaderboardTotalScoresText, "");
@@ -62,22 +66,50 @@ void HighScoreDownloader::DisplayUserInfo() {
   }
   Show(noUserButton, false);
   Show(userStatsPanel, true);
+  // Until the status is known the name cannot be changed from here.
+  Show(tryAgainButton, false);
+  Show(changeUserButton, false);
   StartTask(CallLoadUserStatus());
+}
+
+void HighScoreDownloader::RetryPage() {
+  Show(pageTryAgainButton, false);
+  StartTask(RetryPageTask());
+}
+
+engine::Task HighScoreDownloader::RetryPageTask() {
+  if (!internetCheck) co_return;
+  co_await internetCheck->PingInternetLeaderboards(leaderboardUsernameText);
+  if (!internetCheck->GetVelmoraSuccess()) {
+    PageFailed();
+    co_return;
+  }
+  StartTask(GetScores(true));
+}
+
+void HighScoreDownloader::PageFailed() {
+  Show(nextButton, false);
+  Show(prevButton, false);
+  Show(pageTryAgainButton, true);
 }
 
 engine::Task HighScoreDownloader::DownloadScores() {
   if (!internetCheck) co_return;
   co_await internetCheck->PingInternetLeaderboards(leaderboardUsernameText);
-  if (!internetCheck->GetVelmoraSuccess()) co_return;  // the check's text stays in the column
+  if (!internetCheck->GetVelmoraSuccess()) {  // the check's text stays in the column
+    PageFailed();
+    co_return;
+  }
   Show(nextButton, true);
   Show(prevButton, false);
   StartTask(GetScores());
 }
 
-engine::Task HighScoreDownloader::GetScores() {
+engine::Task HighScoreDownloader::GetScores(bool restorePaging) {
   Write(leaderboardUsernameText, kLoadingScoresText);
   Write(leaderboardRankText, "");
   Write(leaderboardScoreText, "");
+  Show(pageTryAgainButton, false);
   if (!dataControllerScript) co_return;
   if (!dataControllerScript->GetIsUpdated()) {
     Write(leaderboardUsernameText, kUpdateText);
@@ -93,43 +125,58 @@ engine::Task HighScoreDownloader::GetScores() {
                                                   Endpoint::kGetLeaderboardScoresByPage, values, secretKey)));
 
   if (answer.isTransportFailure()) {
-    if (answer.isForbidden()) {
-      Write(leaderboardUsernameText, online::WithSupportAddress(kForbiddenPrefix));
-      Show(nextButton, false);
-    } else {
-      Write(leaderboardUsernameText, kListErrorText);
-    }
+    Write(leaderboardUsernameText,
+          answer.isForbidden() ? online::WithSupportAddress(kForbiddenPrefix) : std::string(kListErrorText));
+    PageFailed();
     co_return;
   }
   if (answer.isDatabaseFailure()) {
     Write(leaderboardUsernameText, online::WithSupportAddress(kDatabasePrefix));
-    Show(nextButton, false);
-    Show(prevButton, false);
+    PageFailed();
     co_return;
   }
   const std::vector<std::string> lines = answer.Lines();
   const std::optional<int> total = ServerAnswer::ParseInt32(lines.front());
-  if (!total) {
+  if (!total || *total < 0) {
     Write(leaderboardUsernameText, kListErrorText);
+    PageFailed();
     co_return;
   }
   std::string usernames = kUsernameHeading;
   std::string ranks = kRankHeading;
   std::string scores = kScoreHeading;
-  // A line that is not "name TAB score" shows nothing but keeps its place,
-  // so the lines after it keep their ranks.
-  for (std::size_t i = 1; i < lines.size(); ++i) {
+  // The place above this page's first, when the player saw it.
+  std::optional<LastPlace> above;
+  if (const auto it = lastPlaces_.find(rankStart - kPageSize); rankStart > 0 && it != lastPlaces_.end()) {
+    above = it->second;
+  }
+  // A page holds ten places after the total: whatever a server sends beyond
+  // them is not read. A line that is not "name TAB score" shows nothing but
+  // keeps its place, so the lines after it keep their ranks.
+  const std::size_t end = std::min(lines.size(), static_cast<std::size_t>(kPageSize) + 1);
+  for (std::size_t i = 1; i < end; ++i) {
     const std::vector<std::string> fields = ServerAnswer::Split(lines[i], '\t');
     if (fields.size() != 2) continue;
-    ranks += protocol::FormatInt(static_cast<long long>(rankStart) + static_cast<long long>(i)) + "\n";
+    long long rank = static_cast<long long>(rankStart) + static_cast<long long>(i);
+    if (above && above->score == fields[1]) rank = above->rank;
+    above = LastPlace{fields[1], rank};
+    ranks += protocol::FormatInt(rank) + "\n";
     usernames += fields[0] + "\n";
     scores += fields[1] + "\n";
   }
+  if (above) lastPlaces_[rankStart] = *above;
   Write(leaderboardUsernameText, std::move(usernames));
   Write(leaderboardRankText, std::move(ranks));
   Write(leaderboardScoreText, std::move(scores));
   Write(leaderboardTotalScoresText, kTotalPrefix + protocol::FormatInt(*total));
-  if (static_cast<long long>(*total) < static_cast<long long>(rankStart) + kPageSize + 1) Show(nextButton, false);
+  const bool more = static_cast<long long>(*total) >= static_cast<long long>(rankStart) + kPageSize + 1;
+  if (restorePaging) {
+    // A page loaded by its try-again: the paging the failure had hidden.
+    Show(prevButton, rankStart > 0);
+    Show(nextButton, more);
+  } else if (!more) {
+    Show(nextButton, false);
+  }
 }
 
 engine::Task HighScoreDownloader::CallLoadUserStatus() {
@@ -159,6 +206,8 @@ engine::Task HighScoreDownloader::LoadUserStatus() {
                                                   Endpoint::kGetLeaderboardRankOneScore, values, secretKey2)));
 
   if (answer.isTransportFailure()) {
+    // The status stays unknown: no change of name from here (DisplayUserInfo
+    // hid both buttons).
     Write(userStatusText, answer.isForbidden() ? kStatusForbiddenText : kStatusErrorText);
     co_return;
   }

@@ -9,12 +9,22 @@
 //   status: CallLoadUserStatus (reachability, texts in the status line) -> LoadUserStatus
 // A page is ten places from rank leaderboardRankStart + 1; paging moves the
 // offset by 10 and sends no new reachability check. The page buttons'
-// visibility is the paging state the player sees.
+// visibility is the paging state the player sees. After a page that could
+// not be loaded (no server, an error answer) the paging buttons hide and
+// pageTryAgainButton loads the same page again, after a new reachability
+// check.
+//
+// Places with equal scores share a rank, the server's rule: 1 + the number of
+// greater scores. A page knows the scores above it only through the page
+// before it, which the player always saw first (opening starts at the first
+// page, and paging moves by one page), so the last place of each page shown
+// is kept to rank a tie that crosses the page boundary.
 //
 // In a scene without the leaderboard screen (the run) the labels and buttons
 // stay unset and only SHA256String is used; every operation tolerates that.
 #pragma once
 
+#include <map>
 #include <string>
 
 #include "engine/core/Component.h"
@@ -45,6 +55,7 @@ class HighScoreDownloader : public engine::Component {
   engine::SceneObject* changeUserButton = nullptr;  // the player's rank has been loaded
   engine::SceneObject* nextButton = nullptr;
   engine::SceneObject* prevButton = nullptr;
+  engine::SceneObject* pageTryAgainButton = nullptr;  // loads the page again after it failed
 
   std::string secretKey;   // signs getLeaderboardScoresByPage.php
   std::string secretKey2;  // signs getLeaderboardRankOneScore.php
@@ -83,9 +94,13 @@ class HighScoreDownloader : public engine::Component {
   void PrevPageGetScores();
   // The status line, or the no-user button without a username.
   void DisplayUserInfo();
+  // The page try-again button: a new reachability check, then the same page.
+  void RetryPage();
 
   engine::Task DownloadScores();
-  engine::Task GetScores();
+  // `restorePaging`: the page is loaded by its try-again, after a failure
+  // hid the paging buttons.
+  engine::Task GetScores(bool restorePaging = false);
   engine::Task CallLoadUserStatus();
   engine::Task LoadUserStatus();
 
@@ -97,6 +112,16 @@ class HighScoreDownloader : public engine::Component {
  private:
   // The status line: username, high score, then `rankPart`.
   std::string StatusLine(const std::string& rankPart) const;
+  engine::Task RetryPageTask();
+  // The page could not be shown: no paging, the page's try-again instead.
+  void PageFailed();
+
+  // The last place of a page shown, by the page's rank offset.
+  struct LastPlace {
+    std::string score;
+    long long rank = 0;
+  };
+  std::map<int, LastPlace> lastPlaces_;
 };
 
 }  // namespace game

@@ -93,6 +93,15 @@ engine::Task HighScoreUploader::PostScores(double score) {
   Show(uploadHighScoreButton, false);
   Write(finalScoreLeaderboardText, kRankLoadingText);
   Write(highScoreLeaderboardText, kRankLoadingText);
+  if (dataControllerScript && !dataControllerScript->HasAgreedToTerms()) {
+    // Nothing leaves the device before the terms are agreed: the run stays
+    // offline and the end panel says why (the no-username button, when it
+    // shows, leads to the terms).
+    CheckUserName();
+    ShowRankLines(false);
+    ShowError(kTermsNotAgreedText, false);
+    co_return;
+  }
   if (CheckUserName()) co_return;
   if (!internetCheck) co_return;
 

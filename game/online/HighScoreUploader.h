@@ -51,6 +51,8 @@ class HighScoreUploader : public engine::Component {
   GameController* gameControllerScript = nullptr;  // on the same object: the run's score
 
   static constexpr const char* kRankLoadingText = "Leaderboard rank: Loading...";
+  static constexpr const char* kTermsNotAgreedText =
+      "Playing offline: your scores stay on this device until you agree to the terms.";
   static constexpr const char* kServerUnreachablePrefix =
       "Can't connect to high scores server. If problem persists, please contact us at ";
   static constexpr const char* kNoInternetText =

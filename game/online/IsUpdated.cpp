@@ -71,11 +71,19 @@ bool IsUpdated::IsOlder(std::string_view gameVersionText, std::string_view serve
 
 engine::Task IsUpdated::IsAppUpdated() {
   isUpdated = true;
-  if (!internetCheck || !dataControllerScript) co_return;
+  serverReply = ServerReply::kPending;
+  if (!internetCheck || !dataControllerScript) {
+    serverReply = ServerReply::kNotSent;
+    co_return;
+  }
   co_await internetCheck->RunCreateUserNamePing();
-  if (internetCheck->GetVelmoraSuccess()) {
+  if (!internetCheck->GetVelmoraSuccess()) {
+    serverReply = ServerReply::kNotSent;
+  } else {
     // The version endpoint takes no query and no hash: its URL as it is.
-    const ServerAnswer answer(co_await SendRequest(*this, dataControllerScript->versionURL));
+    engine::net::HttpResponse response = co_await SendRequest(*this, dataControllerScript->versionURL);
+    serverReply = response.status == 0 ? ServerReply::kNoAnswer : ServerReply::kAnswered;
+    const ServerAnswer answer(std::move(response));
     const std::string_view body = answer.trimmedBody();
     if (!answer.isTransportFailure() && body != "error" && body != "-1" && !answer.isDatabaseFailure() &&
         IsOlder(gameVersion, body)) {

@@ -35,6 +35,16 @@ class IsUpdated : public engine::Component {
   CheckInternetConnection* internetCheck = nullptr;      // on the same object
   DataController* dataControllerScript = nullptr;        // on the same object
   bool isUpdated = true;  // working result of the running check
+
+  // What the last version request found of the score server program: the
+  // pings reach its host, only this request reaches the program.
+  enum class ServerReply {
+    kPending,    // a check is running (or none ran yet)
+    kNotSent,    // the reachability check stopped it
+    kAnswered,   // an HTTP answer came, whatever it said
+    kNoAnswer,   // no HTTP answer at all (refused, time limit, certificate)
+  };
+  ServerReply serverReply = ServerReply::kPending;
   // The version this game was built as (a build setting); a scene or test
   // may set another.
   std::string gameVersion;

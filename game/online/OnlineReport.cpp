@@ -42,6 +42,7 @@ nlohmann::json Leaderboard(const HighScoreDownloader& board) {
       {"status", Shown(board.userStatsPanel) ? TextOf(board.userStatusText) : nullptr},
       {"nextButton", Shown(board.nextButton)},
       {"prevButton", Shown(board.prevButton)},
+      {"pageTryAgainButton", Shown(board.pageTryAgainButton)},
       {"tryAgainButton", Shown(board.tryAgainButton)},
       {"changeUserButton", Shown(board.changeUserButton)},
       {"noUserButton", Shown(board.noUserButton)},

@@ -159,6 +159,9 @@ void WireOutfits(engine::Scene& scene, CustomizationSpriteChanger& c, const kit:
 }  // namespace
 
 void BuildMainScene(engine::Scene& scene) {
+  // A run draws from a generator of its own seed (recorded with its replay),
+  // before any component is made: what menus drew before plays no part.
+  (void)scene.engine().random.BeginRun();
   kit::AddBackdrop(scene);
 
   // Player data and effects.

@@ -2,16 +2,13 @@
 // objects, components, wiring and templates.
 #pragma once
 
+#include "game/SceneNames.h"
+
 namespace engine {
 class Scene;
 }
 
 namespace game::scenes {
-
-inline constexpr const char* kLaunch = "Launch";
-inline constexpr const char* kMainMenu = "MainMenu";
-inline constexpr const char* kTutorialScene = "TutorialScene";
-inline constexpr const char* kMainScene = "MainScene";
 
 void BuildLaunch(engine::Scene& scene);
 void BuildMainMenu(engine::Scene& scene);

@@ -27,9 +27,20 @@ void LoadUIElements::RequiredFields(engine::FieldCheck& check) const {
 void LoadUIElements::Start() {
   collectiblesText = collectiblesTextObj->GetInChildren<engine::Label>();
   UpdateCollectiblesText();
-  StartTask(internetCheck->PingInternet(internetResults));
+  StartTask(StatusCheck());
   StartTask(updatedCheck->CheckUpdated());
   if (enterCodeButton) enterCodeButton->SetActive(true);
+}
+
+engine::Task LoadUIElements::StatusCheck() {
+  co_await internetCheck->PingInternet(internetResults);
+  if (!internetCheck->GetVelmoraSuccess()) co_return;  // the check's own failure text stays
+  IsUpdated* version = updatedCheck;
+  co_await engine::Until([version] { return version->serverReply != IsUpdated::ServerReply::kPending; });
+  if (version->serverReply == IsUpdated::ServerReply::kNoAnswer &&
+      internetResults->text == CheckInternetConnection::kConnectedText) {
+    internetResults->SetText(kServerNotAnsweringText);
+  }
 }
 
 void LoadUIElements::UpdateCollectiblesText() {

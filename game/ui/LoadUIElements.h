@@ -5,9 +5,13 @@
 //
 // The status check (written into internetResults) and the version check run
 // side by side on the one CheckInternetConnection; neither is waited for.
+// The pings reach the score server's host, not its program: when the status
+// check ended in "Connection successful." and the version request then got
+// no HTTP answer at all, the status line says the server is not answering.
 #pragma once
 
 #include "engine/core/Component.h"
+#include "engine/core/Task.h"
 
 namespace engine {
 class Label;
@@ -40,6 +44,11 @@ class LoadUIElements : public engine::Component {
 
   // "<sprite=0> " followed by the record's fish treats.
   void UpdateCollectiblesText();
+
+  static constexpr const char* kServerNotAnsweringText = "Score server not answering.";
+
+ private:
+  engine::Task StatusCheck();
 };
 
 }  // namespace game

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <ctime>
+#include <filesystem>
 #include <iomanip>
 #include <ostream>
 
@@ -65,6 +66,14 @@ int AdminOutcomeExit(AdminOutcome outcome, std::ostream& out, std::ostream& err,
 }
 
 }  // namespace
+
+std::optional<std::string> AdminStoreMissing(const ServerConfig& settings) {
+  if (settings.store != "sqlite") return std::nullopt;
+  std::error_code ec;
+  if (std::filesystem::exists(settings.database, ec)) return std::nullopt;
+  return "no database at " + settings.database.string() +
+         " (admin works on a server's existing database: check --config or --database)";
+}
 
 const char* AdminUsage() {
   return "usage: lunadrift-server [--config FILE] admin COMMAND\n"

@@ -10,10 +10,12 @@
 #pragma once
 
 #include <iosfwd>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "server/ServerClock.h"
+#include "server/ServerConfig.h"
 #include "server/store/Store.h"
 
 namespace server {
@@ -22,6 +24,12 @@ namespace server {
 // `err`; returns the exit code (0 done, 1 refused or failed, 2 usage).
 int RunAdminCommand(const std::vector<std::string>& args, Store& store, const ServerClock& clock, std::ostream& out,
                     std::ostream& err);
+
+// Why the admin commands must not run on `settings`' store, if they must not:
+// a SQLite database file that is not there (a wrong --config or --database)
+// is refused rather than created empty, where it would count 0 users and
+// make treat codes no server ever sees.
+std::optional<std::string> AdminStoreMissing(const ServerConfig& settings);
 
 // The usage text of the admin commands.
 const char* AdminUsage();

@@ -10,6 +10,18 @@ namespace server {
 namespace net = boost::asio;
 using tcp = net::ip::tcp;
 
+net::ip::address PeerAddress(const tcp::socket& socket) {
+  boost::system::error_code ec;
+  const auto remote = socket.remote_endpoint(ec);
+  if (ec) return {};
+  net::ip::address address = remote.address();
+  // A dual-stack listener sees IPv4 clients as ::ffff:a.b.c.d.
+  if (address.is_v6() && address.to_v6().is_v4_mapped()) {
+    address = net::ip::make_address_v4(net::ip::v4_mapped, address.to_v6());
+  }
+  return address;
+}
+
 Listener::Listener(net::io_context& io, net::ssl::context& tls, TransportLimits limits, Router& router)
     : io_(io), tls_(tls), limits_(limits), router_(router), acceptor_(net::make_strand(io)),
       retry_(acceptor_.get_executor()) {}
@@ -37,17 +49,24 @@ void Listener::Accept() {
                                                                             tcp::socket socket) {
     if (ec == net::error::operation_aborted || !self->acceptor_.is_open()) return;
     if (!ec) {
+      // Without a load balancer the peer is the player, and its share is
+      // taken before any TLS work; behind one, the session takes it once the
+      // PROXY header has named the player.
+      std::string address;
+      if (self->limits_.proxies.empty()) address = PeerAddress(socket).to_string();
+      boost::system::error_code ignored;
       if (self->active_.load() >= self->limits_.maxConnections) {
+        ++self->counters_.overConnectionLimit;
         LogDebug("connection limit reached: closing a new connection");
-        boost::system::error_code ignored;
+        socket.close(ignored);
+      } else if (!address.empty() && !self->AdmitAddress(address)) {
         socket.close(ignored);
       } else {
         // Without it the first answer after the TLS handshake waits for the
         // client's delayed ACK (about 40 ms on Linux): the handshake's last
         // flight and the response are both small writes.
-        boost::system::error_code ignored;
         socket.set_option(tcp::no_delay(true), ignored);
-        StartSession(std::move(socket), self->tls_, self);
+        StartSession(std::move(socket), self->tls_, self, std::move(address));
       }
     } else {
       // Out of file descriptors, most likely: pause instead of spinning, so
@@ -61,6 +80,26 @@ void Listener::Accept() {
     }
     self->Accept();
   });
+}
+
+bool Listener::AdmitAddress(const std::string& address) {
+  {
+    std::lock_guard lock(addressesMutex_);
+    std::size_t& open = openByAddress_[address];
+    if (open < limits_.maxConnectionsPerAddress) {
+      ++open;
+      return true;
+    }
+  }
+  ++counters_.overAddressLimit;
+  LogDebug("closing a new connection from " + address + ", which holds its share of connections");
+  return false;
+}
+
+void Listener::ReleaseAddress(const std::string& address) {
+  std::lock_guard lock(addressesMutex_);
+  const auto it = openByAddress_.find(address);
+  if (it != openByAddress_.end() && --it->second == 0) openByAddress_.erase(it);
 }
 
 void Listener::Stop() {

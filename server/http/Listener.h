@@ -1,6 +1,7 @@
-// The HTTPS listener: accepts connections (up to the connection limit; more
-// are closed at once) and runs one keep-alive session each on a strand of
-// the shared io_context.
+// The HTTPS listener: accepts connections (up to the connection limit, and
+// up to the per-address limit for each client address; more are closed at
+// once and counted) and runs one keep-alive session each on a strand of the
+// shared io_context.
 #pragma once
 
 #include <boost/asio/io_context.hpp>
@@ -12,6 +13,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <unordered_map>
 
 #include "engine/base/Result.h"
@@ -21,6 +23,9 @@
 namespace server {
 
 class Session;
+
+// The connection's peer, IPv4 clients of a dual-stack socket as IPv4.
+boost::asio::ip::address PeerAddress(const boost::asio::ip::tcp::socket& socket);
 
 class Listener : public std::enable_shared_from_this<Listener> {
  public:
@@ -33,6 +38,8 @@ class Listener : public std::enable_shared_from_this<Listener> {
   // Any thread.
   void Stop();
   std::size_t ActiveSessions() const { return active_.load(); }
+  // The connections turned away so far (for the metrics).
+  TransportCounters::Snapshot Counters() const { return counters_.Read(); }
 
   // For sessions.
   const TransportLimits& limits() const { return limits_; }
@@ -40,6 +47,12 @@ class Listener : public std::enable_shared_from_this<Listener> {
   bool stopping() const { return stopping_.load(); }
   std::uint64_t Register(const std::shared_ptr<Session>& session);
   void Unregister(std::uint64_t id);
+  TransportCounters& counters() { return counters_; }
+  // Takes one of the client address's connection slots; false (and counted)
+  // when the address holds its share already. Each success is given back
+  // with ReleaseAddress. Any thread.
+  bool AdmitAddress(const std::string& address);
+  void ReleaseAddress(const std::string& address);
 
  private:
   void Accept();
@@ -55,6 +68,9 @@ class Listener : public std::enable_shared_from_this<Listener> {
   std::mutex sessionsMutex_;
   std::uint64_t nextId_ = 1;
   std::unordered_map<std::uint64_t, std::weak_ptr<Session>> sessions_;
+  std::mutex addressesMutex_;
+  std::unordered_map<std::string, std::size_t> openByAddress_;
+  TransportCounters counters_;
 };
 
 }  // namespace server

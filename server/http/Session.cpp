@@ -3,9 +3,9 @@
 #include <boost/asio/dispatch.hpp>
 #include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/post.hpp>
+#include <boost/asio/steady_timer.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
-#include <boost/beast/ssl.hpp>
 
 #include <algorithm>
 #include <optional>
@@ -14,6 +14,7 @@
 #include "server/ServerLog.h"
 #include "server/http/Listener.h"
 #include "server/http/ProxyProtocol.h"
+#include "server/http/TlsSocket.h"
 
 namespace server {
 namespace {
@@ -23,6 +24,10 @@ namespace http = beast::http;
 namespace net = boost::asio;
 using tcp = net::ip::tcp;
 
+// What the wait for a request's first bytes reads at most; the parser reads
+// the rest into the same buffer.
+constexpr std::size_t kFirstRead = 1024;
+
 bool IsParseError(const beast::error_code& ec) {
   return ec.category() == beast::http::make_error_code(http::error::bad_target).category();
 }
@@ -31,18 +36,16 @@ bool IsParseError(const beast::error_code& ec) {
 
 class Session : public std::enable_shared_from_this<Session> {
  public:
-  Session(tcp::socket socket, net::ssl::context& tls, std::shared_ptr<Listener> listener)
-      : stream_(std::move(socket), tls), listener_(std::move(listener)) {
-    beast::error_code ec;
-    const auto remote = beast::get_lowest_layer(stream_).socket().remote_endpoint(ec);
-    client_ = ec ? std::string("unknown") : remote.address().to_string();
-    if (!ec) peer_ = remote.address();
-    // A dual-stack listener sees IPv4 proxies as ::ffff:a.b.c.d.
-    if (peer_.is_v6() && peer_.to_v6().is_v4_mapped()) peer_ = net::ip::make_address_v4(net::ip::v4_mapped, peer_.to_v6());
+  Session(tcp::socket socket, net::ssl::context& tls, std::shared_ptr<Listener> listener, std::string admitted)
+      : stream_(std::move(socket), tls), deadline_(stream_.get_executor()), listener_(std::move(listener)),
+        admitted_(std::move(admitted)) {
+    peer_ = PeerAddress(Socket());
+    client_ = peer_.is_unspecified() ? std::string("unknown") : peer_.to_string();
   }
 
   ~Session() {
     if (id_ != 0) listener_->Unregister(id_);
+    if (!admitted_.empty()) listener_->ReleaseAddress(admitted_);
   }
 
   void Run() {
@@ -69,71 +72,114 @@ class Session : public std::enable_shared_from_this<Session> {
  private:
   enum class State { kHandshake, kIdle, kReading, kHandling, kWriting, kClosing };
 
-  tcp::socket& Socket() { return beast::get_lowest_layer(stream_).socket(); }
-  beast::tcp_stream& Lowest() { return beast::get_lowest_layer(stream_); }
+  tcp::socket& Socket() { return stream_.socket(); }
+
+  // The operation in progress ends (operation_aborted, timedOut_ set) unless
+  // it is done within `limit`; each call replaces the previous deadline.
+  void ExpiresAfter(std::chrono::milliseconds limit) {
+    timedOut_ = false;
+    stream_.Resume();
+    deadline_.expires_after(limit);
+    // A wait that expired just as its operation finished may already be
+    // queued with success: the generation tells it from the current one.
+    deadline_.async_wait([self = shared_from_this(), generation = ++deadlineGeneration_](beast::error_code ec) {
+      if (ec || generation != self->deadlineGeneration_) return;  // replaced or cancelled
+      self->timedOut_ = true;
+      self->stream_.Cancel();
+    });
+  }
+  void ExpiresNever() {
+    timedOut_ = false;
+    stream_.Resume();
+    ++deadlineGeneration_;
+    deadline_.cancel();
+  }
+  // The error of an operation, a timeout as beast::error::timeout.
+  beast::error_code Why(const beast::error_code& ec) const {
+    return timedOut_ && ec == net::error::operation_aborted ? beast::error_code(beast::error::timeout) : ec;
+  }
 
   void Handshake() {
     state_ = State::kHandshake;
-    // The handshake and the first request share one deadline.
-    Lowest().expires_after(listener_->limits().requestTimeout);
-    stream_.async_handshake(net::ssl::stream_base::server,
-                            [self = shared_from_this()](beast::error_code ec) {
-                              if (ec) return self->Close();
-                              self->WaitForRequest(true);
-                            });
+    ExpiresAfter(listener_->limits().handshakeTimeout);
+    stream_.async_handshake([self = shared_from_this()](beast::error_code ec) { self->Handshaken(self->Why(ec)); });
+  }
+
+  void Handshaken(const beast::error_code& ec) {
+    if (ec) {
+      if (ec == beast::error::timeout) ++listener_->counters().handshakeTimeouts;
+      return Close();
+    }
+    WaitForRequest(true);
   }
 
   // The PROXY header before the TLS bytes; what was read past it is the
   // start of the handshake. Under the same deadline as the handshake.
   void ReadProxyHeader() {
     state_ = State::kHandshake;
-    Lowest().expires_after(listener_->limits().requestTimeout);
+    ExpiresAfter(listener_->limits().handshakeTimeout);
+    ReadMoreProxyHeader();
+  }
+
+  void ReadMoreProxyHeader() {
     const std::size_t have = proxyBytes_.size();
     proxyBytes_.resize(kMaxProxyHeader);
-    Lowest().async_read_some(
+    Socket().async_read_some(
         net::buffer(proxyBytes_.data() + have, kMaxProxyHeader - have),
         [self = shared_from_this(), have](beast::error_code ec, std::size_t n) {
-          if (ec) return self->Close();
+          if (ec || self->timedOut_) return self->Handshaken(self->timedOut_ ? beast::error::timeout : ec);
           self->proxyBytes_.resize(have + n);
           const ProxyHeader header = ParseProxyHeader(self->proxyBytes_);
           if (header.status == ProxyHeader::Status::kIncomplete && self->proxyBytes_.size() < kMaxProxyHeader) {
-            return self->ReadProxyHeader();
+            return self->ReadMoreProxyHeader();
           }
           if (header.status != ProxyHeader::Status::kComplete) {
             LogWarning("closing a connection from proxy " + self->client_ + " without a valid PROXY header");
             return self->Close();
           }
-          if (header.client) self->client_ = *header.client;
+          if (header.client) {
+            // The player's share of connections, now that its address is known.
+            if (!self->listener_->AdmitAddress(*header.client)) return self->Close();
+            self->admitted_ = *header.client;
+            self->client_ = *header.client;
+          }
           self->proxyBytes_.erase(0, header.length);
-          self->stream_.async_handshake(net::ssl::stream_base::server, net::buffer(self->proxyBytes_),
-                                        [self](beast::error_code ec2, std::size_t) {
-                                          if (ec2) return self->Close();
-                                          self->proxyBytes_.clear();
-                                          self->WaitForRequest(true);
-                                        });
+          self->stream_.SetReceived(std::exchange(self->proxyBytes_, std::string()));
+          self->stream_.async_handshake([self](beast::error_code ec2) { self->Handshaken(self->Why(ec2)); });
         });
   }
 
+  // Waits for the first byte of the next request: on a kept-open connection
+  // up to the idle timeout, on a new one within the request timeout of the
+  // handshake. Between requests the connection holds no buffer of its own.
   void WaitForRequest(bool first) {
     if (stopping_ || listener_->stopping()) return Shutdown();
+    state_ = State::kIdle;
+    const auto& limits = listener_->limits();
+    if (buffer_.size() > 0) return ReadRequest(true);  // the client sent it already (pipelining)
+    buffer_.shrink_to_fit();
+    ExpiresAfter(first ? limits.requestTimeout : limits.idleTimeout);
+    stream_.async_read_some(buffer_.prepare(kFirstRead),
+                            [self = shared_from_this(), first](beast::error_code ec, std::size_t n) {
+                              if (ec) return self->ReadFailed(self->Why(ec));
+                              self->buffer_.commit(n);
+                              // A new connection's first request keeps the
+                              // deadline that started at the handshake.
+                              self->ReadRequest(!first);
+                            });
+  }
+
+  // The rest of a request whose first bytes are in the buffer: whole within
+  // the request timeout of its first byte.
+  void ReadRequest(bool startTimer) {
+    state_ = State::kReading;
+    if (startTimer) ExpiresAfter(listener_->limits().requestTimeout);
     parser_.emplace();
     parser_->header_limit(static_cast<std::uint32_t>(listener_->limits().maxHeaderBytes));
-    state_ = State::kIdle;
-    if (!first) Lowest().expires_after(listener_->limits().idleTimeout);
-    // The first bytes end the idle wait; from then on the whole request must
-    // arrive within the request timeout.
-    http::async_read_some(stream_, buffer_, *parser_,
-                          [self = shared_from_this(), first](beast::error_code ec, std::size_t) {
-                            if (ec) return self->ReadFailed(ec);
-                            if (self->parser_->is_done()) return self->Handle();
-                            self->state_ = State::kReading;
-                            if (!first) self->Lowest().expires_after(self->listener_->limits().requestTimeout);
-                            http::async_read(self->stream_, self->buffer_, *self->parser_,
-                                             [self](beast::error_code ec2, std::size_t) {
-                                               if (ec2) return self->ReadFailed(ec2);
-                                               self->Handle();
-                                             });
-                          });
+    http::async_read(stream_, buffer_, *parser_, [self = shared_from_this()](beast::error_code ec, std::size_t) {
+      if (ec) return self->ReadFailed(self->Why(ec));
+      self->Handle();
+    });
   }
 
   void ReadFailed(const beast::error_code& ec) {
@@ -143,7 +189,10 @@ class Session : public std::enable_shared_from_this<Session> {
       return Refuse(400, "Bad Request");
     }
     // The client left, timed out or the server is stopping.
-    if (ec == beast::error::timeout) LogDebug("closing a connection from " + client_ + " that timed out");
+    if (ec == beast::error::timeout) {
+      if (state_ == State::kReading) ++listener_->counters().requestTimeouts;
+      LogDebug("closing a connection from " + client_ + " that timed out");
+    }
     Close();
   }
 
@@ -155,11 +204,12 @@ class Session : public std::enable_shared_from_this<Session> {
 
   void Handle() {
     state_ = State::kHandling;
-    Lowest().expires_never();
+    ExpiresNever();
     const auto& request = parser_->get();
     keepAlive_ = request.keep_alive();
     const bool isGet = request.method() == http::verb::get;
     const std::string target(request.target());
+    parser_.reset();
     // The reply may come from the writer thread; it keeps the io_context
     // running until it is back on this session's strand.
     auto guard = std::make_shared<net::executor_work_guard<net::any_io_executor>>(stream_.get_executor());
@@ -180,29 +230,34 @@ class Session : public std::enable_shared_from_this<Session> {
     response_.keep_alive(keepAlive_ && !stopping_ && !listener_->stopping());
     response_.body() = std::move(answer.body);
     response_.prepare_payload();
-    Lowest().expires_after(listener_->limits().requestTimeout);
+    ExpiresAfter(listener_->limits().requestTimeout);
     http::async_write(stream_, response_, [self = shared_from_this()](beast::error_code ec, std::size_t) {
       if (ec) return self->Close();
-      if (!self->response_.keep_alive()) return self->Shutdown();
+      const bool keepAlive = self->response_.keep_alive();
+      self->response_ = {};
+      if (!keepAlive) return self->Shutdown();
       self->WaitForRequest(false);
     });
   }
 
   void Shutdown() {
     state_ = State::kClosing;
-    Lowest().expires_after(std::chrono::seconds(1));
+    ExpiresAfter(std::chrono::seconds(1));
     stream_.async_shutdown([self = shared_from_this()](beast::error_code) { self->Close(); });
   }
 
   void Close() {
     state_ = State::kClosing;
-    beast::error_code ec;
-    Socket().shutdown(tcp::socket::shutdown_both, ec);
-    Lowest().close();
+    ExpiresNever();
+    stream_.Close();
   }
 
-  beast::ssl_stream<beast::tcp_stream> stream_;
+  TlsSocket stream_;
+  net::steady_timer deadline_;
+  std::uint64_t deadlineGeneration_ = 0;
+  bool timedOut_ = false;
   std::shared_ptr<Listener> listener_;
+  std::string admitted_;  // whose connection slot this session holds ("": none)
   std::string client_;
   boost::asio::ip::address peer_;
   std::string proxyBytes_;
@@ -215,8 +270,9 @@ class Session : public std::enable_shared_from_this<Session> {
   bool stopping_ = false;
 };
 
-void StartSession(tcp::socket socket, net::ssl::context& tls, const std::shared_ptr<Listener>& listener) {
-  std::make_shared<Session>(std::move(socket), tls, listener)->Run();
+void StartSession(tcp::socket socket, net::ssl::context& tls, const std::shared_ptr<Listener>& listener,
+                  std::string admitted) {
+  std::make_shared<Session>(std::move(socket), tls, listener, std::move(admitted))->Run();
 }
 
 void StopSession(const std::shared_ptr<Session>& session) { session->Stop(); }

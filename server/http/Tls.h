@@ -1,5 +1,5 @@
-// The server's TLS context: TLS 1.2 and 1.3 only, the configured certificate
-// (chain) and private key.
+// The server's TLS context: TLS 1.2 (ECDHE with AEAD ciphers, the server's
+// order) and 1.3 only, the configured certificate (chain) and private key.
 #pragma once
 
 #include <boost/asio/ssl/context.hpp>

@@ -4,7 +4,8 @@
 // "Connection failed"; at most once per retry interval an operation tries to
 // open it again, and the first success runs `onOpen` (loading the rank index)
 // before anything else can use the store. Once open it stays open: later
-// trouble is the inner store's errors.
+// trouble is the inner store's errors (and its Health, which a restart
+// clears).
 #pragma once
 
 #include <atomic>
@@ -30,6 +31,11 @@ class ReopeningStore final : public Store {
   // Tries to open now; false when it did not (and says why in `error`).
   bool TryOpen(std::string* error = nullptr);
   bool IsOpen() const { return open_.load(std::memory_order_acquire) != nullptr; }
+
+  StoreHealth Health() const override {
+    if (const Store* store = open_.load(std::memory_order_acquire)) return store->Health();
+    return StoreHealth{false, "database unavailable"};
+  }
 
   StoreResult<NameResult> SetUserName(std::string_view n, std::string_view o, Millis t) override {
     return Call(&Store::SetUserName, n, o, t);

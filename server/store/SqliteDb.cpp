@@ -110,6 +110,10 @@ void Connection::Exec(const char* sql) {
   }
 }
 
+void Connection::ResetStatements() {
+  for (auto& [sql, statement] : statements_) sqlite3_reset(statement->handle());
+}
+
 std::int64_t Connection::LastInsertId() const { return sqlite3_last_insert_rowid(db_); }
 int Connection::Changes() const { return sqlite3_changes(db_); }
 

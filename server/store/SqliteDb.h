@@ -47,6 +47,7 @@ class Statement {
   // Runs to completion (a statement that returns no rows).
   void Run();
   void Reset();
+  sqlite3_stmt* handle() const { return stmt_; }
 
   std::int64_t Int(int column) const;
   double Real(int column) const;
@@ -77,6 +78,9 @@ class Connection {
   Statement& Prepare(const char* sql);
   // Runs SQL without results or parameters (pragmas, migrations).
   void Exec(const char* sql);
+  // Ends every cached statement that is still stepping, so that none holds
+  // a read of the database after a failed operation.
+  void ResetStatements();
   std::int64_t LastInsertId() const;
   int Changes() const;
   sqlite3* handle() const { return db_; }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "server/ServerLog.h"
 #include "server/store/Migrations.h"
 #include "server/store/UnlockText.h"
 
@@ -15,6 +16,11 @@ using sqlite::Statement;
 using sqlite::Transaction;
 
 enum AdminEventKind : std::int64_t { kEventUser = 0, kEventVersion = 1 };
+// SQLite's own automatic checkpoint size, which the writer's commit hook
+// keeps.
+constexpr int kCheckpointFrames = 1000;
+
+bool IsSyncFailure(int code) { return code == SQLITE_IOERR_FSYNC || code == SQLITE_IOERR_DIR_FSYNC; }
 constexpr int kExportCodeAttempts = 8;
 
 struct UserRow {
@@ -109,9 +115,17 @@ class SqliteStore::ReadLease {
   std::unique_ptr<Connection> db_;
 };
 
-SqliteStore::SqliteStore(SqliteStoreOptions options) : options_(std::move(options)) {}
+SqliteStore::SqliteStore(SqliteStoreOptions options) : options_(std::move(options)), files_(options_.path) {}
 
 SqliteStore::~SqliteStore() {
+  if (watch_.joinable()) {
+    {
+      std::lock_guard lock(watchMutex_);
+      watchEnd_ = true;
+    }
+    watchWake_.notify_all();
+    watch_.join();
+  }
   std::lock_guard lock(readMutex_);
   idleReaders_.clear();
   writer_.reset();
@@ -119,9 +133,10 @@ SqliteStore::~SqliteStore() {
 
 engine::Result<std::unique_ptr<SqliteStore>> SqliteStore::Open(const SqliteStoreOptions& options) {
   using R = engine::Result<std::unique_ptr<SqliteStore>>;
+  if (auto prepared = sqlite::PrepareDatabaseFile(options.path); !prepared) return R::Error(prepared.error());
   std::unique_ptr<SqliteStore> store(new SqliteStore(options));
   try {
-    store->writer_ = std::make_unique<Connection>(options.path, sqlite::OpenOptions{false, true, options.busyTimeoutMs});
+    store->writer_ = std::make_unique<Connection>(options.path, sqlite::OpenOptions{false, false, options.busyTimeoutMs});
     Connection& db = *store->writer_;
     // WAL lets readers run beside the writer; FULL syncs the log on every
     // commit, so an acknowledged change survives a power cut.
@@ -129,9 +144,14 @@ engine::Result<std::unique_ptr<SqliteStore>> SqliteStore::Open(const SqliteStore
     db.Exec("PRAGMA synchronous = FULL");
     db.Exec("PRAGMA foreign_keys = ON");
     sqlite::Migrate(db);
+    // SQLite's automatic checkpoint ignores a failed sync; this one sees it.
+    sqlite3_wal_hook(db.handle(), &SqliteStore::AfterCommit, store.get());
   } catch (const SqliteError& e) {
     return R::Error(options.path.string() + ": " + e.what());
   }
+  // The database and its log are open now: these are the files to guard.
+  store->files_.Record();
+  if (options.watchMs > 0) store->watch_ = std::thread([s = store.get()] { s->Watch(); });
   return R::Ok(std::move(store));
 }
 
@@ -149,15 +169,81 @@ SqliteStore::ReadLease SqliteStore::Read() {
   return ReadLease(*this, std::move(db));
 }
 
+StoreHealth SqliteStore::Health() const {
+  if (!stopped_.load(std::memory_order_acquire)) return {};
+  std::lock_guard lock(stopMutex_);
+  return StoreHealth{false, stopReason_};
+}
+
+void SqliteStore::Stop(const std::string& reason) {
+  {
+    std::lock_guard lock(stopMutex_);
+    if (stopped_.load(std::memory_order_relaxed)) return;
+    stopReason_ = reason;
+    stopped_.store(true, std::memory_order_release);
+  }
+  LogError("database: " + reason + "; no more changes are taken until the server is restarted");
+}
+
+bool SqliteStore::WriterUsable() {
+  if (!stopped_.load(std::memory_order_acquire)) {
+    if (auto changed = files_.Changed()) Stop(*changed + " while the server had it open");
+  }
+  return !stopped_.load(std::memory_order_acquire);
+}
+
+void SqliteStore::GiveBackLog() {
+  const int rc = sqlite3_wal_checkpoint_v2(writer_->handle(), nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+  if (IsSyncFailure(rc)) return Stop(std::string("a sync of the database failed during a checkpoint: ") + sqlite3_errstr(rc));
+  if (rc != SQLITE_OK) return;  // no room for it yet: tried again before the next change and by the watch
+  logOwed_ = false;
+  LogInfo("database: the log of changes was written into the database and truncated after the disk filled");
+}
+
+int SqliteStore::AfterCommit(void* self, sqlite3* db, const char* name, int frames) {
+  if (frames >= kCheckpointFrames) {
+    const int rc = sqlite3_wal_checkpoint_v2(db, name, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+    if (IsSyncFailure(rc)) static_cast<SqliteStore*>(self)->checkpointSyncFailed_ = true;
+  }
+  return SQLITE_OK;
+}
+
+void SqliteStore::Watch() {
+  std::unique_lock lock(watchMutex_);
+  while (!watchWake_.wait_for(lock, std::chrono::milliseconds(options_.watchMs), [this] { return watchEnd_; })) {
+    lock.unlock();
+    {
+      std::lock_guard write(writeMutex_);
+      if (WriterUsable() && logOwed_) GiveBackLog();
+    }
+    lock.lock();
+  }
+}
+
 template <class T, class Fn>
 StoreResult<T> SqliteStore::Write(const char* what, Fn&& fn) {
   std::lock_guard lock(writeMutex_);
+  if (!WriterUsable()) return StoreResult<T>::Error(std::string(what) + ": writes stopped: " + Health().reason);
+  if (logOwed_) GiveBackLog();
   try {
-    Transaction tx(*writer_, Transaction::Kind::kWrite);
-    T result = fn(*writer_);
-    tx.Commit();
+    T result;
+    {
+      Transaction tx(*writer_, Transaction::Kind::kWrite);
+      result = fn(*writer_);
+      tx.Commit();
+    }
+    // The change itself is synced in the log; what follows it is not safe.
+    if (checkpointSyncFailed_) Stop("a sync of the database failed during a checkpoint");
     return StoreResult<T>::Ok(std::move(result));
   } catch (const SqliteError& e) {
+    writer_->ResetStatements();
+    if (IsSyncFailure(e.code())) {
+      Stop(std::string("a sync of the database failed (") + e.what() +
+           "): the change in flight was answered as failed, but may be present after the restart");
+    } else if ((e.code() & 0xff) == SQLITE_FULL) {
+      logOwed_ = true;
+      GiveBackLog();
+    }
     return StoreResult<T>::Error(std::string(what) + ": " + e.what());
   }
 }

@@ -3,14 +3,27 @@
 // writes (SQLite has one writer at a time; the server calls the writing
 // operations from its single writer thread), a small pool of connections
 // reads, concurrently with the writer.
+//
+// The writer stops for good (every change fails, Health says why, one error
+// line) when the database's path no longer names the open file (checked
+// before each change and every `watchMs`), or when a sync failed: after a
+// failed fsync the kernel may have dropped the unwritten pages, so nothing
+// written afterwards can be trusted; the restart's recovery decides what the
+// file holds. A full disk is not fatal: the log of changes is checkpointed
+// into the database and truncated as soon as that fits, so the changes come
+// back once there is room for their data.
 #pragma once
 
+#include <atomic>
+#include <condition_variable>
 #include <filesystem>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include "server/store/SqliteDb.h"
+#include "server/store/SqliteFiles.h"
 #include "server/store/Store.h"
 
 namespace server {
@@ -19,6 +32,8 @@ struct SqliteStoreOptions {
   std::filesystem::path path;
   int busyTimeoutMs = 5000;
   StoreRules rules;
+  // How often the file checks run without changes (0: only before changes).
+  int watchMs = 1000;
 };
 
 class SqliteStore final : public Store {
@@ -27,6 +42,8 @@ class SqliteStore final : public Store {
   // why it cannot be used.
   static engine::Result<std::unique_ptr<SqliteStore>> Open(const SqliteStoreOptions& options);
   ~SqliteStore() override;
+
+  StoreHealth Health() const override;
 
   StoreResult<NameResult> SetUserName(std::string_view name, std::string_view oldName, Millis now) override;
   StoreResult<ScoreResult> SubmitScore(std::string_view name, double score, Millis now) override;
@@ -65,7 +82,27 @@ class SqliteStore final : public Store {
   template <class T, class Fn>
   StoreResult<T> ReadOnly(const char* what, Fn&& fn);
 
+  // Under writeMutex_: false (and the writer stopped) when a change must not
+  // be tried.
+  bool WriterUsable();
+  void Stop(const std::string& reason);
+  // Under writeMutex_: checkpoints the whole log into the database and
+  // truncates it, after a full disk.
+  void GiveBackLog();
+  void Watch();
+  static int AfterCommit(void* self, sqlite3* db, const char* name, int frames);
+
   SqliteStoreOptions options_;
+  sqlite::FileIdentity files_;
+  std::atomic<bool> stopped_{false};
+  mutable std::mutex stopMutex_;
+  std::string stopReason_;
+  bool logOwed_ = false;             // under writeMutex_: a full disk left the log to give back
+  bool checkpointSyncFailed_ = false;  // under writeMutex_
+  std::mutex watchMutex_;
+  std::condition_variable watchWake_;
+  bool watchEnd_ = false;
+  std::thread watch_;
   std::mutex writeMutex_;
   std::unique_ptr<sqlite::Connection> writer_;
   std::mutex readMutex_;

@@ -162,9 +162,21 @@ struct AdminEvent {
 
 enum class AdminOutcome { kDone, kUnknownUser, kTaken, kUnchanged };
 
+// Whether the store takes changes (for readiness checks). Not writable after
+// trouble only a restart may clear: the database file deleted or replaced
+// while open, a failed sync (the file's state is unknown until the restart's
+// recovery reads it back). `reason` says which.
+struct StoreHealth {
+  bool writable = true;
+  std::string reason;
+};
+
 class Store {
  public:
   virtual ~Store() = default;
+
+  // Any thread, cheap (no database access).
+  virtual StoreHealth Health() const { return {}; }
 
   // --- the game's requests ---------------------------------------------
 

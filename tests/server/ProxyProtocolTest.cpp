@@ -112,5 +112,34 @@ TEST_F(BehindProxyTest, OnlyTheProxyMayConnect) {
   EXPECT_NE(server.log().find("not a configured proxy"), std::string::npos) << server.log();
 }
 
+// Behind the load balancer every connection comes from its address: the
+// per-address share is the one the PROXY header names.
+class ProxiedShareTest : public LiveServer {
+ protected:
+  ProxiedShareTest()
+      : LiveServer({{"proxy_protocol_from", "127.0.0.1"},
+                    {"max_connections_per_address", "2"},
+                    {"tls_handshake_timeout_ms", "120000"}}) {}
+};
+
+TEST_F(ProxiedShareTest, TheSharePerAddressIsTheHeadersAddress) {
+  const std::string playerA = "PROXY TCP4 203.0.113.7 10.0.0.1 4000 443\r\n";
+  std::vector<std::unique_ptr<testsupport::HeldConnection>> held;
+  for (int i = 0; i < 3; ++i) {
+    held.push_back(std::make_unique<testsupport::HeldConnection>(server.port(), "", playerA));
+    ASSERT_TRUE(held.back()->connected());
+  }
+  // Which of the three is closed depends on which header is read last.
+  auto closed = [&] {
+    int n = 0;
+    for (auto& c : held) n += c->ClosedByServer(std::chrono::milliseconds(0)) ? 1 : 0;
+    return n;
+  };
+  EXPECT_TRUE(Eventually([&] { return closed() > 0; }));
+  EXPECT_EQ(closed(), 1) << "203.0.113.7 keeps two";
+  EXPECT_EQ(RequestThrough(server.port(), "PROXY TCP4 198.51.100.9 10.0.0.1 4000 443\r\n"), "HTTP/1.1 200 OK")
+      << "another player through the same proxy";
+}
+
 }  // namespace
 }  // namespace servertest

@@ -27,8 +27,8 @@ std::string ReadFile(const std::filesystem::path& path) {
 // 2026-01-01 00:00:00 UTC, the clock every test starts from.
 constexpr std::int64_t kStartClockMs = 1'767'225'600'000;
 
-pid_t Spawn(const std::vector<std::string>& args, const std::filesystem::path& out,
-            const std::filesystem::path& err) {
+pid_t Spawn(const std::vector<std::string>& args, const std::filesystem::path& out, const std::filesystem::path& err,
+            const std::map<std::string, std::string>& environment = {}) {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
@@ -37,10 +37,26 @@ pid_t Spawn(const std::vector<std::string>& args, const std::filesystem::path& o
   std::vector<char*> argv;
   for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
+  std::vector<std::string> envText;
+  for (char** e = environ; *e; ++e) {
+    const std::string entry = *e;
+    if (!environment.count(entry.substr(0, entry.find('=')))) envText.push_back(entry);
+  }
+  for (const auto& [name, value] : environment) envText.push_back(name + "=" + value);
+  std::vector<char*> envp;
+  for (auto& e : envText) envp.push_back(e.data());
+  envp.push_back(nullptr);
   pid_t pid = -1;
-  if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid = -1;
+  if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) pid = -1;
   posix_spawn_file_actions_destroy(&actions);
   return pid;
+}
+
+// The build's server, or the one LUNADRIFT_SERVER_EXE names (a benchmark of
+// an older build).
+std::string Executable() {
+  const char* other = std::getenv("LUNADRIFT_SERVER_EXE");
+  return other && *other ? other : LUNADRIFT_SERVER_EXE;
 }
 
 int WaitExit(pid_t pid) {
@@ -103,7 +119,8 @@ void ServerProcess::SetClock(std::int64_t unixMs) {
 bool ServerProcess::Start() {
   if (running()) return true;
   const auto out = dir_ / ("stdout." + std::to_string(++starts_));
-  pid_ = Spawn({LUNADRIFT_SERVER_EXE, "--config", (dir_ / "server.conf").string()}, out, dir_ / "server.log");
+  pid_ = Spawn({Executable(), "--config", (dir_ / "server.conf").string()}, out, dir_ / "server.log",
+               environment_);
   if (pid_ <= 0) return false;
   // Up to a minute for a loaded machine: the line comes once it listens.
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
@@ -140,10 +157,19 @@ void ServerProcess::Kill() {
   pid_ = -1;
 }
 
+void ServerProcess::FailSyncsWhile(const std::filesystem::path& trigger) {
+  SetEnvironment("LD_PRELOAD", LUNADRIFT_FAILING_SYNC_LIB);
+  SetEnvironment("LUNADRIFT_FAIL_SYNC_WHEN", trigger.string());
+  // Under ASan the preloaded library comes before the sanitizer's runtime,
+  // which it would refuse; the library intercepts nothing ASan needs.
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  SetEnvironment("ASAN_OPTIONS", std::string(asan ? asan : "") + (asan && *asan ? ":" : "") + "verify_asan_link_order=0");
+}
+
 std::string ServerProcess::log() const { return ReadFile(dir_ / "server.log"); }
 
 ServerProcess::AdminResult ServerProcess::Admin(const std::vector<std::string>& args) const {
-  std::vector<std::string> argv = {LUNADRIFT_SERVER_EXE, "--config", (dir_ / "server.conf").string(), "admin"};
+  std::vector<std::string> argv = {Executable(), "--config", (dir_ / "server.conf").string(), "admin"};
   argv.insert(argv.end(), args.begin(), args.end());
   const auto out = dir_ / "admin.out";
   const auto err = dir_ / "admin.err";

@@ -23,6 +23,12 @@ class ServerProcess {
   ServerProcess(const ServerProcess&) = delete;
   ServerProcess& operator=(const ServerProcess&) = delete;
 
+  // An environment variable of the server's next starts, over this process's.
+  void SetEnvironment(const std::string& name, const std::string& value) { environment_[name] = value; }
+  // Makes the server's fsync and fdatasync fail with EIO whenever the file
+  // `trigger` exists (a preloaded test library).
+  void FailSyncsWhile(const std::filesystem::path& trigger);
+
   // Starts the server and waits until it listens. False (with the log in
   // `log()`) when it exits or does not come up.
   bool Start();
@@ -60,6 +66,7 @@ class ServerProcess {
 
   std::filesystem::path dir_;
   std::map<std::string, std::string> settings_;
+  std::map<std::string, std::string> environment_;
   pid_t pid_ = -1;
   int port_ = 0;
   int starts_ = 0;

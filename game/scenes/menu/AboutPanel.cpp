@@ -11,6 +11,7 @@
 #include "game/ads/AboutPanelReward.h"
 #include "game/scenes/menu/MenuBuild.h"
 #include "game/ui/InputHint.h"
+#include "game/ui/CoverWhileShown.h"
 
 namespace game::scenes::menu {
 namespace {
@@ -60,6 +61,7 @@ void BuildAboutPanel(MenuBuild& m) {
   engine::SceneObject& row = m.ui.Buttons(*w.box, "AboutButtons");
   kit::MarkCancel(m.ui.Button(row, "AboutDone", "Done", [o = w.overlay] { o->SetActive(false); }, {.size = {360, 120}}));
   gift.rewardResultWindow = &GiftResult(m, *w.overlay);
+  CoverWhileShown::Between(*gift.rewardResultWindow, *w.box);
 }
 
 }  // namespace game::scenes::menu

@@ -15,16 +15,20 @@
 #include "game/online/DataBackup_Manual.h"
 #include "game/online/DownloadCodeCard.h"
 #include "game/scenes/menu/MenuBuild.h"
+#include "game/ui/FitLabelHeight.h"
+#include "game/ui/CoverWhileShown.h"
 
 namespace game::scenes::menu {
 namespace {
 
 constexpr float kResultWidth = 1320.0f;
 constexpr engine::Vec2 kTileSize{80, 104};
+constexpr const char* kExportedText = "Your data has been uploaded.";
 
-// The code's twelve tiles in three groups of four, a legend of the tile
-// colours, and the Copy button with its feedback line.
-DownloadCodeCard& CodeCard(MenuBuild& m, engine::SceneObject& box) {
+// The username the import will ask for, the code's twelve tiles in three
+// groups of four, a legend of the tile colours, and the Copy button with its
+// feedback line.
+DownloadCodeCard& CodeCard(MenuBuild& m, engine::SceneObject& box, engine::Label*& userName) {
   engine::RectTransform& rt = engine::CreateUiObject(box, "DownloadCode");
   rt.sizeDelta = {0, 0};
   auto& stack = rt.Object().Add<engine::VerticalLayoutGroup>();
@@ -35,6 +39,7 @@ DownloadCodeCard& CodeCard(MenuBuild& m, engine::SceneObject& box) {
   card.capitalLook = {kit::kLeafDark, kit::kCream};
   card.smallLetterLook = {engine::Color::Hex(0xF6E7CC), kit::kInk};
   card.digitLook = {kit::kGold, kit::kInk};
+  userName = &m.ui.Body(rt.Object(), "DownloadCodeUserName", "", 42.0f, 2);
 
   auto& groups = kit::Cluster<engine::HorizontalLayoutGroup>(rt.Object(), "DownloadCodeTiles", {0.5f, 0.5f}, {}, 36);
   groups.childAlignment = engine::ChildAlignment::kMiddleCenter;
@@ -65,12 +70,16 @@ DownloadCodeCard& CodeCard(MenuBuild& m, engine::SceneObject& box) {
 }
 
 // The export's result window, over the backup panel.
-void ExportResult(MenuBuild& m, engine::SceneObject& backup, DataBackup_Manual& manual, DownloadCodeCard*& card) {
+void ExportResult(MenuBuild& m, engine::SceneObject& backup, const DataController& data, DataBackup_Manual& manual,
+                  DownloadCodeCard*& card) {
   const kit::Window w = m.ui.MakeWindow(backup, "ExportResult", MenuLayer::kBackup, kResultWidth);
   manual.resultHeader = &m.ui.Title(*w.box, "ExportResultHeader", "", 72.0f);
-  // The success text runs five lines, the code last.
-  manual.resultText = &m.ui.Body(*w.box, "ExportResultBody", "", 38.0f, 5);
-  card = &CodeCard(m, *w.box);
+  // As tall as the outcome's text (up to four lines).
+  manual.resultText = &m.ui.Body(*w.box, "ExportResultBody", "", 38.0f, 4);
+  manual.resultText->Object().Add<engine::LayoutElement>();
+  manual.resultText->Object().Add<FitLabelHeight>().minHeight = kit::TextHeight("", 38.0f);
+  engine::Label* userName = nullptr;
+  card = &CodeCard(m, *w.box, userName);
   engine::SceneObject& row = m.ui.Buttons(*w.box, "ExportResultButtons");
   engine::SceneObject* overlay = w.overlay;
   manual.okayButton = &kit::MarkCancel(kit::MarkDefault(m.ui.Button(
@@ -81,7 +90,14 @@ void ExportResult(MenuBuild& m, engine::SceneObject& backup, DataBackup_Manual& 
                                   {.size = {300, 120}})))
                                   .Object();
   DownloadCodeCard* shown = card;
-  manual.onDownloadCode.AddListener([shown](const std::string& code) { shown->Show(code); });
+  engine::Label* body = manual.resultText;
+  // The code shows once, on the tiles, with the username an import asks for
+  // right above it.
+  manual.onDownloadCode.AddListener([shown, body, userName, &data](const std::string& code) {
+    body->SetText(kExportedText);
+    userName->SetText("Username: <b>" + data.GetUserName() + "</b>\nDownload code (case sensitive):");
+    shown->Show(code);
+  });
 }
 
 // "Your username: …", or what to do first without one.
@@ -115,8 +131,9 @@ void BuildBackupPanel(MenuBuild& m) {
     panel->SetActive(false);
     if (importPanel) importPanel->SetActive(true);
   }, {.kind = kit::ButtonKind::kSecondary, .size = {480, kit::kButtonHeight}});
-  ExportResult(m, *panel, manual, card);
+  ExportResult(m, *panel, data, manual, card);
   engine::SceneObject* result = panel->FindChild("ExportResult");
+  CoverWhileShown::Between(*result, *w.box);
   exportButton.AddListener([&manual, card, result] {
     card->Object().SetActive(false);
     result->SetActive(true);

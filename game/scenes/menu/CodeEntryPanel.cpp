@@ -11,6 +11,7 @@
 #include "game/online/DataImport_CollectiblesCode.h"
 #include "game/scenes/menu/MenuBuild.h"
 #include "game/ui/LoadUIElements.h"
+#include "game/ui/CoverWhileShown.h"
 
 namespace game::scenes::menu {
 namespace {
@@ -52,6 +53,7 @@ void BuildCodeEntryPanel(MenuBuild& m) {
   codes.downloadOkayButton = &r.ok->Object();
   codes.downloadSuccessOkayButton = &r.success->Object();
   engine::SceneObject* result = r.window.overlay;
+  CoverWhileShown::Between(*result, *w.box);
   r.success->AddListener([panel, result, &codes] {
     result->SetActive(false);
     panel->SetActive(false);

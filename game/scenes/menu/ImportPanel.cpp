@@ -11,6 +11,7 @@
 #include "engine/ui/TextInput.h"
 #include "game/online/DataImport.h"
 #include "game/scenes/menu/MenuBuild.h"
+#include "game/ui/CoverWhileShown.h"
 
 namespace game::scenes::menu {
 namespace {
@@ -72,6 +73,8 @@ void BuildImportPanel(MenuBuild& m) {
   });
 
   engine::SceneObject& confirm = Confirmation(m, *panel, import, *r.window.overlay);
+  CoverWhileShown::Between(confirm, *w.box);
+  CoverWhileShown::Between(*r.window.overlay, *w.box);
   engine::SceneObject* question = &confirm;
   ask.AddListener([question, &import] {
     import.CheckImport();

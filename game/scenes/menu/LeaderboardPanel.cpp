@@ -20,9 +20,9 @@
 namespace game::scenes::menu {
 namespace {
 
-constexpr float kColumnFont = 32.0f;
-// A heading, its spacer and ten places.
-constexpr float kColumnsHeight = 500.0f;
+// A heading, its spacer and ten places fill the columns' height.
+constexpr float kColumnFont = 36.0f;
+constexpr float kColumnsHeight = 520.0f;
 constexpr engine::Vec2 kPageButton{300, 104};
 constexpr engine::Color kStatusColor = engine::Color::Hex(0xF6E7CC);
 
@@ -35,11 +35,15 @@ engine::Label& Column(engine::SceneObject& row, const std::string& name, float w
 
 // A page button in a slot of its own size, so the total between the two
 // stays put while either is hidden.
-engine::Button& PageButton(MenuBuild& m, engine::SceneObject& row, const std::string& name,
-                           const std::string& caption, std::function<void()> onClick) {
+engine::SceneObject& PageSlot(engine::SceneObject& row, const std::string& name) {
   engine::RectTransform& slot = engine::CreateUiObject(row, name + "Slot");
   slot.sizeDelta = kPageButton;
-  engine::Button& button = kit::TextButton(slot.Object(), name, caption, kPageButton, {}, std::move(onClick), kit::kLeafDark);
+  return slot.Object();
+}
+
+engine::Button& PageButton(MenuBuild& m, engine::SceneObject& slot, const std::string& name,
+                           const std::string& caption, std::function<void()> onClick) {
+  engine::Button& button = kit::TextButton(slot, name, caption, kPageButton, {}, std::move(onClick), kit::kLeafDark);
   button.Object().SetActive(false);
   return m.ui.WithSound(button);
 }
@@ -64,10 +68,15 @@ void BuildLeaderboardPanel(MenuBuild& m) {
   engine::Label& scores = Column(columns.Object(), "LeaderboardScoreText", 280, engine::HorizontalAlign::kRight);
 
   engine::SceneObject& paging = m.ui.Buttons(*w.box, "LeaderboardPaging");
-  engine::Button& prev = PageButton(m, paging, "LeaderboardPrevButton", "Previous", [&board] { board.PrevPageGetScores(); });
+  engine::Button& prev = PageButton(m, PageSlot(paging, "LeaderboardPrevButton"), "LeaderboardPrevButton", "Previous",
+                                    [&board] { board.PrevPageGetScores(); });
   engine::Label& total = kit::Text(paging, "LeaderboardTotalScoresText", "", 38.0f, {640, kPageButton.y});
   total.bold = true;
-  engine::Button& next = PageButton(m, paging, "LeaderboardNextButton", "Next", [&board] { board.NextPageGetScores(); });
+  // After a page failed, its try-again stands where Next was.
+  engine::SceneObject& nextSlot = PageSlot(paging, "LeaderboardNextButton");
+  engine::Button& next = PageButton(m, nextSlot, "LeaderboardNextButton", "Next", [&board] { board.NextPageGetScores(); });
+  engine::Button& retryPage =
+      PageButton(m, nextSlot, "LeaderboardPageTryAgainButton", "Try again", [&board] { board.RetryPage(); });
 
   // The player's status line with its two buttons.
   engine::SceneObject& stats = kit::Panel(*w.box, "UserStatsPanel", {0, 120}, {}, kStatusColor, 28.0f);
@@ -76,7 +85,7 @@ void BuildLeaderboardPanel(MenuBuild& m) {
   statsRow.spacing = 24.0f;
   statsRow.childAlignment = engine::ChildAlignment::kMiddleCenter;
   statsRow.fitHeight = true;
-  engine::Label& status = kit::Text(stats, "UserStatusText", "", 34.0f, {820, 96});
+  engine::Label& status = kit::Text(stats, "UserStatusText", "", 34.0f, {860, 96});
   status.Object().Add<engine::LayoutElement>();
   status.Object().Add<FitLabelHeight>().minHeight = 96.0f;
   engine::Button& tryAgain = m.ui.Button(stats, "UserStatusTryAgainButton", "Try again",
@@ -85,7 +94,7 @@ void BuildLeaderboardPanel(MenuBuild& m) {
   auto openUsername = m.openUsername;
   engine::Button& change = m.ui.Button(stats, "ChangeUserButton", "Change username",
                                        [openUsername] { openUsername(true); },
-                                       {.kind = kit::ButtonKind::kSecondary, .size = {420, 96}});
+                                       {.kind = kit::ButtonKind::kSecondary, .size = {460, 96}});
   tryAgain.Object().SetActive(false);
   change.Object().SetActive(false);
 
@@ -113,6 +122,7 @@ void BuildLeaderboardPanel(MenuBuild& m) {
   board.changeUserButton = &change.Object();
   board.nextButton = &next.Object();
   board.prevButton = &prev.Object();
+  board.pageTryAgainButton = &retryPage.Object();
   reupload.leaderboardRankText = &ranks;
   reupload.leaderboardUsernameText = &names;
   reupload.leaderboardScoreText = &scores;

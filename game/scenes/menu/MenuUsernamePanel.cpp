@@ -12,8 +12,8 @@ namespace game::scenes::menu {
 
 void BuildUsernamePanel(MenuBuild& m) {
   auto& names = *m.data->Get<CreateUserName>();
-  const UsernameWindows u = BuildUsernameWindows(m.ui, *m.canvas, static_cast<int>(MenuLayer::kUsername),
-                                                 static_cast<int>(MenuLayer::kUsernameResults), names);
+  const UsernameWindows u =
+      BuildUsernameWindows(m.ui, *m.canvas, MenuLayer::kUsername, MenuLayer::kUsernameResults, names);
   m.openUsername = u.open;
   m.usernameCreated = u.created;
   m.usernameChanged = u.changed;

@@ -2,15 +2,15 @@
 #include <string>
 
 #include "engine/core/SceneObject.h"
+#include "engine/ui/Button.h"
 #include "engine/ui/Label.h"
 #include "game/scenes/menu/MenuBuild.h"
+#include "game/scenes/menu/TermsWindow.h"
 #include "game/ui/TermsAgreeUpdater.h"
 
 namespace game::scenes::menu {
 namespace {
 
-// The version of the terms text below; agreeing stores it.
-constexpr int kTermsVersion = 1;
 constexpr const char* kTermsText =
     "Lunadrift is free to play. By tapping \"I agree\" you accept that:\n"
     "- Your progress, outfits and fish treats are kept on this device.\n"
@@ -22,20 +22,32 @@ constexpr const char* kTermsText =
 
 }  // namespace
 
+TermsWindow BuildTermsWindowAt(const kit::PanelKit& ui, const kit::Window& w, bool offerNotNow) {
+  TermsWindow t;
+  t.overlay = w.overlay;
+  ui.Title(*w.box, "TermsTitle", "Before you play");
+  ui.Body(*w.box, "TermsBody", kTermsText, 36.0f).align = engine::HorizontalAlign::kLeft;
+  ui.Body(*w.box, "TermsVersion", "Terms version " + std::to_string(kTermsVersion), 30.0f).color = kit::kLeafDark;
+  engine::SceneObject& row = ui.Buttons(*w.box, "TermsButtons");
+  if (offerNotNow) {
+    // Escape closes it as Not now would; the menu's terms have no way out.
+    t.notNow = &kit::MarkCancel(ui.Button(row, "TermsNotNowButton", "Not now", [o = w.overlay] { o->SetActive(false); },
+                                          {.kind = kit::ButtonKind::kSecondary, .size = {420, 120}}));
+  }
+  t.agree = &ui.Button(row, "AgreeButton", "I agree", nullptr, {.size = {420, 120}, .confirm = true});
+  return t;
+}
+
 void BuildTermsPanel(MenuBuild& m) {
   auto& terms = *m.data->Get<TermsAgreeUpdater>();
-  const kit::Window w = m.ui.MakeWindow(*m.canvas, "TermsPanel", MenuLayer::kTerms, 1500);
-  m.ui.Title(*w.box, "TermsTitle", "Before you play");
-  m.ui.Body(*w.box, "TermsBody", kTermsText, 36.0f).align = engine::HorizontalAlign::kLeft;
-  m.ui.Body(*w.box, "TermsVersion", "Terms version " + std::to_string(kTermsVersion), 30.0f).color = kit::kLeafDark;
-  engine::SceneObject& row = m.ui.Buttons(*w.box, "TermsButtons");
-  m.ui.Button(row, "AgreeButton", "I agree", [&terms, o = w.overlay] {
+  const TermsWindow t = BuildTermsWindow(m.ui, *m.canvas, MenuLayer::kTerms, false);
+  t.agree->AddListener([&terms, o = t.overlay] {
     terms.AgreeToTerms(kTermsVersion);
     o->SetActive(false);
-  }, {.size = {420, 120}, .confirm = true});
+  });
   // Shown by TermsAgreeUpdater before the first frame when never agreed.
-  w.overlay->SetActive(true);
-  terms.termsPanel = w.overlay;
+  t.overlay->SetActive(true);
+  terms.termsPanel = t.overlay;
 }
 
 }  // namespace game::scenes::menu

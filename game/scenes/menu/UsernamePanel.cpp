@@ -10,14 +10,11 @@
 #include "engine/ui/TextInput.h"
 #include "game/online/CreateUserName.h"
 #include "game/scenes/menu/UsernameWindows.h"
+#include "game/ui/CoverWhileShown.h"
 #include "game/ui/FitLabelHeight.h"
 
 namespace game::scenes::menu {
 namespace {
-
-// A window at a layer given as a number: the two scenes number theirs in
-// their own enums.
-enum class AnyLayer : int {};
 
 void FitHeight(engine::Label& label, float minHeight) {
   label.Object().Add<engine::LayoutElement>();
@@ -26,20 +23,18 @@ void FitHeight(engine::Label& label, float minHeight) {
 
 }  // namespace
 
-UsernameWindows BuildUsernameWindows(const kit::PanelKit& ui, engine::SceneObject& canvas, int panelLayer,
-                                     int resultsLayer, CreateUserName& names) {
+UsernameWindows FillUsernameWindows(const kit::PanelKit& ui, const kit::Window& w, const kit::Window& r,
+                                    CreateUserName& names) {
   UsernameWindows u;
   // Which of the two the panel was opened for; Submit and Enter read it.
   auto changing = std::make_shared<bool>(false);
 
-  const kit::Window w = ui.MakeWindow(canvas, "UsernamePanel", static_cast<AnyLayer>(panelLayer), 1080);
   u.panel = w.overlay;
   auto& title = ui.Title(*w.box, "UsernamePanelHeaderText", CreateUserName::kCreateTitle, 72.0f);
   auto& subTitle = ui.Body(*w.box, "UsernamePanelSubHeaderText", CreateUserName::kCreateSubTitle, 38.0f);
   FitHeight(subTitle, 0.0f);
   const kit::InputRow field = ui.MakeInputRow(*w.box, "UserNameInput", "Letters and numbers, 6 to 20", 32);
 
-  const kit::Window r = ui.MakeWindow(canvas, "UsernameResults", static_cast<AnyLayer>(resultsLayer), 1080);
   u.results = r.overlay;
   auto& header = ui.Title(*r.box, "UsernameResultsHeader", "", 64.0f);
   FitHeight(header, kit::TextHeight("", 64.0f));
@@ -48,6 +43,7 @@ UsernameWindows BuildUsernameWindows(const kit::PanelKit& ui, engine::SceneObjec
   engine::SceneObject& resultButtons = ui.Buttons(*r.box, "UsernameResultsButtons");
   engine::SceneObject* panel = w.overlay;
   engine::SceneObject* results = r.overlay;
+  CoverWhileShown::Between(*results, *w.box);
   engine::Button& okay = kit::MarkCancel(ui.Button(resultButtons, "UsernameOkayButton", "OK", [results] { results->SetActive(false); },
                                    {.size = {300, kit::kButtonHeight}}));
   auto closeBoth = [panel, results] {

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <functional>
+#include <type_traits>
 
 #include "game/scenes/menu/PanelKit.h"
 
@@ -31,9 +32,21 @@ struct UsernameWindows {
   std::function<void(bool change)> open;
 };
 
-// Builds both windows as children of `canvas` at the drawing layers given
-// (the results window's above the panel's) and wires `names`.
-UsernameWindows BuildUsernameWindows(const kit::PanelKit& ui, engine::SceneObject& canvas, int panelLayer,
-                                     int resultsLayer, CreateUserName& names);
+inline constexpr float kUsernameWindowWidth = 1080.0f;
+
+// Fills the two hidden windows (the panel and, drawn above it, the results
+// window) and wires `names`.
+UsernameWindows FillUsernameWindows(const kit::PanelKit& ui, const kit::Window& panel, const kit::Window& results,
+                                    CreateUserName& names);
+
+// Builds both windows as children of `canvas` at the scene's drawing layers
+// given (the results window's above the panel's) and wires `names`.
+template <class Layer>
+  requires std::is_enum_v<Layer>
+UsernameWindows BuildUsernameWindows(const kit::PanelKit& ui, engine::SceneObject& canvas, Layer panelLayer,
+                                     Layer resultsLayer, CreateUserName& names) {
+  return FillUsernameWindows(ui, ui.MakeWindow(canvas, "UsernamePanel", panelLayer, kUsernameWindowWidth),
+                             ui.MakeWindow(canvas, "UsernameResults", resultsLayer, kUsernameWindowWidth), names);
+}
 
 }  // namespace game::scenes::menu

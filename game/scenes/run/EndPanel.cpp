@@ -17,7 +17,6 @@ void BuildEndPanel(RunBuild& r) {
   GameController& gc = *r.gc;
   const kit::Window w = r.ui.MakeWindow(*r.canvas, "EndPanel", RunLayer::kEnd, 1000);
   engine::SceneObject& box = *w.box;
-  box.SetName("EndBox");
   r.ui.Title(box, "EndTitle", "Nap time!", 88.0f);
   auto& newBest = r.ui.Title(box, "NewBestText", "New best!", 50.0f);
   newBest.color = kit::kTerracotta;
@@ -47,6 +46,7 @@ void BuildEndPanel(RunBuild& r) {
               },
               {.kind = kit::ButtonKind::kWarning, .size = {430, 130}});
 
+  r.end = {&box, &finalScore.Object(), &bestScore.Object(), &alert.Object()};
   gc.endPanel = w.overlay;
   gc.highScoreImage = &badge.Object();
   gc.placeholderHighScoreImage = &newBest.Object();

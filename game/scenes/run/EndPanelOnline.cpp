@@ -12,29 +12,25 @@
 #include "engine/ui/Label.h"
 #include "engine/ui/LayoutGroup.h"
 #include "engine/ui/RectTransform.h"
+#include "game/data/DataController.h"
 #include "game/online/CreateUserName.h"
 #include "game/online/HighScoreUploader.h"
 #include "game/run/GameController.h"
+#include "game/scenes/menu/TermsWindow.h"
 #include "game/scenes/menu/UsernameWindows.h"
 #include "game/scenes/run/RunPanels.h"
+#include "game/ui/CoverWhileShown.h"
 #include "game/ui/FitLabelHeight.h"
 
 namespace game::scenes::run {
 namespace {
 
-constexpr float kRankFont = 32.0f;
+constexpr float kRankFont = 42.0f;
 constexpr engine::Color kErrorColor = engine::Color::Hex(0xF7DCCB);
 
-engine::SceneObject* Child(engine::SceneObject& parent, const std::string& name) {
-  for (const auto& child : parent.Children()) {
-    if (child->name() == name) return child.get();
-  }
-  return nullptr;
-}
-
-// Moves `piece` to sit right after the box's piece `after` (when there is one).
-void PlaceAfter(engine::SceneObject& box, engine::SceneObject& piece, const std::string& after) {
-  if (engine::SceneObject* anchor = Child(box, after)) piece.SetSiblingIndex(anchor->SiblingIndex() + 1);
+// Moves `piece` to sit right after its sibling `anchor` in the box's stack.
+void PlaceAfter(engine::SceneObject& piece, const engine::SceneObject& anchor) {
+  piece.SetSiblingIndex(anchor.SiblingIndex() + 1);
 }
 
 engine::Label& FittedText(engine::SceneObject& parent, const std::string& name, float fontSize, engine::Vec2 size) {
@@ -62,30 +58,33 @@ void BuildEndPanelOnline(RunBuild& r) {
   GameController& gc = *r.gc;
   engine::SceneObject* data = gc.dataControllerObj;
   auto* uploader = gc.Object().Get<HighScoreUploader>();
-  engine::SceneObject* box = gc.endPanel ? Child(*gc.endPanel, "EndBox") : nullptr;
-  if (!data || !uploader || !box) return;
+  const EndPanelParts& end = r.end;
+  engine::SceneObject* box = end.box;
+  if (!data || !uploader || !box || !end.finalScore || !end.bestScore || !end.alert) return;
 
   // The run's rank under the final score.
-  engine::Label& finalRank = FittedText(*box, "FinalScoreLeaderboard", kRankFont, {0, 42});
+  engine::Label& finalRank = FittedText(*box, "FinalScoreLeaderboard", kRankFont, {0, kRankFont * kit::kLineFactor});
   finalRank.color = kit::kLeafDark;
-  PlaceAfter(*box, finalRank.Object(), "FinalScoreText");
+  PlaceAfter(finalRank.Object(), *end.finalScore);
 
   // The high score's rank under the best score, with the button that
-  // uploads the high score when the server does not know it.
-  engine::SceneObject& highRow = Row(*box, "HighScoreLeaderboard", 24.0f);
-  engine::Label& highRank = FittedText(highRow, "HighScoreLeaderboardText", kRankFont, {600, 42});
+  // uploads the high score when the server does not know it. The two are
+  // siblings in one row: a failed upload hides the rank line but the
+  // button still shows when the server then does not find the high score.
+  engine::SceneObject& highRow = Row(*box, "HighScoreRankRow", 24.0f);
+  engine::Label& highRank = FittedText(highRow, "HighScoreLeaderboardText", kRankFont, {600, kRankFont * kit::kLineFactor});
   highRank.color = kit::kLeafDark;
   engine::Button& uploadHigh = r.ui.Button(highRow, "UploadHighScoreButton", "Upload best",
                                            [&gc] { gc.CallResubmitNewHighScore(); }, {.size = {280, 90}});
   uploadHigh.Object().SetActive(false);
-  PlaceAfter(*box, highRow, "BestScoreText");
+  PlaceAfter(highRow, *end.bestScore);
 
   // Without a username: the way to make one, instead of the ranks.
   engine::SceneObject& noUserRow = r.ui.Buttons(*box, "NoUserRow");
   engine::Button& noUser = r.ui.Button(noUserRow, "NoUserButton", "Create a username", nullptr,
                                        {.kind = kit::ButtonKind::kSecondary, .size = {600, 100}});
   noUserRow.SetActive(false);
-  PlaceAfter(*box, noUserRow, "AlertText");
+  PlaceAfter(noUserRow, *end.alert);
 
   // The upload error box: what went wrong, and a retry of this run's upload.
   engine::SceneObject& errorBox = kit::Panel(*box, "ConnectionErrorPanel", {0, 120}, {}, kErrorColor, 28.0f);
@@ -99,14 +98,14 @@ void BuildEndPanelOnline(RunBuild& r) {
   engine::Button& tryAgain = r.ui.Button(errorBox, "ConnectionTryAgainButton", "Try again",
                                          [&gc] { gc.CallResubmitNewScore(); }, {.size = {250, 96}});
   errorBox.SetActive(false);
-  PlaceAfter(*box, errorBox, "NoUserRow");
+  PlaceAfter(errorBox, noUserRow);
 
   finalRank.Object().SetActive(false);
-  highRow.SetActive(false);
+  highRank.Object().SetActive(false);
 
   uploader->dataControllerObj = data;
   uploader->finalScoreLeaderboardObj = &finalRank.Object();
-  uploader->highScoreLeaderboardObj = &highRow;
+  uploader->highScoreLeaderboardObj = &highRank.Object();
   uploader->noUserButton = &noUserRow;
   uploader->connectionErrorPanel = &errorBox;
   uploader->connectionErrorText = &errorText;
@@ -117,10 +116,27 @@ void BuildEndPanelOnline(RunBuild& r) {
   // score and this run's score, and their ranks show.
   if (auto* names = data->Get<CreateUserName>()) {
     const menu::UsernameWindows u =
-        menu::BuildUsernameWindows(r.ui, *r.canvas, static_cast<int>(RunLayer::kUsername),
-                                   static_cast<int>(RunLayer::kUsernameResults), *names);
+        menu::BuildUsernameWindows(r.ui, *r.canvas, RunLayer::kUsername, RunLayer::kUsernameResults, *names);
     auto open = u.open;
-    noUser.AddListener([open] { open(false); });
+    // A username goes to the server: the terms come first for a player who
+    // has not agreed to them yet (a first run straight after the tutorial).
+    auto* record = data->Get<DataController>();
+    const menu::TermsWindow terms = menu::BuildTermsWindow(r.ui, *r.canvas, RunLayer::kTerms, true);
+    // Each window over the end panel hides its box while it shows.
+    CoverWhileShown::Between(*terms.overlay, *box);
+    CoverWhileShown::Between(*u.panel, *box);
+    terms.agree->AddListener([record, open, o = terms.overlay] {
+      if (record) record->SetTermsAgree(menu::kTermsVersion);
+      o->SetActive(false);
+      open(false);
+    });
+    noUser.AddListener([record, open, o = terms.overlay] {
+      if (record && !record->HasAgreedToTerms()) {
+        o->SetActive(true);
+      } else {
+        open(false);
+      }
+    });
     u.created->AddListener([&gc] { gc.CallResubmitBothScores(); });
     u.changed->AddListener([&gc] { gc.CallResubmitBothScores(); });
   }

@@ -23,9 +23,19 @@ enum class RunLayer {
   kHud,
   kOffer,
   kEnd,
+  kTerms,            // before the first username, opened from the end panel
   kUsername,         // opened from the end panel
   kUsernameResults,  // over the username panel
   kPause,
+};
+
+// The end panel's pieces that the online lines go among (BuildEndPanel
+// fills them; each line is placed right after the piece it belongs to).
+struct EndPanelParts {
+  engine::SceneObject* box = nullptr;         // the cream box the results stack in
+  engine::SceneObject* finalScore = nullptr;  // the run's score
+  engine::SceneObject* bestScore = nullptr;   // the best score
+  engine::SceneObject* alert = nullptr;       // why the run ended after a missed video
 };
 
 struct RunBuild {
@@ -35,6 +45,7 @@ struct RunBuild {
   LoadScene* loader = nullptr;
   int menuIndex = 0;  // build index of "MainMenu"
   kit::PanelKit ui;
+  EndPanelParts end;
 };
 
 // The score, the start hint and the pause button.

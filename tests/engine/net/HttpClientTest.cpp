@@ -74,13 +74,16 @@ TEST(HttpClientTest, AnAnswerGivesItsBodyAndTheHandlerSeesTheServersCertificate)
   EXPECT_EQ(client.inFlight(), 0u);
 }
 
-TEST(HttpClientTest, AnErrorStatusIsTheStatusLineAsSentWithTheBodyKept) {
+TEST(HttpClientTest, AnyStatusButTwoHundredsIsTheStatusLineAsSentWithTheBodyKept) {
   struct Case {
     std::string statusLine;
     int status;
   };
+  // A redirect is not followed and is no answer either: its body is not the
+  // endpoint's.
   for (const Case& c : {Case{"HTTP/1.1 403 Forbidden", 403}, Case{"HTTP/1.1 500 Internal Server Error", 500},
-                        Case{"HTTP/1.1 404 Not Here", 404}}) {
+                        Case{"HTTP/1.1 404 Not Here", 404}, Case{"HTTP/1.1 301 Moved Permanently", 301},
+                        Case{"HTTP/1.1 302 Found", 302}}) {
     TestTlsServer server(ServerWith({c.statusLine, "-2"}));
     HttpClient client;
     int calls = 0;
@@ -89,6 +92,27 @@ TEST(HttpClientTest, AnErrorStatusIsTheStatusLineAsSentWithTheBodyKept) {
     EXPECT_EQ(*r.error, c.statusLine);
     EXPECT_EQ(r.status, c.status);
     EXPECT_EQ(r.body, "-2");
+  }
+}
+
+TEST(HttpClientTest, AnAnswerPastTheSizeLimitIsATransportError) {
+  // 1 MiB by default: the score server's largest answer is a few hundred bytes.
+  const std::string limit(1024 * 1024, 'x');
+  for (const std::string& body : {limit, limit + "y", std::string(3 * 1024 * 1024, 'z')}) {
+    SCOPED_TRACE(body.size());
+    TestTlsServer server(ServerWith({"HTTP/1.1 200 OK", body}));
+    HttpClient client;
+    int calls = 0;
+    const HttpResponse r = Await(client, client.Get(server.Url("/x?"), Handler(true, calls)));
+    if (body.size() <= limit.size()) {
+      EXPECT_FALSE(r.error.has_value());
+      EXPECT_EQ(r.body.size(), body.size());
+      continue;
+    }
+    ASSERT_TRUE(r.error.has_value());
+    EXPECT_EQ(*r.error, "the answer is longer than 1048576 bytes");
+    EXPECT_EQ(r.body, "");
+    EXPECT_EQ(client.inFlight(), 0u);
   }
 }
 

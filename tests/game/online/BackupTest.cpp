@@ -24,11 +24,11 @@ using progresstest::Mail;
 using testsupport::Answer;
 using testsupport::PingScript;
 
-// A record with something in every part: the terms never agreed, a high
-// score, treats, the about gift, and two of the twenty items.
-void FillRecord(game::DataController& d) {
+// A record with something in every part: the terms (never agreed unless
+// given), a high score, treats, the about gift, and two of the twenty items.
+void FillRecord(game::DataController& d, int terms = -1) {
   d.SetUserName("CatFan99");
-  d.SetTermsAgree(-1);
+  d.SetTermsAgree(terms);
   ASSERT_TRUE(d.SaveHighScore(std::string_view("1500")));
   ASSERT_TRUE(d.SetTotalCollectibles("250"));
   d.SetAboutReward(true);
@@ -37,11 +37,11 @@ void FillRecord(game::DataController& d) {
 }
 
 // The record's query, written out by hand in the order the server reads it.
-std::string RecordQuery(bool automatic, std::string& hashInput) {
+std::string RecordQuery(bool automatic, std::string& hashInput, const std::string& terms = "-1") {
   const std::string version = game::config::kAppVersion;
-  std::string q = "username=CatFan99&version=" + version + "&termsagree=-1&highscore=1500&totalcollectibles=250"
-                  "&aboutreward=1";
-  hashInput = "CatFan99" + version + "-115002501";
+  std::string q = "username=CatFan99&version=" + version + "&termsagree=" + terms +
+                  "&highscore=1500&totalcollectibles=250&aboutreward=1";
+  hashInput = "CatFan99" + version + terms + "15002501";
   if (automatic) {
     q += "&operatingSys=1";
     hashInput += "1";
@@ -93,7 +93,7 @@ class AutomaticBackupTest : public testsupport::SceneFixture {
   // A record with a username whose last backup was `ago` before now.
   void LastBackup(double secondsAgo) {
     game::DataController& d = Visit();
-    FillRecord(d);
+    FillRecord(d, 1);
     const engine::DateTime now = clock.Now();
     clock.Set(now.AddSeconds(-secondsAgo));
     d.SetAutomaticBackupPerformedNow();
@@ -109,12 +109,16 @@ TEST_F(AutomaticBackupTest, SendsTheRecordWithOperatingSysAfterAboutRewardWhenNe
   ASSERT_EQ(Sent(), 0u) << "no username yet";
   EXPECT_TRUE(net().pings().empty()) << "no username: not even a ping";
   FillRecord(d);
-  d.SaveIsUpdated(false);  // an outdated game still backs up
+  Visit();
+  ASSERT_EQ(Sent(), 0u) << "the terms never agreed";
+  EXPECT_TRUE(net().pings().empty()) << "the terms never agreed: not even a ping";
+  FindComponent<game::DataController>()->SetTermsAgree(1);
+  FindComponent<game::DataController>()->SaveIsUpdated(false);  // an outdated game still backs up
 
   game::DataController& again = Visit();
   ASSERT_EQ(Sent(), 1u) << "the year-1 default is always old enough";
   std::string hashInput;
-  const std::string query = RecordQuery(true, hashInput);
+  const std::string query = RecordQuery(true, hashInput, "1");
   EXPECT_EQ(net().requests().back().url,
             game::config::kAutomaticBackupUrl + query + "&hash=" +
                 protocol::Sha256Hex(hashInput + std::string(game::config::kSecretAutomaticBackup)));
@@ -236,10 +240,13 @@ TEST_F(ExportTest, EveryAnswerEndsInItsTextsWithOneButton) {
        false},
       {"another transport error", Answer::TransportError("SSL peer certificate was not OK"), "Unknown Error", upload,
        false},
+      // The code itself shows on the tiles only, once.
       {"a 12-character code", Answer::Body("Ab3dE5fG7hJ9"), "Success",
-       "Your data has been uploaded.\n\nDownload code\n(case sensitive):\nAb3dE5fG7hJ9", true},
-      {"12 characters of any kind", Answer::Body("-1 -1 -1 -1 "), "Success",
-       "Your data has been uploaded.\n\nDownload code\n(case sensitive):\n-1 -1 -1 -1 ", true},
+       "Your data has been uploaded.", true},
+      // Twelve characters that are no code are not shown as one.
+      {"12 characters not of the code form", Answer::Body("-1 -1 -1 -1 "), "Unknown Error", upload, false},
+      {"12 NUL bytes", Answer::Body(std::string(12, '\0')), "Unknown Error", upload, false},
+      {"12 bytes of invalid UTF-8", Answer::Body(std::string(12, '\xff')), "Unknown Error", upload, false},
       {"11 characters", Answer::Body("Ab3dE5fG7hJ"), "Unknown Error", upload, false},
       {"13 characters", Answer::Body("Ab3dE5fG7hJ9k"), "Unknown Error", upload, false},
       {"-1 with a line feed (not trimmed)", Answer::Body("-1\n"), "Unknown Error", upload, false},
@@ -277,15 +284,18 @@ TEST_F(ExportTest, SendsTheRecordWithoutOperatingSysAndShowsTheCodeToCopy) {
   EXPECT_EQ(sent[0], game::config::kManualBackupUrl + query + "&hash=" +
                          protocol::Sha256Hex(hashInput + std::string(game::config::kSecretManualBackup)));
 
-  // The code, large, tile by tile, and on the clipboard with Copy.
+  // The code, large, tile by tile, with the username the import asks for,
+  // and on the clipboard with Copy.
   ASSERT_TRUE(Shown("DownloadCode"));
+  EXPECT_EQ(Text("DownloadCodeUserName"), "Username: <b>CatFan99</b>\nDownload code (case sensitive):");
+  EXPECT_EQ(Text("ExportResultBody").find("Ab3dE5fG7hJ9"), std::string::npos);
   auto& card = *FindComponent<game::DownloadCodeCard>();
   EXPECT_EQ(card.code(), "Ab3dE5fG7hJ9");
   EXPECT_EQ(Text("CodeChar0"), "A");
   EXPECT_EQ(Text("CodeChar11"), "9");
   ASSERT_TRUE(Click("DownloadCodeCopy"));
   EXPECT_EQ(app().platform().clipboardText(), "Ab3dE5fG7hJ9");
-  EXPECT_EQ(Text("DownloadCodeCopied"), game::DownloadCodeCard::kCopiedText);
+  EXPECT_EQ(Text("DownloadCodeCopied"), "Copied to the clipboard.");
   Screenshot("export-success");
 
   // Closing the window leaves no copy of the code in the game.

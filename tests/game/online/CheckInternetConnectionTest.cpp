@@ -77,23 +77,33 @@ struct LabelCase {
 };
 
 std::vector<LabelCase> LabelCases() {
-  const std::string probeAlt = CheckInternetConnection::kAltProbeFailedText;
-  const std::string serverAlt = Mail(CheckInternetConnection::kAltServerFailedPrefix);
+  const std::string probeAlt =
+      "No internet connection.\nTo upload and view high scores,\nplease check your internet connection settings "
+      "and try again.";
+  const std::string serverAlt =
+      Mail("Can't connect to high scores server.\nIf problem persists, please contact us at\n");
   return {
-      {"both answer", PingScript::Reply(20), PingScript::Reply(1), true, true, CheckInternetConnection::kConnectedText,
-       CheckInternetConnection::kConnectedText, true},
-      {"probe lost", PingScript::Lost(), PingScript::Reply(5), false, false, CheckInternetConnection::kProbeLostText,
+      {"both answer", PingScript::Reply(20), PingScript::Reply(1), true, true, "Connection successful.",
+       "Connection successful.", true},
+      {"probe lost", PingScript::Lost(), PingScript::Reply(5), false, false,
+       "No internet connection. To upload and view high scores, please check your internet connection settings "
+       "and try again.",
        probeAlt, false},
-      {"probe times out", std::nullopt, PingScript::Reply(5), false, false, CheckInternetConnection::kProbeTimeoutText,
+      {"probe times out", std::nullopt, PingScript::Reply(5), false, false,
+       "Internet connection timeout. To upload and view high scores, please check your internet connection "
+       "settings and try again.",
        probeAlt, false},
       {"probe in 0 ms counts as lost", PingScript::Reply(0), PingScript::Reply(5), false, false,
-       CheckInternetConnection::kProbeLostText, probeAlt, false},
+       "No internet connection. To upload and view high scores, please check your internet connection settings "
+       "and try again.",
+       probeAlt, false},
       {"server lost", PingScript::Reply(3), PingScript::Lost(), true, false,
-       Mail(CheckInternetConnection::kServerLostPrefix), serverAlt, true},
+       Mail("Can't connect to high scores server. If problem persists, please contact us at "), serverAlt, true},
       {"server times out", PingScript::Reply(3), std::nullopt, true, false,
-       Mail(CheckInternetConnection::kServerTimeoutPrefix), serverAlt, true},
+       Mail("Can't connect to high scores server (timeout). If problem persists, please contact us at "), serverAlt,
+       true},
       {"server in 0 ms counts as lost", PingScript::Reply(3), PingScript::Reply(0), true, false,
-       Mail(CheckInternetConnection::kServerLostPrefix), serverAlt, true},
+       Mail("Can't connect to high scores server. If problem persists, please contact us at "), serverAlt, true},
   };
 }
 
@@ -131,27 +141,27 @@ TEST_F(ReachabilityTest, TheProgressTextShowsWhileEachStepRuns) {
   net().OnPing(kServer, PingScript::Reply(10, Delay::Frames(10)));
   Seen seen;
   Run(check->PingInternet(label), seen);
-  EXPECT_EQ(label->text, CheckInternetConnection::kCheckingText);
+  EXPECT_EQ(label->text, "Checking internet connection...");
   // The probe's success text is written and at once replaced: the server
   // ping starts in the same step with the progress text again.
   ASSERT_TRUE(StepUntil([&] { return net().pings().size() == 2; }, 100));
-  EXPECT_EQ(label->text, CheckInternetConnection::kCheckingText);
+  EXPECT_EQ(label->text, "Checking internet connection...");
   EXPECT_FALSE(seen.ended);
   ASSERT_TRUE(StepUntil([&] { return seen.ended; }, 100));
-  EXPECT_EQ(label->text, CheckInternetConnection::kConnectedText);
+  EXPECT_EQ(label->text, "Connection successful.");
 }
 
 TEST_F(ReachabilityTest, OtherAddressesSetNoFlagAndReadTheirOwnTexts) {
   constexpr const char* kOther = "127.0.0.9";
   net().OnPing(kOther, PingScript::Reply(4)).OnPing(kOther, PingScript::Lost()).OnPing(kOther, PingScript::Lost());
   Seen answered = RunToEnd(check->StartPingVerbose(kOther, label));
-  EXPECT_EQ(label->text, CheckInternetConnection::kConnectedText);
+  EXPECT_EQ(label->text, "Connection successful.");
   EXPECT_FALSE(answered.google);
   EXPECT_FALSE(answered.velmora);
   RunToEnd(check->StartPingVerbose(kOther, label));
-  EXPECT_EQ(label->text, CheckInternetConnection::kOtherFailedText);
+  EXPECT_EQ(label->text, "Error connecting to the internet.");
   RunToEnd(check->StartPingVerboseAlt(kOther, label));
-  EXPECT_EQ(label->text, CheckInternetConnection::kCheckingText) << "the narrow variant leaves the progress text";
+  EXPECT_EQ(label->text, "Checking internet connection...") << "the narrow variant leaves the progress text";
 }
 
 TEST_F(ReachabilityTest, EqualProbeAndServerAddressesNeverReachTheServer) {

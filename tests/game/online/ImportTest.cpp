@@ -127,13 +127,23 @@ TEST_F(ImportTest, TheQuestionNamesWhatHappensToTheUsername) {
   game::DataImport& import = Import();
   import.usernameInputField->SetText("CatFan99");
   import.CheckImport();
-  EXPECT_EQ(import.confirmImportDetails->text, game::DataImport::kNoUserNameQuestion);
+  EXPECT_EQ(import.confirmImportDetails->text,
+            "You currently do not have a username set. Your username will be set to the username you entered, and your "
+            "save file will be overwritten with the backup file on the server. Continue?");
   Data().SetUserName("catFAN99");
   import.CheckImport();
-  EXPECT_EQ(import.confirmImportDetails->text, game::DataImport::kSameUserNameQuestion) << "letter case aside";
+  EXPECT_EQ(
+      import.confirmImportDetails->text,
+      "The username you inputted matches your current username. Your save file will be overwritten with the backup "
+      "file on the server. Continue?")
+      << "letter case aside";
   import.usernameInputField->SetText("Another1");
   import.CheckImport();
-  EXPECT_EQ(import.confirmImportDetails->text, game::DataImport::kOtherUserNameQuestion);
+  EXPECT_EQ(
+      import.confirmImportDetails->text,
+      "The username you inputted does not match your current username. Your username will be changed to the "
+      "username you are importing from, your save file will be overwritten with the backup file on the server, and "
+      "your high scores will be merged. Continue?");
   EXPECT_EQ(import.enteredUserName, "Another1");
 }
 
@@ -239,6 +249,13 @@ TEST_F(ImportTest, AShortOrUnreadableReplyChangesNothing) {
       {"high score not a number", [](Reply& r) { r.high = "lots"; }, ""},
       {"treats empty", [](Reply& r) { r.treats = ""; }, ""},
       {"treats not finite", [](Reply& r) { r.treats = "1e999"; }, ""},
+      // Well-formed but impossible: values this game never exports.
+      {"negative treats", [](Reply& r) { r.treats = "-5"; }, ""},
+      {"hugely negative treats", [](Reply& r) { r.treats = "-1e300"; }, ""},
+      {"treats past the server's bound", [](Reply& r) { r.treats = "1e16"; }, ""},
+      {"a high score of the largest double", [](Reply& r) { r.high = "1.797e308"; }, ""},
+      {"a negative high score", [](Reply& r) { r.high = "-1"; }, ""},
+      {"terms below -1", [](Reply& r) { r.terms = "-5"; }, ""},
       {"no username", [](Reply& r) { r.user = ""; }, ""},
       {"a username that is not letters and digits", [](Reply& r) { r.user = "Cat&code=x"; }, ""},
       {"line 0 is not 1", nullptr, "0\nCatFan99"},
@@ -319,7 +336,11 @@ TEST_F(ImportTest, TheConfirmationWindowShowsTheQuestion) {
   Import().usernameInputField->SetText("CatFan99");
   Import().codeInputField->SetText("Ab3dE5fG7hJ9");
   ASSERT_TRUE(Click("ImportButton"));
-  EXPECT_EQ(Text("ImportConfirmText"), game::DataImport::kOtherUserNameQuestion);
+  EXPECT_EQ(
+      Text("ImportConfirmText"),
+      "The username you inputted does not match your current username. Your username will be changed to the "
+      "username you are importing from, your save file will be overwritten with the backup file on the server, and "
+      "your high scores will be merged. Continue?");
   Screenshot("import-confirm");
   ASSERT_TRUE(Click("ImportConfirmCancel"));
   EXPECT_FALSE(Shown("ImportConfirm"));
@@ -387,6 +408,9 @@ TEST_F(TreatCodeTest, EveryOtherAnswerAddsNothing) {
       {"an amount that is no number", Answer::Body("1\nlots"), "Unknown Error", DownloadError()},
       {"a negative amount", Answer::Body("1\n-50"), "Unknown Error", DownloadError()},
       {"an amount beyond any double", Answer::Body("1\n1e999"), "Unknown Error", DownloadError()},
+      {"an amount past the server's bound", Answer::Body("1\n1e300"), "Unknown Error", DownloadError()},
+      {"a redirect's body", Answer::Status("HTTP/1.1 301 Moved Permanently", "1\n250"), "Unknown Error",
+       DownloadError()},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -398,6 +422,20 @@ TEST_F(TreatCodeTest, EveryOtherAnswerAddsNothing) {
     EXPECT_EQ(Data().GetTotalCollectibles(), 100);
     Close();
   }
+}
+
+TEST_F(TreatCodeTest, GrantsThatWouldOverflowTheTreatsAreRefused) {
+  // Each grant within the bound, but together past it: the second adds
+  // nothing, so the treats never grow to a number that does not read back.
+  net().On(game::config::kImportCollectiblesUrl, Answer::Body("1\n900000000000000"));
+  Redeem("AbCD1234efGH");
+  ASSERT_EQ(Text("EnterCodeResultHeader"), "Success");
+  Close();
+  const double after = Data().GetTotalCollectibles();
+  ASSERT_EQ(after, 900000000000100);
+  Redeem("AbCD1234efGH");
+  EXPECT_EQ(Text("EnterCodeResultHeader"), "Unknown Error");
+  EXPECT_EQ(Data().GetTotalCollectibles(), after);
 }
 
 TEST_F(TreatCodeTest, AnAmountWithAStrayBlankStillReads) {

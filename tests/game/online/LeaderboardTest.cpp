@@ -3,12 +3,15 @@
 // line's retry (the basic re-upload) and the no-username button.
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include <optional>
 #include <string>
 
 #include "game/online/CheckInternetConnection.h"
 #include "game/online/HighScoreDownloader.h"
 #include "game/online/HighScoreUploaderBasic.h"
+#include "game/online/OnlineReport.h"
 #include "game/scenes/Scenes.h"
 #include "protocol/RequestHash.h"
 #include "tests/game/online/OnlineFixture.h"
@@ -54,9 +57,9 @@ class LeaderboardTest : public OnlineFixture {
 
 TEST_F(LeaderboardTest, TheFirstPageFillsTheThreeColumns) {
   OpenLeaderboard(Answer::Body(PageBody(25, 1, 3)));
-  EXPECT_EQ(Ranks(), Heading(HighScoreDownloader::kRankHeading) + "1\n2\n3\n");
-  EXPECT_EQ(Names(), Heading(HighScoreDownloader::kUsernameHeading) + "cat1\ncat2\ncat3\n");
-  EXPECT_EQ(Scores(), Heading(HighScoreDownloader::kScoreHeading) + "4999\n4998\n4997\n");
+  EXPECT_EQ(Ranks(), Heading("<b>Rank</b>\n<size=8>\n</size>") + "1\n2\n3\n");
+  EXPECT_EQ(Names(), Heading("<b>Username</b>\n<size=8>\n</size>") + "cat1\ncat2\ncat3\n");
+  EXPECT_EQ(Scores(), Heading("<b>Score</b>\n<size=8>\n</size>") + "4999\n4998\n4997\n");
   EXPECT_EQ(Text("LeaderboardTotalScoresText"), "Total Scores: 25");
   EXPECT_TRUE(Shown("LeaderboardNextButton"));
   EXPECT_FALSE(Shown("LeaderboardPrevButton"));
@@ -79,7 +82,7 @@ TEST_F(LeaderboardTest, PagesOfTenWithTotalsOfTenAndEleven) {
   net().On(kPage, Answer::Body(PageBody(11, 11, 11)));
   ASSERT_TRUE(Click("LeaderboardNextButton"));
   Settle();
-  EXPECT_EQ(Ranks(), Heading(HighScoreDownloader::kRankHeading) + "11\n");
+  EXPECT_EQ(Ranks(), Heading("<b>Rank</b>\n<size=8>\n</size>") + "11\n");
   EXPECT_FALSE(Shown("LeaderboardNextButton"));
   EXPECT_TRUE(Shown("LeaderboardPrevButton"));
   EXPECT_NE(Sent(kPage).back().find("rankStart=10&"), std::string::npos);
@@ -99,24 +102,32 @@ struct PageCase {
   Answer answer;
   std::string names;
   std::string ranks;
-  bool next;  // the next button after the answer
+  bool next;           // the next button after the answer
+  bool retry = false;  // the page's try-again instead of the paging
 };
 
 TEST_F(LeaderboardTest, EachPageAnswerEndsAsItsColumns) {
-  const std::string user = HighScoreDownloader::kUsernameHeading;
-  const std::string rank = HighScoreDownloader::kRankHeading;
-  const std::string listError = HighScoreDownloader::kListErrorText;
+  const std::string user = "<b>Username</b>\n<size=8>\n</size>";
+  const std::string rank = "<b>Rank</b>\n<size=8>\n</size>";
+  const std::string listError = "There was an error getting the list of scores.";
   const PageCase cases[] = {
-      {"a line without a TAB keeps its place", Answer::Body("30\ncat1\t10\nnotab\ncat3\t8"),
-       user + "cat1\ncat3\n", rank + "1\n3\n", true},
+      {"a line without a TAB keeps its place", Answer::Body("30\ncat1\t10\nnotab\ncat3\t8"), user + "cat1\ncat3\n",
+       rank + "1\n3\n", true},
       {"a final empty line", Answer::Body("30\ncat1\t10\n"), user + "cat1\n", rank + "1\n", true},
       {"three fields", Answer::Body("30\na\tb\tc\ncat2\t9"), user + "cat2\n", rank + "2\n", true},
       {"total with blanks", Answer::Body(" 12 \ncat1\t10"), user + "cat1\n", rank + "1\n", true},
-      {"total not a number", Answer::Body("many\ncat1\t10"), listError, "", true},
-      {"empty body", Answer::Body(""), listError, "", true},
-      {"storage", Answer::Body("Connection failed"), Mail(HighScoreDownloader::kDatabasePrefix), "", false},
-      {"refused", Answer::Status("HTTP/1.1 403 Forbidden"), Mail(HighScoreDownloader::kForbiddenPrefix), "", false},
-      {"no answer", Answer::TransportError("timeout"), listError, "", true},
+      {"total not a number", Answer::Body("many\ncat1\t10"), listError, "", false, true},
+      {"a negative total", Answer::Body("-3\ncat1\t10"), listError, "", false, true},
+      {"empty body", Answer::Body(""), listError, "", false, true},
+      {"storage", Answer::Body("Connection failed"),
+       Mail("Unable to connect to database.\n\nIf this issue persists, please contact us at "), "", false, true},
+      {"refused", Answer::Status("HTTP/1.1 403 Forbidden"),
+       Mail("Unable to connect to server due to unusual activity.\n\nIf this issue persists and you believe it is an "
+            "error,\n please contact us at "),
+       "", false, true},
+      {"no answer", Answer::TransportError("timeout"), listError, "", false, true},
+      {"a redirect is no answer", Answer::Status("HTTP/1.1 301 Moved Permanently", "30\ncat1\t10"), listError, "",
+       false, true},
   };
   for (const PageCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -127,7 +138,95 @@ TEST_F(LeaderboardTest, EachPageAnswerEndsAsItsColumns) {
     EXPECT_EQ(Names(), c.names);
     EXPECT_EQ(Ranks(), c.ranks);
     EXPECT_EQ(Shown("LeaderboardNextButton"), c.next);
+    EXPECT_EQ(Shown("LeaderboardPageTryAgainButton"), c.retry);
+    if (c.retry) {
+      EXPECT_FALSE(Shown("LeaderboardPrevButton"));
+    }
   }
+}
+
+TEST_F(LeaderboardTest, APageReadsTenPlacesAtMost) {
+  // A server sending far more lines than a page holds: the first ten show.
+  OpenLeaderboard(Answer::Body(PageBody(5000, 1, 400)));
+  EXPECT_EQ(Ranks(), Heading("<b>Rank</b>\n<size=8>\n</size>") + "1\n2\n3\n4\n5\n6\n7\n8\n9\n10\n");
+  const std::string names = Names();
+  EXPECT_NE(names.find("cat10\n"), std::string::npos);
+  EXPECT_EQ(names.find("cat11"), std::string::npos);
+}
+
+TEST_F(LeaderboardTest, EqualScoresShareTheirRankAcrossPages) {
+  // 1 + the number of greater scores, as the server ranks the status line.
+  OpenLeaderboard(Answer::Body("30\na\t900\nb\t500\nc\t500\nd\t400\ne\t300\nf\t300\ng\t300\nh\t200\ni\t120\n"
+                               "j\t120"));
+  EXPECT_EQ(Ranks(), Heading("<b>Rank</b>\n<size=8>\n</size>") + "1\n2\n2\n4\n5\n5\n5\n8\n9\n9\n");
+  // The tie goes on over the page's end: place 11 shares rank 9 as well.
+  net().On(kPage, Answer::Body("30\nk\t120\nl\t110\nm\t110"));
+  ASSERT_TRUE(Click("LeaderboardNextButton"));
+  Settle();
+  EXPECT_EQ(Ranks(), Heading("<b>Rank</b>\n<size=8>\n</size>") + "9\n12\n12\n");
+}
+
+TEST_F(LeaderboardTest, AFailedPageOffersTryAgainInsteadOfPaging) {
+  OpenLeaderboard(Answer::Body(PageBody(30, 1, 10)));
+  ASSERT_TRUE(Click("LeaderboardNextButton"));
+  Settle();
+  ASSERT_TRUE(Shown("LeaderboardPrevButton"));
+  net().On(kPage, Answer::TransportError("Connection refused"));
+  ASSERT_TRUE(Click("LeaderboardNextButton"));
+  Settle();
+  EXPECT_EQ(Names(), "There was an error getting the list of scores.");
+  EXPECT_FALSE(Shown("LeaderboardPrevButton"));
+  EXPECT_FALSE(Shown("LeaderboardNextButton"));
+  ASSERT_TRUE(Shown("LeaderboardPageTryAgainButton"));
+  app().AddReporter([this](nlohmann::json& report) { game::ReportOnline(app(), report); });
+  EXPECT_EQ(nlohmann::json::parse(app().ReportLine())["online"]["leaderboard"]["pageTryAgainButton"], true);
+
+  // The try-again checks the server again and loads the same page (the third).
+  const std::size_t pings = net().pings().size();
+  net().On(kPage, Answer::Body(PageBody(30, 21, 30)));
+  ASSERT_TRUE(Click("LeaderboardPageTryAgainButton"));
+  Settle();
+  EXPECT_GT(net().pings().size(), pings);
+  EXPECT_NE(Sent(kPage).back().find("rankStart=20&"), std::string::npos);
+  EXPECT_NE(Names().find("cat21\n"), std::string::npos);
+  EXPECT_FALSE(Shown("LeaderboardPageTryAgainButton"));
+  EXPECT_TRUE(Shown("LeaderboardPrevButton"));
+  EXPECT_FALSE(Shown("LeaderboardNextButton"));  // 30 places: the last page
+}
+
+TEST_F(LeaderboardTest, AnUnreachableServerOffersTryAgain) {
+  net().ClearScripts();
+  net().OnPing(kProbe, PingScript::Reply(5));
+  net().OnPing(kServer, PingScript::Lost());
+  OpenLeaderboard(Answer::Body(PageBody(3, 1, 3)));
+  ASSERT_TRUE(Shown("LeaderboardPageTryAgainButton"));
+  Reachable();
+  ASSERT_TRUE(Click("LeaderboardPageTryAgainButton"));
+  Settle();
+  EXPECT_EQ(Text("LeaderboardTotalScoresText"), "Total Scores: 3");
+  EXPECT_FALSE(Shown("LeaderboardPageTryAgainButton"));
+}
+
+TEST_F(LeaderboardTest, ChangeUsernameHidesWhileTheStatusIsUnknown) {
+  OpenLeaderboard(Answer::Body(PageBody(3, 1, 3)), Answer::Body("2"));
+  ASSERT_TRUE(Shown("ChangeUserButton"));
+  ASSERT_TRUE(Click("LeaderboardCloseButton"));
+  net().On(kOwnRank, Answer::TransportError("Connection refused"));
+  ASSERT_TRUE(Click("LeaderboardButton"));
+  Settle();
+  EXPECT_EQ(Status(), "Error getting user information from server.");
+  EXPECT_FALSE(Shown("ChangeUserButton"));
+  EXPECT_FALSE(Shown("UserStatusTryAgainButton"));
+}
+
+TEST_F(LeaderboardTest, TheReportWritesANameOfInvalidUtf8WithReplacementCharacters) {
+  app().AddReporter([this](nlohmann::json& report) { game::ReportOnline(app(), report); });
+  OpenLeaderboard(Answer::Body("3\nbad\xff\xfename\t120"));
+  ASSERT_NE(Names().find("bad\xff\xfename"), std::string::npos);
+  std::string line;
+  ASSERT_NO_THROW(line = app().ReportLine());
+  const nlohmann::json report = nlohmann::json::parse(line);
+  EXPECT_NE(report.dump().find("bad\xef\xbf\xbd\xef\xbf\xbdname"), std::string::npos) << line;
 }
 
 TEST_F(LeaderboardTest, AStorageFailureHidesBothPageButtons) {
@@ -155,7 +254,7 @@ TEST_F(LeaderboardTest, EachOwnRankAnswerEndsAsTheStatusLine) {
   const std::string line = "tabbycat    High Score: 1500";
   const StatusCase cases[] = {
       {"a rank with blanks", Answer::Body(" 42 \n"), line + "    Rank: 42", false, true},
-      {"not found", Answer::Body("-1"), HighScoreDownloader::kStatusNotFoundText, true, false},
+      {"not found", Answer::Body("-1"), "Error downloading your leaderboard rank - high score not found.", true, false},
       {"not a number", Answer::Body("first"), line + "    Rank: Error", false, true},
       {"storage", Answer::Body("Connection failed"), line + "    Rank: Error", false, false, false},
       {"refused", Answer::Status("HTTP/1.1 403 Forbidden"), "Connection failure.", false, false},
@@ -207,8 +306,8 @@ TEST_F(LeaderboardTest, UnreachableServerLeavesTheCheckTextsAndSendsNothing) {
   net().OnPing(kProbe, PingScript::Reply(5));
   net().OnPing(kServer, PingScript::Lost());
   OpenLeaderboard(Answer::Body(PageBody(3, 1, 3)));
-  EXPECT_EQ(Names(), Mail(game::CheckInternetConnection::kAltServerFailedPrefix));
-  EXPECT_EQ(Status(), Mail(game::CheckInternetConnection::kServerLostPrefix));
+  EXPECT_EQ(Names(), Mail("Can't connect to high scores server.\nIf problem persists, please contact us at\n"));
+  EXPECT_EQ(Status(), Mail("Can't connect to high scores server. If problem persists, please contact us at "));
   EXPECT_FALSE(Shown("LeaderboardNextButton"));
   EXPECT_TRUE(Sent(kPage).empty());
   EXPECT_TRUE(Sent(kOwnRank).empty());
@@ -217,8 +316,12 @@ TEST_F(LeaderboardTest, UnreachableServerLeavesTheCheckTextsAndSendsNothing) {
   ASSERT_TRUE(Click("LeaderboardCloseButton"));
   ASSERT_TRUE(Click("LeaderboardButton"));
   Settle();
-  EXPECT_EQ(Names(), game::CheckInternetConnection::kAltProbeFailedText);
-  EXPECT_EQ(Status(), game::CheckInternetConnection::kProbeLostText);
+  EXPECT_EQ(Names(),
+            "No internet connection.\nTo upload and view high scores,\nplease check your internet connection settings "
+            "and try again.");
+  EXPECT_EQ(Status(),
+            "No internet connection. To upload and view high scores, please check your internet connection settings "
+            "and try again.");
 }
 
 TEST_F(LeaderboardTest, WhileThePageIsOnItsWayTheColumnSaysLoading) {

@@ -67,8 +67,8 @@ TEST_F(OnlineEndToEndTest, AJourneyThroughUsernamesRanksPagesAndRenames) {
       << Text("LeaderboardUsernameText");
   ASSERT_TRUE(Until([&] { return Shown("LeaderboardNextButton"); }));
   ASSERT_TRUE(Click("LeaderboardNextButton"));
-  UntilText("LeaderboardRankText", std::string(game::HighScoreDownloader::kRankHeading) + "11\n12\n13\n");
-  EXPECT_EQ(Text("LeaderboardScoreText"), std::string(game::HighScoreDownloader::kScoreHeading) + "1003\n1002\n1001\n");
+  UntilText("LeaderboardRankText", std::string("<b>Rank</b>\n<size=8>\n</size>") + "11\n12\n13\n");
+  EXPECT_EQ(Text("LeaderboardScoreText"), std::string("<b>Score</b>\n<size=8>\n</size>") + "1003\n1002\n1001\n");
   EXPECT_FALSE(Shown("LeaderboardNextButton"));
 
   // A rename; the next one within seven days is refused, after them it is not.

@@ -82,6 +82,7 @@ class OnlineScreensTest : public RunEndFixture {
     Settle();
     ASSERT_TRUE(Click("LeaderboardButton"));
     Settle();
+    Screenshot("leaderboard-page-1");
     net().On(game::config::kHighScoreUrl, Answer::Body(Page(18, 11, 18)));
     ASSERT_TRUE(Click("LeaderboardNextButton"));
     Settle();
@@ -121,6 +122,69 @@ class OnlineScreensTest : public RunEndFixture {
     ASSERT_TRUE(Shown("UpdateNotifierWindow"));
     Screenshot("update-notifier");
   }
+  void EndPanelFailedUploadWithAnUnknownBest() {
+    net().On(game::config::kUpdateScoreUrl, Answer::TransportError("Connection refused"));
+    net().On(game::config::kGetLeaderboardRanksUrl, Answer::Body("-1\t-1"));
+    LoadRun();
+    EndRun(640);
+    Settle();
+    ASSERT_TRUE(Shown("UploadHighScoreButton"));
+    Screenshot("end-panel-upload-failed");
+  }
+  void LeaderboardWithTheServerDown() {
+    net().On(game::config::kHighScoreUrl, Answer::TransportError("Connection refused"));
+    net().On(game::config::kLeaderboardUrl, Answer::TransportError("Connection refused"));
+    Load(game::scenes::kMainMenu);
+    Settle();
+    ASSERT_TRUE(Click("LeaderboardButton"));
+    Settle();
+    ASSERT_TRUE(Shown("LeaderboardPageTryAgainButton"));
+    Screenshot("leaderboard-error");
+  }
+  void UsernameResultWhileLoading() {
+    SeedRecord("");
+    net().OnPing(kServer, PingScript::Reply(20, Delay::Seconds(60)));
+    Load(game::scenes::kMainMenu);
+    Step(5);
+    ASSERT_TRUE(Click("LeaderboardButton"));
+    ASSERT_TRUE(Click("LeaderboardNoUserButton"));
+    Type("UserNameInput", "CatFan99");
+    ASSERT_TRUE(Click("UsernameSubmitButton"));
+    Step(5);
+    Screenshot("username-loading");
+  }
+  void TreatCodeResult() {
+    net().On(game::config::kImportCollectiblesUrl, Answer::Body("1\n250"));
+    Load(game::scenes::kMainMenu);
+    Settle();
+    ASSERT_TRUE(Click("EnterCodeButton"));
+    Type("EnterCodeInput", "AbCD1234efGH");
+    ASSERT_TRUE(Click("RedeemButton"));
+    Settle();
+    ASSERT_TRUE(Shown("EnterCodeResultSuccess"));
+    Screenshot("treat-code-result");
+  }
+  void ExportResult() {
+    net().On(game::config::kManualBackupUrl, Answer::Body("Ab3dE5fG7hJ9"));
+    Load(game::scenes::kMainMenu);
+    Settle();
+    for (const char* b : {"SettingsButton", "BackupButton", "ExportButton"}) ASSERT_TRUE(Click(b)) << b;
+    Settle();
+    ASSERT_TRUE(Shown("DownloadCode"));
+    Screenshot("export-code");
+  }
+  void EndPanelBeforeTheTerms() {
+    SeedRecord("", 300);
+    Data().SetTermsAgree(-1);
+    LoadRun();
+    EndRun(120);
+    Settle();
+    ASSERT_TRUE(Shown("ConnectionErrorPanel"));
+    Screenshot("end-panel-offline");
+    ASSERT_TRUE(Click("NoUserButton"));
+    ASSERT_TRUE(Shown("TermsPanel"));
+    Screenshot("end-panel-terms");
+  }
   void MenuConnected() {
     Load(game::scenes::kMainMenu);
     Settle();
@@ -151,6 +215,18 @@ TEST_F(OnlineScreensTest, EachPanelState) {
   UpdateNotifier();
   Fresh();
   MenuConnected();
+  Fresh();
+  EndPanelFailedUploadWithAnUnknownBest();
+  Fresh();
+  LeaderboardWithTheServerDown();
+  Fresh();
+  UsernameResultWhileLoading();
+  Fresh();
+  TreatCodeResult();
+  Fresh();
+  ExportResult();
+  Fresh();
+  EndPanelBeforeTheTerms();
 }
 
 }  // namespace

@@ -105,7 +105,7 @@ TEST_F(ProgressJourneyTest, ABackupMovesToAnotherDeviceAndTreatCodesGrantOnce) {
     ASSERT_EQ(Export(), "Success") << Text("ExportResultBody");
     code = FindComponent<game::DownloadCodeCard>()->code();
     ASSERT_EQ(code.size(), 12u);
-    EXPECT_EQ(Text("ExportResultBody"), "Your data has been uploaded.\n\nDownload code\n(case sensitive):\n" + code);
+    EXPECT_EQ(Text("ExportResultBody"), "Your data has been uploaded.");
     ASSERT_TRUE(Click("DownloadCodeCopy"));
     EXPECT_EQ(app().platform().clipboardText(), code);
     CloseExport();

@@ -35,6 +35,16 @@ class ScoreUploadTest : public RunEndFixture {
   std::string HighRank() { return Text("HighScoreLeaderboardText"); }
 };
 
+// Which scores each button uploads, in order.
+std::vector<std::string> UploadedScores(const std::vector<std::string>& urls) {
+  std::vector<std::string> scores;
+  for (const std::string& url : urls) {
+    const std::size_t at = url.find("&score=") + 7;
+    scores.push_back(url.substr(at, url.find('&', at) - at));
+  }
+  return scores;
+}
+
 struct UploadCase {
   const char* name;
   Answer answer;
@@ -43,9 +53,13 @@ struct UploadCase {
 };
 
 TEST_F(ScoreUploadTest, EachUploadAnswerEndsAsItsText) {
-  const std::string banned = Mail(HighScoreUploader::kBannedPrefix);
-  const std::string unusual = Mail(HighScoreUploader::kForbiddenPrefix);
-  const std::string failed = HighScoreUploader::kUploadErrorText;
+  const std::string banned = Mail(
+      "Upload failed: Username banned for violating our Terms and Conditions. If you believe this is an error, "
+      "please contact us at ");
+  const std::string unusual = Mail(
+      "Unable to connect to server due to unusual activity. If this issue persists and you believe it is an "
+      "error, please contact us at ");
+  const std::string failed = "There was an error uploading your score.";
   const UploadCase cases[] = {
       {"accepted", Answer::Body("1"), std::nullopt, false},
       {"not kept but accepted", Answer::Body(" -1\n"), std::nullopt, false},
@@ -78,7 +92,7 @@ TEST_F(ScoreUploadTest, EachUploadAnswerEndsAsItsText) {
     EXPECT_EQ(Text("ConnectionErrorText"), *c.error);
     EXPECT_EQ(Shown("ConnectionTryAgainButton"), c.tryAgain);
     EXPECT_FALSE(Shown("FinalScoreLeaderboard"));
-    EXPECT_FALSE(Shown("HighScoreLeaderboard"));
+    EXPECT_FALSE(Shown("HighScoreLeaderboardText"));
   }
 }
 
@@ -96,6 +110,28 @@ TEST_F(ScoreUploadTest, RequestsCarryTheRunAndTheSignedValues) {
   EXPECT_TRUE(net().requests()[0].hadCertificateHandler);
 }
 
+TEST_F(ScoreUploadTest, TheRanksRequestSendsTheRunBeforeTheBest) {
+  // 120 does not beat the stored 300: the two fields differ, so a swap shows.
+  EndRunWith(120, Answer::Body("1"));
+  const std::string ranksSecret(game::config::kSecretLeaderboardRanks);
+  ASSERT_EQ(Sent(kRanks).size(), 1u);
+  EXPECT_EQ(Sent(kRanks)[0], kRanks + "newScore=120&highScore=300&username=tabbycat&hash=" +
+                                 protocol::Sha256Hex("120300tabbycat" + ranksSecret));
+}
+
+TEST_F(ScoreUploadTest, AfterAFailedUploadAnUnknownBestStillOffersItsUpload) {
+  // The upload fails, the rank lines hide, and the ranks answer says the
+  // server does not know the best: the button that uploads it shows.
+  EndRunWith(120, Answer::TransportError("Connection refused"), Answer::Body("-1\t-1"));
+  EXPECT_TRUE(Shown("ConnectionErrorPanel"));
+  EXPECT_FALSE(Shown("HighScoreLeaderboardText"));
+  EXPECT_TRUE(Shown("UploadHighScoreButton"));
+  net().On(kUpload, Answer::Body("1"));
+  ASSERT_TRUE(Click("UploadHighScoreButton"));
+  Settle();
+  EXPECT_EQ(UploadedScores(Sent(kUpload)), (std::vector<std::string>{"120", "300"}));
+}
+
 struct RanksCase {
   const char* name;
   Answer answer;
@@ -105,19 +141,20 @@ struct RanksCase {
 };
 
 TEST_F(ScoreUploadTest, EachRanksAnswerEndsAsItsLines) {
-  const std::string loading = HighScoreUploader::kRankLoadingText;
-  const std::string error = HighScoreUploader::kRankDownloadErrorText;
+  const std::string loading = "Leaderboard rank: Loading...";
+  const std::string error = "Leaderboard rank: Error downloading leaderboards";
   const RanksCase cases[] = {
       {"two ranks", Answer::Body("12\t34"), "Leaderboard rank: 12", "Leaderboard rank: 34", false},
-      {"neither found", Answer::Body("-1\t-1"), HighScoreUploader::kRankUnavailableText,
-       HighScoreUploader::kRankNotFoundText, true},
-      {"second not a number", Answer::Body("12\tx"), "Leaderboard rank: 12", HighScoreUploader::kRankFindErrorText,
+      {"neither found", Answer::Body("-1\t-1"),
+       "Leaderboard rank: Unavailable \n(Only your top ten best scores are uploaded)",
+       "Leaderboard rank: Error - score not found.", true},
+      {"second not a number", Answer::Body("12\tx"), "Leaderboard rank: 12", "Leaderboard rank: Error finding rank.",
        false},
       {"as received", Answer::Body(" 7 \t+9"), "Leaderboard rank:  7 ", "Leaderboard rank: +9", false},
       {"one field", Answer::Body("12"), loading, loading, false},
       {"three fields", Answer::Body("1\t2\t3"), loading, loading, false},
       {"storage", Answer::Body("Connection failed"), error, error, false},
-      {"refused", Answer::Status("HTTP/1.1 403 Forbidden"), HighScoreUploader::kRankForbiddenText, "", false},
+      {"refused", Answer::Status("HTTP/1.1 403 Forbidden"), "Leaderboard rank: Unable to connect to server", "", false},
       {"no answer", Answer::TransportError("timeout"), error, error, false},
   };
   for (const RanksCase& c : cases) {
@@ -144,10 +181,12 @@ struct StopCase {
 };
 
 TEST_F(ScoreUploadTest, AnUnreachableServerStopsBeforeAnyRequest) {
-  const std::string server = Mail(HighScoreUploader::kServerUnreachablePrefix);
+  const std::string server = Mail("Can't connect to high scores server. If problem persists, please contact us at ");
   const StopCase cases[] = {
-      {"probe lost", PingScript::Lost(), PingScript::Reply(5), HighScoreUploader::kNoInternetText},
-      {"probe timeout", std::nullopt, PingScript::Reply(5), HighScoreUploader::kNoInternetText},
+      {"probe lost", PingScript::Lost(), PingScript::Reply(5),
+       "Please check your internet connection settings and try again to upload score."},
+      {"probe timeout", std::nullopt, PingScript::Reply(5),
+       "Please check your internet connection settings and try again to upload score."},
       {"server lost", PingScript::Reply(5), PingScript::Lost(), server},
       {"server timeout", PingScript::Reply(5), std::nullopt, server},
       {"a 0 ms echo", PingScript::Reply(5), PingScript::Reply(0), server},
@@ -164,7 +203,7 @@ TEST_F(ScoreUploadTest, AnUnreachableServerStopsBeforeAnyRequest) {
     EXPECT_TRUE(Shown("ConnectionErrorPanel"));
     EXPECT_EQ(Text("ConnectionErrorText"), c.error);
     EXPECT_FALSE(Shown("FinalScoreLeaderboard"));
-    EXPECT_FALSE(Shown("HighScoreLeaderboard"));
+    EXPECT_FALSE(Shown("HighScoreLeaderboardText"));
     EXPECT_EQ(net().requests().size(), requests);
   }
 }
@@ -176,7 +215,7 @@ TEST_F(ScoreUploadTest, AnOutdatedGameSaysSoAndSendsNothing) {
   Settle();
   EXPECT_TRUE(Shown("FinalScoreLeaderboard"));
   EXPECT_EQ(FinalRank(), "Please update your game to upload high scores.");
-  EXPECT_FALSE(Shown("HighScoreLeaderboard"));
+  EXPECT_FALSE(Shown("HighScoreLeaderboardText"));
   EXPECT_FALSE(Shown("ConnectionErrorPanel"));
   EXPECT_TRUE(net().requests().empty());
 }
@@ -188,9 +227,52 @@ TEST_F(ScoreUploadTest, WithoutAUsernameTheButtonShowsAndNothingIsAsked) {
   Settle();
   EXPECT_TRUE(Shown("NoUserButton"));
   EXPECT_FALSE(Shown("FinalScoreLeaderboard"));
-  EXPECT_FALSE(Shown("HighScoreLeaderboard"));
+  EXPECT_FALSE(Shown("HighScoreLeaderboardText"));
   EXPECT_TRUE(net().pings().empty());
   EXPECT_TRUE(net().requests().empty());
+}
+
+TEST_F(ScoreUploadTest, NothingLeavesTheDeviceBeforeTheTermsAreAgreed) {
+  const std::string offline = "Playing offline: your scores stay on this device until you agree to the terms.";
+  {
+    SCOPED_TRACE("a first run straight after the tutorial: no name, no terms");
+    SeedRecord("", 300);
+    Data().SetTermsAgree(-1);
+    LoadRun();
+    EndRun(120);
+    Settle();
+    EXPECT_TRUE(net().pings().empty());
+    EXPECT_TRUE(net().requests().empty());
+    EXPECT_TRUE(Shown("ConnectionErrorPanel"));
+    EXPECT_EQ(Text("ConnectionErrorText"), offline);
+    EXPECT_FALSE(Shown("ConnectionTryAgainButton"));
+    // The way to a username leads through the terms.
+    ASSERT_TRUE(Click("NoUserButton"));
+    EXPECT_TRUE(Shown("TermsPanel"));
+    EXPECT_FALSE(Shown("UsernamePanel"));
+    ASSERT_TRUE(Click("TermsNotNowButton"));
+    EXPECT_FALSE(Shown("TermsPanel"));
+    EXPECT_EQ(Data().GetTermsAgree(), -1);
+    ASSERT_TRUE(Click("NoUserButton"));
+    ASSERT_TRUE(Click("AgreeButton"));
+    EXPECT_EQ(Data().GetTermsAgree(), 1);
+    EXPECT_FALSE(Shown("TermsPanel"));
+    EXPECT_TRUE(Shown("UsernamePanel"));
+    EXPECT_TRUE(net().requests().empty());
+  }
+  {
+    SCOPED_TRACE("a name from before, the terms never agreed");
+    SeedRecord("tabbycat", 300);
+    Data().SetTermsAgree(-1);
+    const std::size_t pings = net().pings().size();
+    LoadRun();
+    EndRun(120);
+    Settle();
+    EXPECT_EQ(net().pings().size(), pings);
+    EXPECT_TRUE(net().requests().empty());
+    EXPECT_EQ(Text("ConnectionErrorText"), offline);
+    EXPECT_FALSE(Shown("FinalScoreLeaderboard"));
+  }
 }
 
 TEST_F(ScoreUploadTest, WhileTheUploadRunsTheLinesSayLoading) {
@@ -201,16 +283,6 @@ TEST_F(ScoreUploadTest, WhileTheUploadRunsTheLinesSayLoading) {
   EXPECT_EQ(FinalRank(), "Leaderboard rank: Loading...");
   EXPECT_EQ(HighRank(), "Leaderboard rank: Loading...");
   EXPECT_TRUE(Shown("EndPanel"));
-}
-
-// The re-submissions: which scores each button uploads, in order.
-std::vector<std::string> UploadedScores(const std::vector<std::string>& urls) {
-  std::vector<std::string> scores;
-  for (const std::string& url : urls) {
-    const std::size_t at = url.find("&score=") + 7;
-    scores.push_back(url.substr(at, url.find('&', at) - at));
-  }
-  return scores;
 }
 
 TEST_F(ScoreUploadTest, TheEndPanelButtonsUploadAgain) {

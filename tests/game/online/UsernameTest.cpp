@@ -107,6 +107,57 @@ class UsernamePanelTest : public OnlineFixture {
   }
 };
 
+// The results window's texts for each outcome, as players are to read them.
+struct Told {
+  std::string header;
+  std::string body;
+};
+Told TextsFor(int code) {
+  switch (code) {
+    case CreateUserName::kAccepted:
+      return {"Success", "Your username has successfully been updated!"};
+    case CreateUserName::kBlank:
+      return {"Blank Username", "Please enter a username."};
+    case CreateUserName::kInvalid:
+      return {"Invalid Username",
+              "Usernames must be between 6 and 20 characters and contain only letters and numbers."};
+    case CreateUserName::kProfanity:
+      return {"Offensive Username Detected",
+              "Please help us keep this a friendly environment by avoiding use of profanity and other inappropriate "
+              "words in your username."};
+    case CreateUserName::kTaken:
+      return {"Duplicate Username", "That username is already taken. Please choose a new username and try again."};
+    case CreateUserName::kExchangeFailed:
+      return {"Server Error", "There was an error uploading your username to our server. Please try again."};
+    case CreateUserName::kNoInternet:
+      return {"No Internet Connection",
+              "To create a username, please check your internet connection settings and try again."};
+    case CreateUserName::kServerUnreachable:
+      return {"Server Error",
+              Mail("Can't connect to the high scores server. If problem persists, please contact us at ")};
+    case CreateUserName::kTooSoon:
+      return {"Username Too New",
+              "It's been less than 7 days since you last changed your username. Please wait before trying again."};
+    case CreateUserName::kOutdated:
+      return {"Old Game Version", "This feature works best with an updated game. Please update your game first."};
+    case CreateUserName::kBanned:
+      return {"Username Banned",
+              Mail("<size=30>Upload failed: Username banned for violating our Terms and Conditions. If you believe "
+                   "this is an error, please contact us at ") +
+                  "</size>"};
+    case CreateUserName::kForbidden:
+      return {"Connection Failure",
+              Mail("Unable to connect to server due to unusual activity. If this issue persists and you believe it "
+                   "is an error, please contact us at ")};
+    case CreateUserName::kDatabase:
+      return {"Connection Failure",
+              Mail("Unable to connect to database. If this issue persists, please contact us at ")};
+    default:
+      return {"Unknown Error",
+              "We're sorry, an unknown error occurred. Please check the username you entered and try again."};
+  }
+}
+
 struct AnswerCase {
   const char* name;
   Answer answer;
@@ -134,7 +185,7 @@ TEST_F(UsernamePanelTest, EachServerAnswerEndsInTheResultsWindow) {
     OpenPanel(false);
     Submit("CatFan99");
     Settle();
-    const CreateUserName::Texts texts = CreateUserName::ResultTexts(c.code);
+    const Told texts = TextsFor(c.code);
     EXPECT_EQ(Header(), texts.header);
     EXPECT_EQ(Body(), texts.body);
     const bool ok = c.code == CreateUserName::kAccepted;
@@ -143,14 +194,14 @@ TEST_F(UsernamePanelTest, EachServerAnswerEndsInTheResultsWindow) {
   }
 }
 
-TEST_F(UsernamePanelTest, TheTextsNameTheSupportAddress) {
-  EXPECT_EQ(CreateUserName::ResultTexts(CreateUserName::kBanned).body,
-            Mail("<size=30>Upload failed: Username banned for violating our Terms and Conditions. If you believe "
-                 "this is an error, please contact us at ") +
-                "</size>");
-  EXPECT_EQ(CreateUserName::ResultTexts(CreateUserName::kServerUnreachable).body,
-            Mail("Can't connect to the high scores server. If problem persists, please contact us at "));
-  EXPECT_EQ(CreateUserName::ResultTexts(-1).header, "Unknown Error");
+TEST_F(UsernamePanelTest, EveryOutcomeHasItsTexts) {
+  for (int code = -1; code <= 13; ++code) {
+    if (code == 0) continue;
+    SCOPED_TRACE(code);
+    const CreateUserName::Texts shown = CreateUserName::ResultTexts(code);
+    EXPECT_EQ(shown.header, TextsFor(code).header);
+    EXPECT_EQ(shown.body, TextsFor(code).body);
+  }
 }
 
 TEST_F(UsernamePanelTest, TheRequestCarriesTheNameAsTypedAndTheOldOne) {
@@ -158,7 +209,8 @@ TEST_F(UsernamePanelTest, TheRequestCarriesTheNameAsTypedAndTheOldOne) {
   net().On(kUsers, Answer::Body("1"));
   OpenPanel(true);
   EXPECT_EQ(Text("UsernamePanelHeaderText"), "Change Username");
-  EXPECT_EQ(Text("UsernamePanelSubHeaderText"), CreateUserName::kChangeSubTitle);
+  EXPECT_EQ(Text("UsernamePanelSubHeaderText"),
+            "(Your previously uploaded scores will be updated to match your new username)");
   Submit("CatFan99");
   Settle();
   const std::string secret(game::config::kSecretUsersList);
@@ -219,7 +271,8 @@ TEST_F(UsernamePanelTest, ThePingsComeFirst) {
     EXPECT_EQ(Body(), "Please wait.");
     EXPECT_EQ(Button(), "");
     Settle();
-    EXPECT_EQ(Header(), CreateUserName::ResultTexts(c.code).header);
+    EXPECT_EQ(Header(), TextsFor(c.code).header);
+    EXPECT_EQ(Body(), TextsFor(c.code).body);
     EXPECT_EQ(Button(), "UsernameOkayButton");
     EXPECT_TRUE(Sent(kUsers).empty());
     Reachable();

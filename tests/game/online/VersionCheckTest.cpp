@@ -147,16 +147,53 @@ TEST_F(VersionCheckTest, TheMenuShowsTheConnectionStatus) {
   net().On(kVersion, Answer::Body("1.5", Delay::Seconds(1)));
   Load(game::scenes::kMainMenu);
   Step();
-  EXPECT_EQ(Text("InternetResults"), game::CheckInternetConnection::kCheckingText);
+  EXPECT_EQ(Text("InternetResults"), "Checking internet connection...");
   Settle();
-  EXPECT_EQ(Text("InternetResults"), game::CheckInternetConnection::kConnectedText);
+  EXPECT_EQ(Text("InternetResults"), "Connection successful.");
 
   net().ClearScripts();
   net().OnPing(kProbe, PingScript::Reply(5));
   net().OnPing(kServer, PingScript::Never());
   Load(game::scenes::kMainMenu);
   Step(6 * 60);
-  EXPECT_EQ(Text("InternetResults"), Mail(game::CheckInternetConnection::kServerTimeoutPrefix));
+  EXPECT_EQ(Text("InternetResults"),
+            Mail("Can't connect to high scores server (timeout). If problem persists, please contact us at "));
+}
+
+TEST_F(VersionCheckTest, TheStatusLineSaysWhenTheServerProgramDoesNotAnswer) {
+  // The pings reach the server's machine; only the version request reaches
+  // the program behind it.
+  struct Case {
+    const char* name;
+    Answer version;
+    std::string status;
+  };
+  const Case cases[] = {
+      {"an answer", Answer::Body("1.5"), "Connection successful."},
+      {"an error answer is still an answer", Answer::Status("HTTP/1.1 500 Internal Server Error"),
+       "Connection successful."},
+      {"a refused connection", Answer::TransportError("Failed to connect to 127.0.0.1 port 8443: Couldn't connect"),
+       "Score server not answering."},
+      {"a late refusal", Answer::TransportError("Connection timed out", Delay::Seconds(2)),
+       "Score server not answering."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    net().ClearScripts();
+    Reachable();
+    net().On(kVersion, c.version);
+    Load(game::scenes::kMainMenu);
+    Step(3 * 60);
+    EXPECT_EQ(Text("InternetResults"), c.status);
+  }
+  // An unreachable server keeps the check's own text.
+  net().ClearScripts();
+  net().OnPing(kProbe, PingScript::Reply(5));
+  net().OnPing(kServer, PingScript::Lost());
+  Load(game::scenes::kMainMenu);
+  Settle();
+  EXPECT_EQ(Text("InternetResults"),
+            Mail("Can't connect to high scores server. If problem persists, please contact us at "));
 }
 
 TEST_F(VersionCheckTest, TheCodeButtonIsShownAtTheStart) {

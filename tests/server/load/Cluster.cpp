@@ -45,6 +45,8 @@ std::vector<BoardRow> SqliteRows(const std::filesystem::path& db, const char* sq
 Cluster::Cluster(Backend backend, bool durable, std::map<std::string, std::string> settings)
     : services_(backend, testsupport::PostgresServer::Options{durable, 300}) {
   settings.insert({"max_connections", "4096"});
+  // Every load client connects from 127.0.0.1.
+  settings.insert({"max_connections_per_address", "4096"});
   settings_ = services_.Settings(std::move(settings));
 }
 

@@ -21,6 +21,8 @@
 #include "server/redis/RedisClient.h"
 #include "server/store/PostgresStore.h"
 #include "tests/server/load/Cluster.h"
+#include "tests/support/RawHttps.h"
+#include "tests/support/ServerProcess.h"
 
 namespace servertest {
 namespace {
@@ -357,6 +359,31 @@ TEST_F(RaceTest, TheSameTreatCodeOnTwoInstancesIsGrantedOnce) {
   }
   RecordFigures("race (" + Form() + "): the same treat code on two instances, " + std::to_string(Rounds()) +
                 " rounds, one winner each");
+}
+
+// An idle keep-alive connection holds its TLS state and socket, not buffers
+// of TLS records or of its last request: the server's resident memory grows
+// by well under the 77 KiB a connection it took with Asio's TLS stream
+// (README: lunadrift-server-held-bench gives the figure).
+TEST(LoadTest, IdleConnectionsHoldNoBuffers) {
+  SKIP_IF_NOT_ASKED();
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "a sanitizer's own memory hides the server's";
+#endif
+  const int connections = FullLoadForm() ? 5000 : 400;
+  ServerProcess server({{"max_connections", std::to_string(connections + 100)}, {"idle_timeout_ms", "600000"}});
+  ASSERT_TRUE(server.Start()) << server.log();
+  { testsupport::IdleTlsConnection warm(server.port(), "127.0.0.1"); }
+  const long before = testsupport::ResidentKiB(server.pid());
+  std::vector<std::unique_ptr<testsupport::IdleTlsConnection>> held;
+  for (int i = 0; i < connections; ++i) {
+    held.push_back(std::make_unique<testsupport::IdleTlsConnection>(server.port(), testsupport::SpreadAddress(i)));
+    ASSERT_TRUE(held.back()->ok()) << i;
+  }
+  const double perConnection = static_cast<double>(testsupport::ResidentKiB(server.pid()) - before) / connections;
+  RecordFigures("idle TLS connections (" + Form() + "): connections=" + std::to_string(connections) +
+                " kib_each=" + std::to_string(perConnection));
+  EXPECT_LT(perConnection, 40.0);
 }
 
 }  // namespace
