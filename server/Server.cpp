@@ -90,7 +90,8 @@ class Writers {
 // for (`--stop-with`, checked twice a second).
 class StopReason {
  public:
-  StopReason(net::io_context& io, int stopWithPid) : signals_(io, SIGINT, SIGTERM), parentWatch_(io), pid_(stopWithPid) {
+  StopReason(net::io_context& io, int stopWithPid)
+      : signals_(io, SIGINT, SIGTERM), parentWatch_(io), pid_(stopWithPid) {
     signals_.async_wait([this](boost::system::error_code ec, int signal) {
       if (!ec) Request(signal);
     });
@@ -154,6 +155,44 @@ void Drain(const Listener& listener, std::chrono::milliseconds grace) {
   }
 }
 
+// Serves HTTPS with the router on `io` until a stop reason comes, then stops
+// accepting and lets the requests in flight finish. False when it cannot
+// listen. `io` outlives the writers: a change still queued there answers
+// into it.
+bool Serve(const ServerConfig& config, net::io_context& io, net::ssl::context& tls, Router& router) {
+  auto ioGuard = net::make_work_guard(io);
+  auto listener = std::make_shared<Listener>(io, tls, LimitsOf(config), router);
+  auto bound = listener->Open(net::ip::tcp::endpoint(net::ip::make_address(config.listenAddress),
+                                                     static_cast<unsigned short>(config.port)));
+  if (!bound) {
+    LogError(bound.error());
+    return false;
+  }
+  StopReason stopReason(io, config.stopWithPid);
+  listener->Start();
+  const int ioThreads = IoThreads(config);
+  std::vector<std::thread> threads;
+  for (int i = 0; i < ioThreads; ++i) threads.emplace_back([&io] { io.run(); });
+  const std::string where = bound.value().address().to_string() + ":" + std::to_string(bound.value().port());
+  std::printf("listening on %s\n", where.c_str());
+  std::fflush(stdout);
+  LogInfo("listening on " + where + " with " + std::to_string(ioThreads) + " threads");
+
+  stopReason.Wait();
+  listener->Stop();
+  stopReason.Cancel(io);
+  Drain(*listener, std::chrono::milliseconds(config.shutdownGraceMs));
+  const TransportCounters::Snapshot refused = listener->Counters();
+  LogInfo("connections closed unserved: " + std::to_string(refused.overConnectionLimit) +
+          " over the connection limit, " + std::to_string(refused.overAddressLimit) +
+          " over the per-address limit, " + std::to_string(refused.handshakeTimeouts) + " handshake timeouts, " +
+          std::to_string(refused.requestTimeouts) + " request timeouts");
+  ioGuard.reset();
+  io.stop();
+  for (auto& t : threads) t.join();
+  return true;
+}
+
 }  // namespace
 
 int RunServer(const ServerConfig& config) {
@@ -189,49 +228,17 @@ int RunServer(const ServerConfig& config) {
   backend.Start(store.IsOpen());
   follower->Start();
   writers.Start(backend.Writers());
-  auto stopWriting = [&] {
-    follower->Stop();
-    writers.Stop();
-    backend.Stop();
-  };
 
   EndpointServices services{store, backend.Ranks(), *essentials->clock, version, userScores,
                             [&writers](std::function<void()> job) { writers.Post(std::move(job)); }};
   Router router(services, essentials->secrets, backend.Limiter());
   net::io_context io;
-  auto ioGuard = net::make_work_guard(io);
-  auto listener = std::make_shared<Listener>(io, *essentials->tls, LimitsOf(config), router);
-  auto bound = listener->Open(net::ip::tcp::endpoint(net::ip::make_address(config.listenAddress),
-                                                     static_cast<unsigned short>(config.port)));
-  if (!bound) {
-    LogError(bound.error());
-    stopWriting();
-    return 1;
-  }
-  StopReason stopReason(io, config.stopWithPid);
-  listener->Start();
-  const int ioThreads = IoThreads(config);
-  std::vector<std::thread> threads;
-  for (int i = 0; i < ioThreads; ++i) threads.emplace_back([&io] { io.run(); });
-  const std::string where = bound.value().address().to_string() + ":" + std::to_string(bound.value().port());
-  std::printf("listening on %s\n", where.c_str());
-  std::fflush(stdout);
-  LogInfo("listening on " + where + " with " + std::to_string(ioThreads) + " threads");
-
-  stopReason.Wait();
-  listener->Stop();
-  stopReason.Cancel(io);
-  Drain(*listener, std::chrono::milliseconds(config.shutdownGraceMs));
-  const TransportCounters::Snapshot refused = listener->Counters();
-  LogInfo("connections closed unserved: " + std::to_string(refused.overConnectionLimit) +
-          " over the connection limit, " + std::to_string(refused.overAddressLimit) +
-          " over the per-address limit, " + std::to_string(refused.handshakeTimeouts) + " handshake timeouts, " +
-          std::to_string(refused.requestTimeouts) + " request timeouts");
-  ioGuard.reset();
-  io.stop();
-  for (auto& t : threads) t.join();
+  const bool served = Serve(config, io, *essentials->tls, router);
   // Every job queued before this runs before the writers stop.
-  stopWriting();
+  follower->Stop();
+  writers.Stop();
+  backend.Stop();
+  if (!served) return 1;
   LogInfo("stopped");
   return 0;
 }

@@ -14,7 +14,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "server/store/Store.h"
+#include "server/Types.h"
+#include "server/store/Rules.h"
 
 namespace server {
 
@@ -40,12 +41,8 @@ class OrderStatisticIndex {
   // Appends the entries at positions [offset, offset + count) to `out`.
   void Page(std::int64_t offset, std::size_t count, std::vector<Entry>& out) const;
 
-  // Leaderboard order: higher score, then earlier, then lower id.
-  static bool Before(const Entry& a, const Entry& b) {
-    if (a.score != b.score) return a.score > b.score;
-    if (a.reachedMs != b.reachedMs) return a.reachedMs < b.reachedMs;
-    return a.id < b.id;
-  }
+  // Leaderboard order (rules::LeaderboardBefore).
+  static bool Before(const Entry& a, const Entry& b) { return rules::LeaderboardBefore(a, b); }
 
  private:
   // The first block whose last entry is not before `entry` (blocks_.size()

@@ -18,7 +18,8 @@
 // Order: Redis orders equal scores by member bytes, and ZREVRANGE walks
 // them backwards; a member therefore starts with 16 hex digits of
 // (2^63 - 1 - reached time) and 16 of (2^63 - 1 - entry id), so equal scores
-// come earlier-first and then lower id first, as in the in-memory index.
+// come earlier-first and then lower id first: the leaderboard order of
+// rules::LeaderboardBefore, as in the in-memory index and the stores.
 // The rank of a score is 1 + ZCOUNT of the scores strictly above it; the
 // ranks of a request go in one pipeline. A page is ZREVRANGE with
 // WITHSCORES and then the rows' names from the names hash, in one script:

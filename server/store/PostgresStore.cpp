@@ -9,15 +9,15 @@
 #include <utility>
 
 #include "server/store/PostgresMigrations.h"
+#include "server/store/Rules.h"
 #include "server/store/UnlockText.h"
 
 namespace server {
 namespace {
 
-enum AdminEventKind : int { kEventUser = 0, kEventVersion = 1 };
+using rules::UserRow;
 // Several statements that must see one moment.
 using Snapshot = pqxx::transaction<pqxx::repeatable_read, pqxx::read_only>;
-constexpr int kExportCodeAttempts = 8;
 constexpr int kAttempts = 5;  // a transaction that lost a race runs again this often at most
 
 // Every statement the store runs, prepared on each pooled connection.
@@ -32,7 +32,8 @@ const std::vector<pg::StatementText>& Statements() {
        "SELECT id, name, banned, renamed_ms, last_export_ms FROM users "
        "WHERE lower(name) = lower($1) OR lower(name) = lower($2) ORDER BY id FOR UPDATE"},
       {"user_by_id", "SELECT name, banned, lb_version FROM users WHERE id = $1"},
-      {"kept_scores", "SELECT id, score, reached_ms FROM scores WHERE user_id = $1 ORDER BY score DESC, reached_ms, id"},
+      {"kept_scores",
+       "SELECT id, score, reached_ms FROM scores WHERE user_id = $1 ORDER BY " LUNADRIFT_SQL_LEADERBOARD_ORDER("")},
       {"insert_user", "INSERT INTO users(name, created_ms) VALUES ($1, $2) ON CONFLICT DO NOTHING RETURNING id"},
       {"rename_user", "UPDATE users SET name = $1, renamed_ms = $2 WHERE id = $3"},
       {"insert_score", "INSERT INTO scores(user_id, score, reached_ms) VALUES ($1, $2, $3) RETURNING id"},
@@ -89,20 +90,20 @@ const std::vector<pg::StatementText>& Statements() {
        "(SELECT COUNT(*) FROM exports WHERE used_ms IS NULL AND created_ms > $1), (SELECT COUNT(*) FROM treat_codes)"},
       {"top",
        "SELECT u.name, s.score FROM scores s JOIN users u ON u.id = s.user_id WHERE NOT u.banned "
-       "ORDER BY s.score DESC, s.reached_ms, s.id LIMIT $1"},
+       "ORDER BY " LUNADRIFT_SQL_LEADERBOARD_ORDER("s.") " LIMIT $1"},
       {"load_scores",
        "SELECT s.id, s.user_id, s.score, s.reached_ms FROM scores s JOIN users u ON u.id = s.user_id "
-       "WHERE NOT u.banned ORDER BY s.score DESC, s.reached_ms, s.id"},
+       "WHERE NOT u.banned ORDER BY " LUNADRIFT_SQL_LEADERBOARD_ORDER("s.")},
       {"load_names",
        "SELECT id, name FROM users WHERE NOT banned AND EXISTS (SELECT 1 FROM scores WHERE user_id = users.id)"},
       {"standings_after",
        "SELECT u.id, u.lb_version, u.name, u.banned, s.id, s.score, s.reached_ms FROM "
        "(SELECT id, lb_version, name, banned FROM users WHERE id > $1 AND lb_version > 0 ORDER BY id LIMIT $2) u "
-       "LEFT JOIN scores s ON s.user_id = u.id ORDER BY u.id, s.score DESC, s.reached_ms, s.id"},
+       "LEFT JOIN scores s ON s.user_id = u.id ORDER BY u.id, " LUNADRIFT_SQL_LEADERBOARD_ORDER("s.")},
       {"standings_of",
        "SELECT u.id, u.lb_version, u.name, u.banned, s.id, s.score, s.reached_ms FROM users u "
        "LEFT JOIN scores s ON s.user_id = u.id WHERE u.id = ANY($1::bigint[]) "
-       "ORDER BY u.id, s.score DESC, s.reached_ms, s.id"},
+       "ORDER BY u.id, " LUNADRIFT_SQL_LEADERBOARD_ORDER("s.")},
       {"unconfirmed_users",
        "SELECT DISTINCT user_id FROM rank_outbox WHERE created_at < now() - $1::bigint * interval '1 millisecond' "
        "LIMIT $2"},
@@ -135,14 +136,6 @@ std::string IdArray(const std::vector<std::int64_t>& ids) {
   return text + "}";
 }
 
-struct UserRow {
-  UserId id = 0;
-  std::string name;
-  bool banned = false;
-  std::optional<Millis> renamedMs;
-  std::optional<Millis> lastExportMs;
-};
-
 UserRow ReadUser(const pqxx::row& r) {
   UserRow row{r[0].as<UserId>(), r[1].as<std::string>(), r[2].as<bool>(), std::nullopt, std::nullopt};
   if (!r[3].is_null()) row.renamedMs = r[3].as<Millis>();
@@ -165,22 +158,8 @@ std::vector<KeptScore> KeptScoresOf(pqxx::work& tx, UserId user) {
   return kept;
 }
 
-// Drops the scores of `kept` (in leaderboard order) beyond the best `keep`.
-std::vector<KeptScore> TrimKept(pqxx::work& tx, std::vector<KeptScore>& kept, int keep) {
-  std::vector<KeptScore> gone;
-  if (kept.size() <= static_cast<std::size_t>(keep)) return gone;
-  gone.assign(kept.begin() + keep, kept.end());
-  kept.resize(static_cast<std::size_t>(keep));
-  std::vector<std::int64_t> ids;
-  for (const KeptScore& s : gone) ids.push_back(s.id);
-  tx.exec_prepared("delete_scores", IdArray(ids));
-  return gone;
-}
-
-bool LeaderboardOrder(const KeptScore& a, const KeptScore& b) {
-  if (a.score != b.score) return a.score > b.score;
-  if (a.reachedMs != b.reachedMs) return a.reachedMs < b.reachedMs;
-  return a.id < b.id;
+void DeleteScores(pqxx::work& tx, const std::vector<EntryId>& ids) {
+  if (!ids.empty()) tx.exec_prepared("delete_scores", IdArray(ids));
 }
 
 // The user's new standing: the next version, and a row in the outbox until
@@ -317,30 +296,19 @@ StoreResult<NameResult> PostgresStore::SetUserName(std::string_view name, std::s
     const std::optional<UserRow> old =
         oldName.empty() ? std::nullopt : OneUser(tx.exec_prepared("lock_user", View(oldName)));
     if (!old) {
+      // Inserting is the check: a name another instance holds or takes at
+      // once conflicts.
       const pqxx::result inserted = tx.exec_prepared("insert_user", View(name), now);
-      if (inserted.empty()) {
-        result.outcome = NameOutcome::kTaken;
-        return result;
-      }
-      result.outcome = NameOutcome::kCreated;
-      result.change.names.emplace_back(inserted[0][0].as<UserId>(), std::string(name));
+      result.outcome = rules::CreateOutcome(inserted.empty());
+      if (!inserted.empty()) result.change.names.emplace_back(inserted[0][0].as<UserId>(), std::string(name));
       return result;
     }
     const std::optional<UserRow> holder = OneUser(tx.exec_prepared("find_user", View(name)));
-    if (old->banned) {
-      result.outcome = NameOutcome::kBanned;
-    } else if (old->name == name) {
-      result.outcome = NameOutcome::kUnchanged;
-    } else if (holder && holder->id != old->id) {
-      result.outcome = NameOutcome::kTaken;
-    } else if (old->renamedMs && now - *old->renamedMs < rules_.renameInterval) {
-      result.outcome = NameOutcome::kTooSoon;
-    } else {
-      // The scores belong to the user, not the name: they follow the rename.
+    result.outcome = rules::RenameOutcome(*old, holder, name, now, rules_);
+    if (result.outcome == NameOutcome::kRenamed) {
       // A name another transaction took meanwhile fails the unique index,
       // and the run again answers "taken".
       tx.exec_prepared("rename_user", View(name), now, old->id);
-      result.outcome = NameOutcome::kRenamed;
       result.change.names.emplace_back(old->id, std::string(name));
       result.change.standings.push_back(Standing(tx, old->id, std::string(name), false, KeptScoresOf(tx, old->id)));
     }
@@ -354,28 +322,24 @@ StoreResult<ScoreResult> PostgresStore::SubmitScore(std::string_view name, doubl
     // Locked first, read second: the kept scores come from a snapshot taken
     // after any concurrent upload of this user has committed.
     const std::optional<UserRow> user = OneUser(tx.exec_prepared("lock_user", View(name)));
-    if (!user) {
-      result.outcome = ScoreOutcome::kUnknownUser;
-      return result;
-    }
-    if (user->banned) {
-      result.outcome = ScoreOutcome::kBanned;
+    if (auto refused = rules::ScoreRefusal(user)) {
+      result.outcome = *refused;
       return result;
     }
     std::vector<KeptScore> kept = KeptScoresOf(tx, user->id);
-    const auto limit = static_cast<std::size_t>(rules_.keptPerUser);
-    // A new score equal to the lowest kept one ranks below it (it came
-    // later), so only a strictly higher score displaces it.
-    if (kept.size() >= limit && !(score > kept[limit - 1].score)) {
+    if (!rules::EntersKept(kept, score, rules_)) {
       result.outcome = ScoreOutcome::kNotKept;
       return result;
     }
     const pqxx::result id = tx.exec_prepared("insert_score", user->id, Real(score), now);
     const KeptScore added{id[0][0].as<EntryId>(), user->id, score, now};
     result.change.added.push_back(added);
-    kept.insert(std::upper_bound(kept.begin(), kept.end(), added, LeaderboardOrder), added);
-    result.change.removed = TrimKept(tx, kept, rules_.keptPerUser);
-    result.change.standings.push_back(Standing(tx, user->id, user->name, false, std::move(kept)));
+    rules::KeptPlan plan = rules::KeepWith(std::move(kept), added, rules_);
+    std::vector<EntryId> gone;
+    for (const KeptScore& s : plan.gone) gone.push_back(s.id);
+    DeleteScores(tx, gone);
+    result.change.removed = std::move(plan.gone);
+    result.change.standings.push_back(Standing(tx, user->id, user->name, false, std::move(plan.kept)));
     result.outcome = ScoreOutcome::kKept;
     return result;
   });
@@ -401,11 +365,11 @@ StoreResult<ExportOutcome> PostgresStore::StoreExport(std::string_view name, con
   return Write<ExportOutcome>("store export", [&](pqxx::work& tx) {
     // Locked: two exports at once cannot both pass the 24-hour rule.
     const std::optional<UserRow> user = OneUser(tx.exec_prepared("lock_user", View(name)));
-    if (!user) return ExportOutcome::kUnknownUser;
-    if (user->banned) return ExportOutcome::kBanned;
-    if (user->lastExportMs && now - *user->lastExportMs < rules_.exportInterval) return ExportOutcome::kTooSoon;
+    if (const ExportOutcome decided = rules::ExportDecision(user, now, rules_); decided != ExportOutcome::kStored) {
+      return decided;
+    }
     const std::string unlocks = UnlockText(record);
-    for (int attempt = 0; attempt < kExportCodeAttempts; ++attempt) {
+    for (int attempt = 0; attempt < rules::kExportCodeAttempts; ++attempt) {
       const std::string code = newCode();
       const pqxx::result inserted =
           tx.exec_prepared("insert_export", user->id, code, now, record.version, record.termsAgree,
@@ -422,8 +386,9 @@ StoreResult<BackupOutcome> PostgresStore::StoreAutomaticBackup(std::string_view 
                                                                Millis now) {
   return Write<BackupOutcome>("store backup", [&](pqxx::work& tx) {
     const std::optional<UserRow> user = OneUser(tx.exec_prepared("find_user", View(name)));
-    if (!user) return BackupOutcome::kUnknownUser;
-    if (user->banned) return BackupOutcome::kBanned;
+    if (const BackupOutcome decided = rules::AutomaticBackupDecision(user); decided != BackupOutcome::kStored) {
+      return decided;
+    }
     tx.exec_prepared("upsert_backup", user->id, now, record.version, record.termsAgree, Real(record.highScore),
                      Real(record.totalCollectibles), record.aboutReward, UnlockText(record));
     return BackupOutcome::kStored;
@@ -439,64 +404,31 @@ StoreResult<ImportResult> PostgresStore::ImportBackup(std::string_view name, std
     const bool merge = !oldName.empty();
     for (const auto& r : tx.exec_prepared("lock_users", View(name), View(merge ? oldName : name))) {
       UserRow row = ReadUser(r);
-      if (row.name.size() == name.size() &&
-          std::equal(row.name.begin(), row.name.end(), name.begin(),
-                     [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) ==
-                                                 std::tolower(static_cast<unsigned char>(b)); })) {
-        user = std::move(row);
-      } else {
-        old = std::move(row);
-      }
+      (rules::SameName(row.name, name) ? user : old) = std::move(row);
     }
-    if (!user) return result;  // an unknown name has no valid code
-    if (user->banned) {
-      result.outcome = ImportOutcome::kBanned;
+    if (auto refused = rules::ImportRefusal(user)) {
+      result.outcome = *refused;
       return result;
     }
-    const pqxx::result claimed =
-        tx.exec_prepared("claim_export", now, View(code), user->id, now - rules_.exportCodeLifetime);
+    const pqxx::result claimed = tx.exec_prepared("claim_export", now, View(code), user->id,
+                                                  rules::ExportCodeCreatedAfter(now, rules_));
     if (claimed.empty()) return result;
     const auto& r = claimed[0];
-    result.record.version = r[0].as<std::string>();
-    result.record.termsAgree = r[1].as<long long>();
-    result.record.highScore = r[2].as<double>();
-    result.record.totalCollectibles = r[3].as<double>();
-    result.record.aboutReward = r[4].as<bool>();
-    ReadUnlocks(r[5].as<std::string>(), result.record);
-
-    if (old && old->id != user->id && !old->banned) {
-      // The device's old account joins the imported one: its kept scores
-      // move over and the best of both stay; the high score reported back
-      // is the better of the two accounts'.
-      const std::vector<KeptScore> moved = KeptScoresOf(tx, old->id);
-      tx.exec_prepared("move_scores", user->id, old->id);
-      for (KeptScore s : moved) {
-        result.change.removed.push_back(s);
-        s.user = user->id;
-        result.change.added.push_back(s);
-      }
-      double oldBest = moved.empty() ? 0 : moved.front().score;
-      const pqxx::result backup = tx.exec_prepared("backup_high_score", old->id);
-      if (!backup.empty()) oldBest = std::max(oldBest, backup[0][0].as<double>());
-      result.record.highScore = std::max(result.record.highScore, oldBest);
-      std::vector<KeptScore> kept = KeptScoresOf(tx, user->id);
-      // A trimmed score is gone: drop it from what was added instead of
-      // reporting it as added and removed.
-      for (const KeptScore& gone : TrimKept(tx, kept, rules_.keptPerUser)) {
-        auto it = std::find_if(result.change.added.begin(), result.change.added.end(),
-                               [&](const KeptScore& s) { return s.id == gone.id; });
-        if (it != result.change.added.end()) {
-          result.change.added.erase(it);
-        } else {
-          result.change.removed.push_back(gone);
-        }
-      }
-      result.change.standings.push_back(Standing(tx, old->id, old->name, false, {}));
-      result.change.standings.push_back(Standing(tx, user->id, user->name, false, std::move(kept)));
-    }
-    result.outcome = ImportOutcome::kImported;
-    result.username = user->name;
-    return result;
+    BackupRecord record{r[0].as<std::string>(), r[1].as<long long>(), r[2].as<double>(),
+                        r[3].as<double>(),      r[4].as<bool>(),      {}};
+    ReadUnlocks(r[5].as<std::string>(), record);
+    if (!rules::MergesOld(*user, old)) return rules::Imported(*user, std::move(record), nullptr);
+    const pqxx::result backup = tx.exec_prepared("backup_high_score", old->id);
+    const std::optional<double> oldBackupHigh =
+        backup.empty() ? std::nullopt : std::optional<double>(backup[0][0].as<double>());
+    rules::MergePlan plan = rules::PlanMerge(*user, KeptScoresOf(tx, user->id), KeptScoresOf(tx, old->id),
+                                             oldBackupHigh, record.highScore, rules_);
+    tx.exec_prepared("move_scores", user->id, old->id);
+    DeleteScores(tx, plan.gone);
+    ImportResult imported = rules::Imported(*user, std::move(record), &plan);
+    imported.change.standings.push_back(Standing(tx, old->id, old->name, false, {}));
+    imported.change.standings.push_back(Standing(tx, user->id, user->name, false, std::move(plan.kept)));
+    return imported;
   });
 }
 
@@ -504,15 +436,11 @@ StoreResult<TreatResult> PostgresStore::RedeemTreatCode(std::string_view code, s
                                                         std::string_view clientAddress, Millis now) {
   return Write<TreatResult>("redeem treat code", [&](pqxx::work& tx) {
     TreatResult result;
-    std::string redeemer = "address:" + std::string(clientAddress);
-    if (!name.empty()) {
-      if (const std::optional<UserRow> user = OneUser(tx.exec_prepared("find_user", View(name)))) {
-        if (user->banned) {
-          result.outcome = TreatOutcome::kBanned;
-          return result;
-        }
-        redeemer = "user:" + std::to_string(user->id);
-      }
+    const std::optional<std::string> redeemer = rules::Redeemer(
+        name.empty() ? std::nullopt : OneUser(tx.exec_prepared("find_user", View(name))), clientAddress);
+    if (!redeemer) {
+      result.outcome = TreatOutcome::kBanned;
+      return result;
     }
     // The code's row lock serializes its redemptions: the last use goes to
     // one redeemer only, and a redeemer's second try sees its first.
@@ -520,9 +448,10 @@ StoreResult<TreatResult> PostgresStore::RedeemTreatCode(std::string_view code, s
     if (found.empty()) return result;
     const std::string canonical = found[0][0].as<std::string>();
     const double amount = found[0][1].as<double>();
-    const bool usable = found[0][3].as<long long>() < found[0][2].as<long long>() && now < found[0][4].as<Millis>();
+    const bool usable =
+        rules::CodeUsable(found[0][3].as<long long>(), found[0][2].as<long long>(), found[0][4].as<Millis>(), now);
     if (!usable) return result;
-    if (tx.exec_prepared("insert_redemption", canonical, redeemer, now).affected_rows() == 0) {
+    if (tx.exec_prepared("insert_redemption", canonical, *redeemer, now).affected_rows() == 0) {
       return result;  // this redeemer had it already
     }
     tx.exec_prepared("use_treat_code", canonical);
@@ -579,9 +508,7 @@ StoreResult<std::vector<AdminEvent>> PostgresStore::AdminEventsAfter(std::int64_
   return Read<pqxx::nontransaction, std::vector<AdminEvent>>("read events", [&](pqxx::nontransaction& tx) {
     std::vector<AdminEvent> events;
     for (const auto& r : tx.exec_prepared("events_after", seq)) {
-      events.push_back(AdminEvent{r[0].as<std::int64_t>(),
-                                  r[1].as<int>() == kEventVersion ? AdminEvent::Kind::kVersion : AdminEvent::Kind::kUser,
-                                  r[2].as<UserId>()});
+      events.push_back(AdminEvent{r[0].as<std::int64_t>(), rules::EventKind(r[1].as<int>()), r[2].as<UserId>()});
     }
     return events;
   });
@@ -590,13 +517,10 @@ StoreResult<std::vector<AdminEvent>> PostgresStore::AdminEventsAfter(std::int64_
 StoreResult<AdminOutcome> PostgresStore::SetBanned(std::string_view name, bool banned) {
   return Write<AdminOutcome>("set ban", [&](pqxx::work& tx) {
     const std::optional<UserRow> user = OneUser(tx.exec_prepared("lock_user", View(name)));
-    if (!user) return AdminOutcome::kUnknownUser;
-    if (user->banned == banned) return AdminOutcome::kUnchanged;
-    // The scores stay in the table, off the leaderboard while banned, so an
-    // unban puts them back.
+    if (const AdminOutcome decided = rules::BanDecision(user, banned); decided != AdminOutcome::kDone) return decided;
     tx.exec_prepared("set_banned", banned, user->id);
     Standing(tx, user->id, user->name, banned, KeptScoresOf(tx, user->id));
-    RecordEvent(tx, kEventUser, user->id);
+    RecordEvent(tx, rules::kEventUser, user->id);
     return AdminOutcome::kDone;
   });
 }
@@ -604,13 +528,12 @@ StoreResult<AdminOutcome> PostgresStore::SetBanned(std::string_view name, bool b
 StoreResult<AdminOutcome> PostgresStore::AdminRename(std::string_view oldName, std::string_view newName, Millis now) {
   return Write<AdminOutcome>("rename", [&](pqxx::work& tx) {
     const std::optional<UserRow> user = OneUser(tx.exec_prepared("lock_user", View(oldName)));
-    if (!user) return AdminOutcome::kUnknownUser;
-    if (user->name == newName) return AdminOutcome::kUnchanged;
-    const std::optional<UserRow> holder = OneUser(tx.exec_prepared("find_user", View(newName)));
-    if (holder && holder->id != user->id) return AdminOutcome::kTaken;
+    const AdminOutcome decided =
+        rules::AdminRenameDecision(user, OneUser(tx.exec_prepared("find_user", View(newName))), newName);
+    if (decided != AdminOutcome::kDone) return decided;
     tx.exec_prepared("rename_user", View(newName), now, user->id);
     Standing(tx, user->id, std::string(newName), user->banned, KeptScoresOf(tx, user->id));
-    RecordEvent(tx, kEventUser, user->id);
+    RecordEvent(tx, rules::kEventUser, user->id);
     return AdminOutcome::kDone;
   });
 }
@@ -637,14 +560,14 @@ StoreResult<std::vector<TreatCode>> PostgresStore::ListTreatCodes() {
 StoreResult<bool> PostgresStore::SetVersion(std::string_view version) {
   return Write<bool>("set version", [&](pqxx::work& tx) {
     tx.exec_prepared("set_version", View(version));
-    RecordEvent(tx, kEventVersion, std::nullopt);
+    RecordEvent(tx, rules::kEventVersion, std::nullopt);
     return true;
   });
 }
 
 StoreResult<StoreStats> PostgresStore::Stats(Millis now) {
   return Read<pqxx::nontransaction, StoreStats>("stats", [&](pqxx::nontransaction& tx) {
-    const auto r = tx.exec_prepared("stats", now - rules_.exportCodeLifetime)[0];
+    const auto r = tx.exec_prepared("stats", rules::ExportCodeCreatedAfter(now, rules_))[0];
     StoreStats stats;
     stats.users = r[0].as<long long>();
     stats.bannedUsers = r[1].as<long long>();

@@ -5,6 +5,7 @@
 
 #include "server/ServerLog.h"
 #include "server/store/Migrations.h"
+#include "server/store/Rules.h"
 #include "server/store/UnlockText.h"
 
 namespace server {
@@ -14,22 +15,13 @@ using sqlite::Connection;
 using sqlite::SqliteError;
 using sqlite::Statement;
 using sqlite::Transaction;
+using rules::UserRow;
 
-enum AdminEventKind : std::int64_t { kEventUser = 0, kEventVersion = 1 };
 // SQLite's own automatic checkpoint size, which the writer's commit hook
 // keeps.
 constexpr int kCheckpointFrames = 1000;
 
 bool IsSyncFailure(int code) { return code == SQLITE_IOERR_FSYNC || code == SQLITE_IOERR_DIR_FSYNC; }
-constexpr int kExportCodeAttempts = 8;
-
-struct UserRow {
-  UserId id = 0;
-  std::string name;
-  bool banned = false;
-  std::optional<Millis> renamedMs;
-  std::optional<Millis> lastExportMs;
-};
 
 std::optional<UserRow> FindUser(Connection& db, std::string_view name) {
   Statement& s = db.Prepare("SELECT id, name, banned, renamed_ms, last_export_ms FROM users WHERE name = ?1");
@@ -56,7 +48,7 @@ std::optional<UserRow> FindUserById(Connection& db, UserId id) {
 // A user's kept scores in leaderboard order (best first, earlier first).
 std::vector<KeptScore> KeptScoresOf(Connection& db, UserId user) {
   Statement& s = db.Prepare(
-      "SELECT id, score, reached_ms FROM scores WHERE user_id = ?1 ORDER BY score DESC, reached_ms, id");
+      "SELECT id, score, reached_ms FROM scores WHERE user_id = ?1 ORDER BY " LUNADRIFT_SQL_LEADERBOARD_ORDER(""));
   s.Bind(1, user);
   std::vector<KeptScore> kept;
   while (s.Step()) kept.push_back(KeptScore{s.Int(0), user, s.Real(1), s.Int(2)});
@@ -75,15 +67,6 @@ KeptScore InsertScore(Connection& db, UserId user, double score, Millis reached)
 
 void DeleteScore(Connection& db, EntryId id) { db.Prepare("DELETE FROM scores WHERE id = ?1").Bind(1, id).Run(); }
 
-// Drops the user's scores beyond the best `keep`, recording them as removed.
-void TrimKept(Connection& db, UserId user, int keep, LeaderboardChange& change) {
-  const std::vector<KeptScore> kept = KeptScoresOf(db, user);
-  for (std::size_t i = static_cast<std::size_t>(keep); i < kept.size(); ++i) {
-    DeleteScore(db, kept[i].id);
-    change.removed.push_back(kept[i]);
-  }
-}
-
 void RecordEvent(Connection& db, std::int64_t kind, std::optional<UserId> user) {
   Statement& s = db.Prepare("INSERT INTO admin_events(kind, user_id) VALUES (?1, ?2)");
   s.Bind(1, kind);
@@ -96,8 +79,6 @@ void RecordEvent(Connection& db, std::int64_t kind, std::optional<UserId> user) 
 }
 
 }  // namespace
-
-bool UserScores::Holds(double score) const { return std::find(kept.begin(), kept.end(), score) != kept.end(); }
 
 class SqliteStore::ReadLease {
  public:
@@ -266,32 +247,17 @@ StoreResult<NameResult> SqliteStore::SetUserName(std::string_view name, std::str
     NameResult result;
     const std::optional<UserRow> old = oldName.empty() ? std::nullopt : FindUser(db, oldName);
     const std::optional<UserRow> holder = FindUser(db, name);
-    if (!old) {
-      if (holder) {
-        result.outcome = NameOutcome::kTaken;
-        return result;
-      }
+    result.outcome = old ? rules::RenameOutcome(*old, holder, name, now, options_.rules)
+                         : rules::CreateOutcome(holder.has_value());
+    if (result.outcome == NameOutcome::kCreated) {
       db.Prepare("INSERT INTO users(name, created_ms) VALUES (?1, ?2)").Bind(1, name).Bind(2, now).Run();
-      result.outcome = NameOutcome::kCreated;
       result.change.names.emplace_back(db.LastInsertId(), std::string(name));
-      return result;
-    }
-    if (old->banned) {
-      result.outcome = NameOutcome::kBanned;
-    } else if (old->name == name) {
-      result.outcome = NameOutcome::kUnchanged;
-    } else if (holder && holder->id != old->id) {
-      result.outcome = NameOutcome::kTaken;
-    } else if (old->renamedMs && now - *old->renamedMs < options_.rules.renameInterval) {
-      result.outcome = NameOutcome::kTooSoon;
-    } else {
-      // The scores belong to the user, not the name: they follow the rename.
+    } else if (result.outcome == NameOutcome::kRenamed) {
       db.Prepare("UPDATE users SET name = ?1, renamed_ms = ?2 WHERE id = ?3")
           .Bind(1, name)
           .Bind(2, now)
           .Bind(3, old->id)
           .Run();
-      result.outcome = NameOutcome::kRenamed;
       result.change.names.emplace_back(old->id, std::string(name));
     }
     return result;
@@ -302,24 +268,21 @@ StoreResult<ScoreResult> SqliteStore::SubmitScore(std::string_view name, double 
   return Write<ScoreResult>("submit score", [&](Connection& db) {
     ScoreResult result;
     const std::optional<UserRow> user = FindUser(db, name);
-    if (!user) {
-      result.outcome = ScoreOutcome::kUnknownUser;
+    if (auto refused = rules::ScoreRefusal(user)) {
+      result.outcome = *refused;
       return result;
     }
-    if (user->banned) {
-      result.outcome = ScoreOutcome::kBanned;
-      return result;
-    }
-    const std::vector<KeptScore> kept = KeptScoresOf(db, user->id);
-    const auto limit = static_cast<std::size_t>(options_.rules.keptPerUser);
-    // A new score equal to the lowest kept one ranks below it (it came
-    // later), so only a strictly higher score displaces it.
-    if (kept.size() >= limit && !(score > kept[limit - 1].score)) {
+    std::vector<KeptScore> kept = KeptScoresOf(db, user->id);
+    if (!rules::EntersKept(kept, score, options_.rules)) {
       result.outcome = ScoreOutcome::kNotKept;
       return result;
     }
-    result.change.added.push_back(InsertScore(db, user->id, score, now));
-    TrimKept(db, user->id, options_.rules.keptPerUser, result.change);
+    const KeptScore added = InsertScore(db, user->id, score, now);
+    result.change.added.push_back(added);
+    for (const KeptScore& gone : rules::KeepWith(std::move(kept), added, options_.rules).gone) {
+      DeleteScore(db, gone.id);
+      result.change.removed.push_back(gone);
+    }
     result.outcome = ScoreOutcome::kKept;
     return result;
   });
@@ -351,13 +314,12 @@ StoreResult<ExportOutcome> SqliteStore::StoreExport(std::string_view name, const
                                                     const std::function<std::string()>& newCode, Millis now) {
   return Write<ExportOutcome>("store export", [&](Connection& db) {
     const std::optional<UserRow> user = FindUser(db, name);
-    if (!user) return ExportOutcome::kUnknownUser;
-    if (user->banned) return ExportOutcome::kBanned;
-    if (user->lastExportMs && now - *user->lastExportMs < options_.rules.exportInterval) {
-      return ExportOutcome::kTooSoon;
+    if (const ExportOutcome decided = rules::ExportDecision(user, now, options_.rules);
+        decided != ExportOutcome::kStored) {
+      return decided;
     }
     const std::string unlocks = UnlockText(record);
-    for (int attempt = 0; attempt < kExportCodeAttempts; ++attempt) {
+    for (int attempt = 0; attempt < rules::kExportCodeAttempts; ++attempt) {
       const std::string code = newCode();
       Statement& taken = db.Prepare("SELECT 1 FROM exports WHERE code = ?1");
       taken.Bind(1, code);
@@ -388,8 +350,9 @@ StoreResult<BackupOutcome> SqliteStore::StoreAutomaticBackup(std::string_view na
                                                              Millis now) {
   return Write<BackupOutcome>("store backup", [&](Connection& db) {
     const std::optional<UserRow> user = FindUser(db, name);
-    if (!user) return BackupOutcome::kUnknownUser;
-    if (user->banned) return BackupOutcome::kBanned;
+    if (const BackupOutcome decided = rules::AutomaticBackupDecision(user); decided != BackupOutcome::kStored) {
+      return decided;
+    }
     db.Prepare(
           "INSERT INTO automatic_backups(user_id, created_ms, version, terms_agree, high_score, treats, "
           "about_reward, unlocks) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8) "
@@ -414,65 +377,37 @@ StoreResult<ImportResult> SqliteStore::ImportBackup(std::string_view name, std::
   return Write<ImportResult>("import backup", [&](Connection& db) {
     ImportResult result;
     const std::optional<UserRow> user = FindUser(db, name);
-    if (!user) return result;  // an unknown name has no valid code
-    if (user->banned) {
-      result.outcome = ImportOutcome::kBanned;
+    if (auto refused = rules::ImportRefusal(user)) {
+      result.outcome = *refused;
       return result;
     }
     // Export codes are case-sensitive: compare them as bytes.
     Statement& find = db.Prepare(
         "SELECT id, version, terms_agree, high_score, treats, about_reward, unlocks FROM exports "
         "WHERE code = ?1 AND user_id = ?2 AND used_ms IS NULL AND created_ms > ?3");
-    find.Bind(1, code).Bind(2, user->id).Bind(3, now - options_.rules.exportCodeLifetime);
+    find.Bind(1, code).Bind(2, user->id).Bind(3, rules::ExportCodeCreatedAfter(now, options_.rules));
     if (!find.Step()) {
       find.Reset();
       return result;
     }
     const std::int64_t exportId = find.Int(0);
-    result.record.version = find.Text(1);
-    result.record.termsAgree = find.Int(2);
-    result.record.highScore = find.Real(3);
-    result.record.totalCollectibles = find.Real(4);
-    result.record.aboutReward = find.Int(5) != 0;
-    ReadUnlocks(find.Text(6), result.record);
+    BackupRecord record{find.Text(1), find.Int(2), find.Real(3), find.Real(4), find.Int(5) != 0, {}};
+    ReadUnlocks(find.Text(6), record);
     find.Reset();
     db.Prepare("UPDATE exports SET used_ms = ?1 WHERE id = ?2").Bind(1, now).Bind(2, exportId).Run();
 
     const std::optional<UserRow> old = oldName.empty() ? std::nullopt : FindUser(db, oldName);
-    if (old && old->id != user->id && !old->banned) {
-      // The device's old account joins the imported one: its kept scores
-      // move over and the best of both stay; the high score reported back
-      // is the better of the two accounts'.
-      const std::vector<KeptScore> moved = KeptScoresOf(db, old->id);
-      db.Prepare("UPDATE scores SET user_id = ?1 WHERE user_id = ?2").Bind(1, user->id).Bind(2, old->id).Run();
-      for (KeptScore s : moved) {
-        result.change.removed.push_back(s);
-        s.user = user->id;
-        result.change.added.push_back(s);
-      }
-      double oldBest = moved.empty() ? 0 : moved.front().score;
-      Statement& backup = db.Prepare("SELECT high_score FROM automatic_backups WHERE user_id = ?1");
-      backup.Bind(1, old->id);
-      if (backup.Step()) oldBest = std::max(oldBest, backup.Real(0));
-      backup.Reset();
-      result.record.highScore = std::max(result.record.highScore, oldBest);
-      LeaderboardChange trimmed;
-      TrimKept(db, user->id, options_.rules.keptPerUser, trimmed);
-      // A trimmed score is gone: drop it from what was added instead of
-      // reporting it as added and removed.
-      for (const KeptScore& gone : trimmed.removed) {
-        auto it = std::find_if(result.change.added.begin(), result.change.added.end(),
-                               [&](const KeptScore& s) { return s.id == gone.id; });
-        if (it != result.change.added.end()) {
-          result.change.added.erase(it);
-        } else {
-          result.change.removed.push_back(gone);
-        }
-      }
-    }
-    result.outcome = ImportOutcome::kImported;
-    result.username = user->name;
-    return result;
+    if (!rules::MergesOld(*user, old)) return rules::Imported(*user, std::move(record), nullptr);
+    std::optional<double> oldBackupHigh;
+    Statement& backup = db.Prepare("SELECT high_score FROM automatic_backups WHERE user_id = ?1");
+    backup.Bind(1, old->id);
+    if (backup.Step()) oldBackupHigh = backup.Real(0);
+    backup.Reset();
+    rules::MergePlan plan = rules::PlanMerge(*user, KeptScoresOf(db, user->id), KeptScoresOf(db, old->id),
+                                             oldBackupHigh, record.highScore, options_.rules);
+    db.Prepare("UPDATE scores SET user_id = ?1 WHERE user_id = ?2").Bind(1, user->id).Bind(2, old->id).Run();
+    for (EntryId gone : plan.gone) DeleteScore(db, gone);
+    return rules::Imported(*user, std::move(record), &plan);
   });
 }
 
@@ -480,15 +415,11 @@ StoreResult<TreatResult> SqliteStore::RedeemTreatCode(std::string_view code, std
                                                       std::string_view clientAddress, Millis now) {
   return Write<TreatResult>("redeem treat code", [&](Connection& db) {
     TreatResult result;
-    std::string redeemer = "address:" + std::string(clientAddress);
-    if (!name.empty()) {
-      if (const std::optional<UserRow> user = FindUser(db, name)) {
-        if (user->banned) {
-          result.outcome = TreatOutcome::kBanned;
-          return result;
-        }
-        redeemer = "user:" + std::to_string(user->id);
-      }
+    const std::optional<std::string> redeemer =
+        rules::Redeemer(name.empty() ? std::nullopt : FindUser(db, name), clientAddress);
+    if (!redeemer) {
+      result.outcome = TreatOutcome::kBanned;
+      return result;
     }
     Statement& find = db.Prepare("SELECT code, amount, max_uses, uses, expires_ms FROM treat_codes WHERE code = ?1");
     find.Bind(1, code);
@@ -498,12 +429,12 @@ StoreResult<TreatResult> SqliteStore::RedeemTreatCode(std::string_view code, std
     }
     const std::string canonical = find.Text(0);
     const double amount = find.Real(1);
-    const bool usable = find.Int(3) < find.Int(2) && now < find.Int(4);
+    const bool usable = rules::CodeUsable(find.Int(3), find.Int(2), find.Int(4), now);
     find.Reset();
     if (!usable) return result;
     db.Prepare("INSERT OR IGNORE INTO treat_redemptions(code, redeemer, redeemed_ms) VALUES (?1, ?2, ?3)")
         .Bind(1, canonical)
-        .Bind(2, redeemer)
+        .Bind(2, *redeemer)
         .Bind(3, now)
         .Run();
     if (db.Changes() == 0) return result;  // this redeemer had it already
@@ -552,11 +483,8 @@ StoreResult<LeaderboardSnapshot> SqliteStore::LoadLeaderboard() {
       snapshot.scores.push_back(KeptScore{scores.Int(0), id, scores.Real(2), scores.Int(3)});
     }
     scores.Reset();
-    std::sort(snapshot.scores.begin(), snapshot.scores.end(), [](const KeptScore& a, const KeptScore& b) {
-      if (a.score != b.score) return a.score > b.score;
-      if (a.reachedMs != b.reachedMs) return a.reachedMs < b.reachedMs;
-      return a.id < b.id;
-    });
+    std::sort(snapshot.scores.begin(), snapshot.scores.end(),
+              [](const KeptScore& a, const KeptScore& b) { return rules::LeaderboardBefore(a, b); });
     for (User& user : users) {
       if (user.listed) snapshot.names.emplace_back(user.id, std::move(user.name));
     }
@@ -592,9 +520,7 @@ StoreResult<std::vector<AdminEvent>> SqliteStore::AdminEventsAfter(std::int64_t 
     Statement& s = db.Prepare("SELECT seq, kind, COALESCE(user_id, 0) FROM admin_events WHERE seq > ?1 ORDER BY seq");
     s.Bind(1, seq);
     while (s.Step()) {
-      events.push_back(AdminEvent{s.Int(0), s.Int(1) == kEventVersion ? AdminEvent::Kind::kVersion
-                                                                       : AdminEvent::Kind::kUser,
-                                  s.Int(2)});
+      events.push_back(AdminEvent{s.Int(0), rules::EventKind(s.Int(1)), s.Int(2)});
     }
     s.Reset();
     return events;
@@ -604,15 +530,12 @@ StoreResult<std::vector<AdminEvent>> SqliteStore::AdminEventsAfter(std::int64_t 
 StoreResult<AdminOutcome> SqliteStore::SetBanned(std::string_view name, bool banned) {
   return Write<AdminOutcome>("set ban", [&](Connection& db) {
     const std::optional<UserRow> user = FindUser(db, name);
-    if (!user) return AdminOutcome::kUnknownUser;
-    if (user->banned == banned) return AdminOutcome::kUnchanged;
-    // The scores stay in the table, off the leaderboard while banned, so an
-    // unban puts them back.
+    if (const AdminOutcome decided = rules::BanDecision(user, banned); decided != AdminOutcome::kDone) return decided;
     db.Prepare("UPDATE users SET banned = ?1 WHERE id = ?2")
         .Bind(1, static_cast<std::int64_t>(banned))
         .Bind(2, user->id)
         .Run();
-    RecordEvent(db, kEventUser, user->id);
+    RecordEvent(db, rules::kEventUser, user->id);
     return AdminOutcome::kDone;
   });
 }
@@ -620,16 +543,14 @@ StoreResult<AdminOutcome> SqliteStore::SetBanned(std::string_view name, bool ban
 StoreResult<AdminOutcome> SqliteStore::AdminRename(std::string_view oldName, std::string_view newName, Millis now) {
   return Write<AdminOutcome>("rename", [&](Connection& db) {
     const std::optional<UserRow> user = FindUser(db, oldName);
-    if (!user) return AdminOutcome::kUnknownUser;
-    if (user->name == newName) return AdminOutcome::kUnchanged;
-    const std::optional<UserRow> holder = FindUser(db, newName);
-    if (holder && holder->id != user->id) return AdminOutcome::kTaken;
+    const AdminOutcome decided = rules::AdminRenameDecision(user, FindUser(db, newName), newName);
+    if (decided != AdminOutcome::kDone) return decided;
     db.Prepare("UPDATE users SET name = ?1, renamed_ms = ?2 WHERE id = ?3")
         .Bind(1, newName)
         .Bind(2, now)
         .Bind(3, user->id)
         .Run();
-    RecordEvent(db, kEventUser, user->id);
+    RecordEvent(db, rules::kEventUser, user->id);
     return AdminOutcome::kDone;
   });
 }
@@ -670,7 +591,7 @@ StoreResult<bool> SqliteStore::SetVersion(std::string_view version) {
           "excluded.value")
         .Bind(1, version)
         .Run();
-    RecordEvent(db, kEventVersion, std::nullopt);
+    RecordEvent(db, rules::kEventVersion, std::nullopt);
     return true;
   });
 }
@@ -690,7 +611,7 @@ StoreResult<StoreStats> SqliteStore::Stats(Millis now) {
     stats.keptScores = count("SELECT COUNT(*) FROM scores");
     stats.backups = count("SELECT (SELECT COUNT(*) FROM exports) + (SELECT COUNT(*) FROM automatic_backups)");
     stats.exportCodes = count("SELECT COUNT(*) FROM exports WHERE used_ms IS NULL AND created_ms > ?1",
-                              now - options_.rules.exportCodeLifetime);
+                              rules::ExportCodeCreatedAfter(now, options_.rules));
     stats.treatCodes = count("SELECT COUNT(*) FROM treat_codes");
     return stats;
   });
@@ -701,7 +622,7 @@ StoreResult<std::vector<std::pair<std::string, double>>> SqliteStore::Top(int co
     std::vector<std::pair<std::string, double>> rows;
     Statement& s = db.Prepare(
         "SELECT u.name, s.score FROM scores s JOIN users u ON u.id = s.user_id WHERE u.banned = 0 "
-        "ORDER BY s.score DESC, s.reached_ms, s.id LIMIT ?1");
+        "ORDER BY " LUNADRIFT_SQL_LEADERBOARD_ORDER("s.") " LIMIT ?1");
     s.Bind(1, static_cast<std::int64_t>(count));
     while (s.Step()) rows.emplace_back(s.Text(0), s.Real(1));
     s.Reset();
