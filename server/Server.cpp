@@ -29,6 +29,7 @@
 #include "server/http/Router.h"
 #include "server/http/Tls.h"
 #include "server/store/ReopeningStore.h"
+#include "server/web/WebPages.h"
 
 namespace server {
 namespace {
@@ -232,6 +233,8 @@ int RunServer(const ServerConfig& config) {
   EndpointServices services{store, backend.Ranks(), *essentials->clock, version, userScores,
                             [&writers](std::function<void()> job) { writers.Post(std::move(job)); }};
   Router router(services, essentials->secrets, backend.Limiter());
+  web::WebPages pages(services, {config.webRateLimitPerSecond, config.webRateLimitBurst, config.webFont});
+  router.SetPages([&pages](std::string_view target, const std::string& client) { return pages.Serve(target, client); });
   net::io_context io;
   const bool served = Serve(config, io, *essentials->tls, router);
   // Every job queued before this runs before the writers stop.

@@ -119,6 +119,13 @@ engine::Result<ServerConfig> ParseConfig(std::string_view text, const std::files
        }},
       {"rate_limit_per_second", number(config.rateLimitPerSecond)},
       {"rate_limit_burst", number(config.rateLimitBurst)},
+      {"web_rate_limit_per_second", number(config.webRateLimitPerSecond)},
+      {"web_rate_limit_burst", number(config.webRateLimitBurst)},
+      {"web_font",
+       [&](std::string_view v) {
+         config.webFont = std::string(v);
+         return !v.empty();
+       }},
       {"log_level",
        [&](std::string_view v) {
          LogLevel level;
@@ -159,6 +166,9 @@ engine::Result<ServerConfig> ParseConfig(std::string_view text, const std::files
   }
   if (config.rateLimitPerSecond > 0 && config.rateLimitBurst < 1) {
     return R::Error("rate_limit_burst must be at least 1 when the rate limit is on");
+  }
+  if (config.webRateLimitPerSecond > 0 && config.webRateLimitBurst < 1) {
+    return R::Error("web_rate_limit_burst must be at least 1 when the pages' rate limit is on");
   }
   return R::Ok(std::move(config));
 }

@@ -52,6 +52,14 @@ struct ServerConfig {
   std::vector<std::string> proxyProtocolFrom;
   double rateLimitPerSecond = 20;  // per client address; 0 turns the limit off
   double rateLimitBurst = 40;
+  // The public pages' own limit per client address (the game's endpoints
+  // keep theirs); 0 turns it off. Styles, the font and the icon are not
+  // counted.
+  double webRateLimitPerSecond = 10;
+  double webRateLimitBurst = 60;
+  // The font the pages are set in: the game's own, from Debian's
+  // fonts-comfortaa. Missing, the pages fall back to the browser's sans.
+  std::filesystem::path webFont = LUNADRIFT_SERVER_WEB_FONT;
   std::string logLevel = "info";
   std::string defaultVersion;  // getVersion until an admin sets one
   std::filesystem::path clockFile;  // tests only: Unix milliseconds in a file

@@ -13,6 +13,7 @@
 
 #include "bench/server/Percentiles.h"
 #include "server/rank/MemoryRankIndex.h"
+#include "server/web/WebPages.h"
 
 namespace server {
 namespace {
@@ -64,6 +65,19 @@ void BM_PageOfTen(benchmark::State& state) {
   });
 }
 BENCHMARK(BM_PageOfTen)->Arg(10'000)->Arg(1'000'000)->Arg(10'000'000);
+
+// A page of the public board, uncached: its 50 rows with their ranks, read
+// from a random page, rendered as the whole HTML document.
+void BM_WebBoardPage(benchmark::State& state) {
+  MemoryRankIndex& index = IndexOf(state.range(0));
+  std::mt19937_64 rng(4);
+  const auto pages = static_cast<std::uint64_t>(state.range(0) / web::kBoardPageSize);
+  WithPercentiles(state, [&] {
+    auto view = web::ReadBoard(index, static_cast<std::int64_t>(rng() % pages) + 1, 100'000);
+    benchmark::DoNotOptimize(web::BoardHtml(view.value()));
+  });
+}
+BENCHMARK(BM_WebBoardPage)->Arg(10'000)->Arg(1'000'000)->Arg(10'000'000);
 
 // An upload that displaces a user's lowest kept score: one erase, one insert.
 void BM_DisplaceScore(benchmark::State& state) {

@@ -10,6 +10,7 @@
 #include <shared_mutex>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "protocol/Endpoints.h"
@@ -24,6 +25,10 @@ namespace server {
 struct Answer {
   int status = 200;
   std::string body;
+  std::string contentType = "text/plain; charset=utf-8";
+  // Further response headers (the public pages' caching and policies). An
+  // "ETag" here lets the session answer a matching If-None-Match with 304.
+  std::vector<std::pair<std::string, std::string>> headers;
 };
 using Reply = std::function<void(Answer)>;
 

@@ -45,6 +45,9 @@ void Router::Handle(bool isGet, std::string_view target, const std::string& clie
   const std::size_t q = target.find('?');
   const std::string_view path = target.substr(0, q);
   const std::string_view query = q == std::string_view::npos ? std::string_view() : target.substr(q + 1);
+  if (pages_ && isGet) {
+    if (auto page = pages_(target, clientAddress)) return reply(std::move(*page));
+  }
   const protocol::EndpointInfo* info = isGet ? protocol::FindByPath(path) : nullptr;
   if (!info) return reply(Answer{404, "Not Found"});
 

@@ -7,6 +7,7 @@
 // as "unusual activity".
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -29,11 +30,17 @@ class Router {
 
   // `isGet` false for any other method. Replies exactly once.
   void Handle(bool isGet, std::string_view target, const std::string& clientAddress, Reply reply);
+  // Pages served beside the endpoints (the public leaderboard): the answer
+  // to a GET of a path they serve, nullopt for any other path. Set before
+  // the listener starts.
+  using Pages = std::function<std::optional<Answer>(std::string_view target, const std::string& clientAddress)>;
+  void SetPages(Pages pages) { pages_ = std::move(pages); }
 
  private:
   EndpointServices& services_;
   const protocol::Secrets& secrets_;
   RateLimiter& limiter_;
+  Pages pages_;
 };
 
 }  // namespace server

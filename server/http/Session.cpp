@@ -209,6 +209,7 @@ class Session : public std::enable_shared_from_this<Session> {
     keepAlive_ = request.keep_alive();
     const bool isGet = request.method() == http::verb::get;
     const std::string target(request.target());
+    ifNoneMatch_ = std::string(request[http::field::if_none_match]);
     parser_.reset();
     // The reply may come from the writer thread; it keeps the io_context
     // running until it is back on this session's strand.
@@ -226,9 +227,18 @@ class Session : public std::enable_shared_from_this<Session> {
     response_ = {};
     response_.version(11);
     response_.result(static_cast<http::status>(answer.status));
-    response_.set(http::field::content_type, "text/plain; charset=utf-8");
+    response_.set(http::field::content_type, answer.contentType);
+    bool notModified = false;
+    for (auto& [name, value] : answer.headers) {
+      if (name == "ETag" && answer.status == 200 && !ifNoneMatch_.empty() && ifNoneMatch_ == value) notModified = true;
+      response_.set(name, value);
+    }
     response_.keep_alive(keepAlive_ && !stopping_ && !listener_->stopping());
-    response_.body() = std::move(answer.body);
+    if (notModified) {
+      response_.result(http::status::not_modified);
+    } else {
+      response_.body() = std::move(answer.body);
+    }
     response_.prepare_payload();
     ExpiresAfter(listener_->limits().requestTimeout);
     http::async_write(stream_, response_, [self = shared_from_this()](beast::error_code ec, std::size_t) {
@@ -268,6 +278,7 @@ class Session : public std::enable_shared_from_this<Session> {
   State state_ = State::kHandshake;
   bool keepAlive_ = true;
   bool stopping_ = false;
+  std::string ifNoneMatch_;  // of the request being answered
 };
 
 void StartSession(tcp::socket socket, net::ssl::context& tls, const std::shared_ptr<Listener>& listener,

@@ -53,7 +53,7 @@ engine::Result<LeaderboardPage> MemoryRankIndex::Page(std::int64_t offset, int c
   page.rows.reserve(entries.size());
   for (const auto& e : entries) {
     auto it = names_.find(e.user);
-    page.rows.push_back(PageRow{it != names_.end() ? it->second : std::string(), e.score});
+    page.rows.push_back(PageRow{it != names_.end() ? it->second : std::string(), e.score, e.user, e.reachedMs});
   }
   return engine::Result<LeaderboardPage>::Ok(std::move(page));
 }

@@ -22,6 +22,8 @@ namespace server {
 struct PageRow {
   std::string username;
   double score = 0;
+  UserId user = 0;
+  Millis reachedMs = 0;
 };
 
 struct LeaderboardPage {

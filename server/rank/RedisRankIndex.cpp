@@ -164,6 +164,13 @@ std::string RedisRankIndex::Member(const KeptScore& score) {
   return member;
 }
 
+Millis RedisRankIndex::MemberReached(std::string_view member) {
+  constexpr std::uint64_t kMax = std::numeric_limits<std::int64_t>::max();
+  std::uint64_t inverted = 0;
+  if (member.size() < 16 || std::from_chars(member.data(), member.data() + 16, inverted, 16).ec != std::errc()) return 0;
+  return inverted > kMax ? 0 : static_cast<Millis>(kMax - inverted);
+}
+
 UserId RedisRankIndex::MemberUser(std::string_view member) {
   UserId user = 0;
   if (member.size() > 32) std::from_chars(member.data() + 32, member.data() + member.size(), user);
@@ -319,7 +326,8 @@ engine::Result<LeaderboardPage> RedisRankIndex::Page(std::int64_t offset, int co
   LeaderboardPage page;
   page.total = out[1].integer;
   for (std::size_t i = 2; i + 2 < out.size(); i += 3) {
-    page.rows.push_back(PageRow{out[i + 2].text, std::strtod(out[i + 1].text.c_str(), nullptr)});
+    page.rows.push_back(PageRow{out[i + 2].text, std::strtod(out[i + 1].text.c_str(), nullptr),
+                                MemberUser(out[i].text), MemberReached(out[i].text)});
   }
   if (cacheable && !gen.empty()) {
     std::lock_guard lock(cacheMutex_);

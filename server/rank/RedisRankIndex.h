@@ -102,6 +102,7 @@ class RedisRankIndex final : public RankIndex {
   // The member of an entry (tie key and user id), and back.
   static std::string Member(const KeptScore& score);
   static UserId MemberUser(std::string_view member);
+  static Millis MemberReached(std::string_view member);  // when the member's score was reached
 
  private:
   struct CachedPage {

@@ -88,6 +88,10 @@ const std::vector<pg::StatementText>& Statements() {
        "SELECT (SELECT COUNT(*) FROM users), (SELECT COUNT(*) FROM users WHERE banned), "
        "(SELECT COUNT(*) FROM scores), (SELECT COUNT(*) FROM exports) + (SELECT COUNT(*) FROM automatic_backups), "
        "(SELECT COUNT(*) FROM exports WHERE used_ms IS NULL AND created_ms > $1), (SELECT COUNT(*) FROM treat_codes)"},
+      {"search_users",
+       "SELECT u.name, COALESCE(MAX(s.score), 0) FROM users u LEFT JOIN scores s ON s.user_id = u.id "
+       "WHERE NOT u.banned AND starts_with(lower(u.name), $1) "
+       "GROUP BY u.id, u.name ORDER BY lower(u.name) LIMIT $2"},
       {"top",
        "SELECT u.name, s.score FROM scores s JOIN users u ON u.id = s.user_id WHERE NOT u.banned "
        "ORDER BY " LUNADRIFT_SQL_LEADERBOARD_ORDER("s.") " LIMIT $1"},
@@ -583,6 +587,22 @@ StoreResult<std::vector<std::pair<std::string, double>>> PostgresStore::Top(int 
   return Read<pqxx::nontransaction, std::vector<std::pair<std::string, double>>>("top", [&](pqxx::nontransaction& tx) {
     std::vector<std::pair<std::string, double>> rows;
     for (const auto& r : tx.exec_prepared("top", count)) rows.emplace_back(r[0].as<std::string>(), r[1].as<double>());
+    return rows;
+  });
+}
+
+StoreResult<std::vector<std::pair<std::string, double>>> PostgresStore::SearchUsers(std::string_view prefix,
+                                                                                     int limit) {
+  std::string lower(prefix);
+  for (char& c : lower) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  using Rows = std::vector<std::pair<std::string, double>>;
+  return Read<pqxx::nontransaction, Rows>("search users", [&](pqxx::nontransaction& tx) {
+    Rows rows;
+    for (const auto& r : tx.exec_prepared("search_users", lower, limit)) {
+      rows.emplace_back(r[0].as<std::string>(), r[1].as<double>());
+    }
     return rows;
   });
 }

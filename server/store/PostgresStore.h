@@ -64,6 +64,7 @@ class PostgresStore final : public Store, public StandingJournal {
   StoreResult<bool> SetVersion(std::string_view version) override;
   StoreResult<StoreStats> Stats(Millis now) override;
   StoreResult<std::vector<std::pair<std::string, double>>> Top(int count) override;
+  StoreResult<std::vector<std::pair<std::string, double>>> SearchUsers(std::string_view prefix, int limit) override;
 
   StoreResult<std::vector<UserStanding>> StandingsAfter(UserId after, int limit) override;
   StoreResult<std::vector<UserStanding>> UnconfirmedStandings(int olderThanMs, int limit) override;

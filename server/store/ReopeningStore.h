@@ -75,6 +75,9 @@ class ReopeningStore final : public Store {
   StoreResult<bool> SetVersion(std::string_view v) override { return Call(&Store::SetVersion, v); }
   StoreResult<StoreStats> Stats(Millis t) override { return Call(&Store::Stats, t); }
   StoreResult<std::vector<std::pair<std::string, double>>> Top(int n) override { return Call(&Store::Top, n); }
+  StoreResult<std::vector<std::pair<std::string, double>>> SearchUsers(std::string_view prefix, int limit) override {
+    return Call(&Store::SearchUsers, prefix, limit);
+  }
 
  private:
   Store* Get();

@@ -630,4 +630,21 @@ StoreResult<std::vector<std::pair<std::string, double>>> SqliteStore::Top(int co
   });
 }
 
+StoreResult<std::vector<std::pair<std::string, double>>> SqliteStore::SearchUsers(std::string_view prefix, int limit) {
+  return ReadOnly<std::vector<std::pair<std::string, double>>>("search users", [&](Connection& db) {
+    std::vector<std::pair<std::string, double>> rows;
+    // The name column compares without case, so a range over it is the
+    // case-insensitive prefix and uses its index; '~' sorts after every
+    // letter and digit.
+    Statement& s = db.Prepare(
+        "SELECT u.name, COALESCE(MAX(s.score), 0) FROM users u LEFT JOIN scores s ON s.user_id = u.id "
+        "WHERE u.banned = 0 AND u.name >= ?1 AND u.name < ?1 || '~' GROUP BY u.id ORDER BY u.name LIMIT ?2");
+    s.Bind(1, prefix);
+    s.Bind(2, static_cast<std::int64_t>(limit));
+    while (s.Step()) rows.emplace_back(s.Text(0), s.Real(1));
+    s.Reset();
+    return rows;
+  });
+}
+
 }  // namespace server

@@ -70,6 +70,7 @@ class SqliteStore final : public Store {
   StoreResult<bool> SetVersion(std::string_view version) override;
   StoreResult<StoreStats> Stats(Millis now) override;
   StoreResult<std::vector<std::pair<std::string, double>>> Top(int count) override;
+  StoreResult<std::vector<std::pair<std::string, double>>> SearchUsers(std::string_view prefix, int limit) override;
 
  private:
   explicit SqliteStore(SqliteStoreOptions options);

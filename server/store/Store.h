@@ -221,6 +221,14 @@ class Store {
   virtual StoreResult<bool> SetVersion(std::string_view version) = 0;
   virtual StoreResult<StoreStats> Stats(Millis now) = 0;
   virtual StoreResult<std::vector<std::pair<std::string, double>>> Top(int count) = 0;
+
+  // --- the public pages ------------------------------------------------
+
+  // Users who are not banned whose name starts with `prefix` (letters and
+  // digits only; ASCII case ignored), in name order, at most `limit`, each
+  // with its best kept score (0 when it keeps none).
+  virtual StoreResult<std::vector<std::pair<std::string, double>>> SearchUsers(std::string_view prefix,
+                                                                               int limit) = 0;
 };
 
 }  // namespace server

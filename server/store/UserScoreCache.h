@@ -31,6 +31,12 @@ class UserScoreCache {
   StoreResult<UserScores> Find(Store& store, std::string_view name);
   // After a commit: forget every user the change touched.
   void Invalidate(const LeaderboardChange& change);
+  // Grows with every invalidation: what else caches leaderboard views (the
+  // public pages) compares it to know they are stale.
+  std::uint64_t Generation() {
+    std::lock_guard lock(mutex_);
+    return generation_;
+  }
 
  private:
   static std::string Key(std::string_view name);

@@ -258,9 +258,10 @@ TEST_P(EndpointTest, RefusedRequestsAre403AndUnknownOnes404) {
   EXPECT_EQ(Shown(client.CallWithQuery(Endpoint::kUsersList, spaced)), "error") << "signed right, bad form";
   EXPECT_EQ(Shown(client.CallWithQuery(Endpoint::kUpdateScore, good)), "1");
 
+  // ("/" is the public leaderboard page, tested with the pages.)
   for (const char* path : {"/Lunadrift/ManualBackups.php?", "/Lunadrift/automaticbackups.php?",
                            "/Lunadrift/updatescore.php?", "/lunadrift/getVersion.php?", "/Lunadrift/",
-                           "/Lunadrift/getVersion.php/", "/", "/Lunadrift/getVersion.php%3F"}) {
+                           "/Lunadrift/getVersion.php/", "/index.php", "/Lunadrift/getVersion.php%3F"}) {
     EXPECT_EQ(Shown(client.Get(path)), "<HTTP/1.1 404 Not Found>") << path;
   }
   EXPECT_EQ(game->Version(), "1.0");

@@ -56,6 +56,9 @@ class ScoresOnlyStore final : public Store {
   StoreResult<std::vector<TreatCode>> ListTreatCodes() override { return No<std::vector<TreatCode>>(); }
   StoreResult<bool> SetVersion(std::string_view) override { return No<bool>(); }
   StoreResult<StoreStats> Stats(Millis) override { return No<StoreStats>(); }
+  StoreResult<std::vector<std::pair<std::string, double>>> SearchUsers(std::string_view, int) override {
+    return No<std::vector<std::pair<std::string, double>>>();
+  }
   StoreResult<std::vector<std::pair<std::string, double>>> Top(int) override {
     return No<std::vector<std::pair<std::string, double>>>();
   }

@@ -52,6 +52,30 @@ std::string RawVersionStatus(int port, const RawHttpsOptions& options) {
   return answer.substr(0, answer.find("\r\n"));
 }
 
+std::string RawHttpsGet(int port, const std::string& target, const std::string& extraHeaders) {
+  namespace net = boost::asio;
+  using tcp = net::ip::tcp;
+  net::io_context io;
+  net::ssl::context tls(net::ssl::context::tls_client);
+  tls.load_verify_file(ServerProcess::CertificatePath().string());
+  tls.set_verify_mode(net::ssl::verify_peer);
+  net::ssl::stream<tcp::socket> stream(io, tls);
+  boost::system::error_code ec;
+  stream.next_layer().connect({net::ip::make_address("127.0.0.1"), static_cast<unsigned short>(port)}, ec);
+  if (!ec) stream.handshake(net::ssl::stream_base::client, ec);
+  if (ec) return "";
+  const std::string request =
+      "GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n" + extraHeaders + "\r\n";
+  net::write(stream, net::buffer(request), ec);
+  std::string answer;
+  char buf[4096];
+  while (!ec) {
+    const std::size_t n = stream.read_some(net::buffer(buf), ec);
+    answer.append(buf, n);
+  }
+  return answer;
+}
+
 HeldConnection::HeldConnection(int port, const std::string& localAddress, const std::string& cleartext) {
   fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (fd_ < 0) return;

@@ -18,6 +18,11 @@ struct RawHttpsOptions {
 // the connection, or the error in angle brackets.
 std::string RawVersionStatus(int port, const RawHttpsOptions& options);
 
+// The whole answer (status line, headers and body) to a GET of `target`
+// with `extraHeaders` (each line ending in CRLF), over a fresh verified
+// connection; "" when the connection failed.
+std::string RawHttpsGet(int port, const std::string& target, const std::string& extraHeaders = "");
+
 // A plain TCP connection to the server on 127.0.0.1 that sends `cleartext`
 // (a PROXY header, or nothing) and then holds still, as a client that takes
 // a connection slot and never speaks TLS. Closed when it goes.

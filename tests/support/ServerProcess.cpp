@@ -95,6 +95,7 @@ void ServerProcess::WriteConfig() const {
       {"tls_key", LUNADRIFT_TLS_KEY_PATH},
       {"secrets_file", LUNADRIFT_SECRETS_PATH},
       {"rate_limit_per_second", "0"},
+      {"web_rate_limit_per_second", "0"},
       {"clock_file", (dir_ / "clock").string()},
       {"admin_poll_ms", "20"},
       {"log_level", "info"},
