@@ -7,12 +7,21 @@
 //              against one instance on PostgreSQL and Redis;
 //   instances: requests per second of 256 keep-alive clients with 1, 2 and 4
 //              instances on one PostgreSQL and Redis, each instance pinned
-//              to two cores of its own, for ranks, pages and the mixed load.
+//              to two cores of its own, for ranks, pages anywhere, pages of
+//              the top and the mixed load.
 //
 //   lunadrift-server-cluster-bench [--sizes 10000,1000000] [--seconds 10] [--board 1000000]
 //                                  [--instances 1,2,4] [--threads 4] [--part scale|instances|all]
+//                                  [--rate-limit PER_SECOND]
 //
-// One line of figures a run, as the load tests print them.
+// --rate-limit turns the instances' shared rate limit on (burst twice the
+// rate; off by default, as in the tests): all clients come from one address,
+// so set it above the load to measure its cost without refusals.
+//
+// One line of figures a run, as the load tests print them; the instances'
+// runs add redis_cpu_us_per_request (Redis's own CPU time over the run, per
+// request), which sets how far the instances can scale on one Redis
+// whatever else runs on the machine.
 #include <sched.h>
 #include <sqlite3.h>
 
@@ -48,6 +57,7 @@ struct Options {
   std::vector<int> instances = {1, 2, 4};
   std::string part = "all";
   int threads = 4;  // I/O threads of each instance
+  double rateLimit = 0;
 };
 
 // The same board for both back ends: ten kept scores a user, exponential
@@ -144,6 +154,20 @@ bool FillPostgres(BackendServices& services, long long n) {
   return sync.CheckNow();
 }
 
+// The CPU seconds redis-server has used so far (user + system), -1 when it
+// cannot be asked.
+double RedisCpuSeconds(server::redis::Pool& pool) {
+  auto info = pool.Run({"INFO", "cpu"});
+  if (!info) return -1;
+  double total = 0;
+  for (const char* key : {"used_cpu_user:", "used_cpu_sys:"}) {
+    const auto at = info.value().text.find(key);
+    if (at == std::string::npos) return -1;
+    total += std::strtod(info.value().text.c_str() + at + std::strlen(key), nullptr);
+  }
+  return total;
+}
+
 // Every thread of `pid` on `cpus` (its threads exist once it listens).
 void Pin(pid_t pid, const std::vector<int>& cpus) {
   cpu_set_t set;
@@ -173,12 +197,14 @@ LoadFigures Run(const std::vector<int>& ports, const std::string& mode, int clie
   return testsupport::RunLoad(load);
 }
 
-std::map<std::string, std::string> ServerSettings(int threads) {
-  return {{"threads", std::to_string(threads)},
+std::map<std::string, std::string> ServerSettings(const Options& o) {
+  return {{"threads", std::to_string(o.threads)},
           {"max_connections", "4096"},
           {"max_connections_per_address", "4096"},  // every client is on 127.0.0.1
           {"log_level", "warning"},
-          {"postgres_pool_size", "8"}};
+          {"postgres_pool_size", "8"},
+          {"rate_limit_per_second", std::to_string(o.rateLimit)},
+          {"rate_limit_burst", std::to_string(2 * o.rateLimit)}};
 }
 
 void Scale(const Options& o) {
@@ -189,7 +215,7 @@ void Scale(const Options& o) {
         std::fprintf(stderr, "services: %s\n", services.log().c_str());
         return;
       }
-      ServerProcess server(services.Settings(ServerSettings(o.threads)));
+      ServerProcess server(services.Settings(ServerSettings(o)));
       const auto t0 = std::chrono::steady_clock::now();
       const bool filled = backend == Backend::kSqlite ? FillSqlite(server.database(), n) : FillPostgres(services, n);
       if (!filled || !server.Start()) {
@@ -229,7 +255,11 @@ void Instances(const Options& o) {
   for (int c = static_cast<int>(cores) - clientCores; c < static_cast<int>(cores); ++c) CPU_SET(c, &mine);
   sched_setaffinity(0, sizeof mine, &mine);
   std::vector<std::unique_ptr<ServerProcess>> running;
-  auto settings = services.Settings(ServerSettings(o.threads));
+  auto settings = services.Settings(ServerSettings(o));
+  server::redis::Options redisOptions;
+  redisOptions.address = services.redis()->address();
+  redisOptions.password = services.redis()->password();
+  server::redis::Pool redis(redisOptions);
   for (int count : o.instances) {
     while (static_cast<int>(running.size()) < count) {
       auto s = settings;
@@ -245,9 +275,14 @@ void Instances(const Options& o) {
     for (auto& r : running) ports.push_back(r->port());
     const std::string name = "postgres+redis, " + std::to_string(count) + " instance" + (count > 1 ? "s" : "") +
                              " (2 cores each), " + std::to_string(o.board) + " kept scores";
-    for (const char* mode : {"ranks", "page", "mixed"}) {
+    for (const char* mode : {"ranks", "page", "top", "mixed"}) {
+      const double cpuBefore = RedisCpuSeconds(redis);
       const LoadFigures f = Run(ports, mode, 256, o.seconds, std::string("inst") + std::to_string(count) + mode[0]);
-      testsupport::RecordFigures(f.Line(name + ", " + mode + ", 256 clients"));
+      const double cpu = RedisCpuSeconds(redis) - cpuBefore;
+      char extra[64];
+      std::snprintf(extra, sizeof extra, " redis_cpu_us_per_request=%.1f",
+                    f.requests > 0 && cpuBefore >= 0 ? cpu * 1e6 / static_cast<double>(f.requests) : -1.0);
+      testsupport::RecordFigures(f.Line(name + ", " + mode + ", 256 clients") + extra);
     }
   }
 }
@@ -273,6 +308,8 @@ int main(int argc, char** argv) {
       o.board = std::stoll(argv[i + 1]);
     } else if (key == "--threads") {
       o.threads = std::clamp(std::stoi(argv[i + 1]), 1, 64);
+    } else if (key == "--rate-limit") {
+      o.rateLimit = std::max(0.0, std::stod(argv[i + 1]));
     } else if (key == "--part") {
       o.part = argv[i + 1];
     } else {

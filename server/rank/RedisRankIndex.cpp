@@ -4,21 +4,23 @@
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
+#include <random>
 #include <unordered_map>
 
 namespace server {
 namespace {
 
-// KEYS: scores, names, members, versions, top.
-// ARGV: the number of standings, then for each: user id, version, name,
-// member count, and that many member, score pairs.
+// KEYS: scores, names, members, versions, top, gen.
+// ARGV: a token never used before, the number of standings, then for each:
+// user id, version, name, member count, and that many member, score pairs.
+// The token becomes the set's generation when any standing was newer.
 const redis::Script& ApplyScript() {
   static const redis::Script script(R"lua(
 local scores, names, members, versions, topKey = KEYS[1], KEYS[2], KEYS[3], KEYS[4], KEYS[5]
 local top = tonumber(redis.call('GET', topKey) or '-1')
-local i = 2
+local i = 3
 local newer = 0
-for _ = 1, tonumber(ARGV[1]) do
+for _ = 1, tonumber(ARGV[2]) do
   local id, version, name, count = ARGV[i], tonumber(ARGV[i + 1]), ARGV[i + 2], tonumber(ARGV[i + 3])
   local first = i + 4
   local held = redis.call('HGET', versions, id)
@@ -46,20 +48,27 @@ for _ = 1, tonumber(ARGV[1]) do
   i = first + 2 * count
 end
 redis.call('SET', topKey, string.format('%.0f', top))
+if newer > 0 then redis.call('SET', KEYS[6], ARGV[1]) end
 return newer
 )lua");
   return script;
 }
 
 // A page in one round trip: ZREVRANGE with WITHSCORES, then the names of
-// the rows' users from the names hash, with the total of the same moment.
-// KEYS: ready, scores, names. ARGV: first, last position.
-// Returns {total, member, score, name, member, score, name, ...}, or an
-// error reply "NOTREADY" when the set is missing or being rebuilt.
+// the rows' users from the names hash, with the total and the generation of
+// the same moment.
+// KEYS: ready, scores, names, gen. ARGV: first, last position, the
+// generation of the copy the caller holds ('' for none).
+// Returns {gen} alone when that copy is still current, else {gen, total,
+// member, score, name, member, score, name, ...} (gen '' when the set has
+// none yet); an error reply "NOTREADY" when the set is missing or being
+// rebuilt.
 const redis::Script& PageScript() {
   static const redis::Script script(R"lua(
 if not redis.call('GET', KEYS[1]) then return redis.error_reply('NOTREADY') end
-local out = {redis.call('ZCARD', KEYS[2])}
+local gen = redis.call('GET', KEYS[4]) or ''
+if gen ~= '' and gen == ARGV[3] then return {gen} end
+local out = {gen, redis.call('ZCARD', KEYS[2])}
 local rows = redis.call('ZREVRANGE', KEYS[2], ARGV[1], ARGV[2], 'WITHSCORES')
 if #rows == 0 then return out end
 local users = {}
@@ -131,7 +140,19 @@ bool Good(const redis::Reply& r, std::string& why) {
 
 }  // namespace
 
-RedisRankIndex::RedisRankIndex(redis::Pool& pool, std::string prefix) : pool_(pool), prefix_(std::move(prefix)) {}
+RedisRankIndex::RedisRankIndex(redis::Pool& pool, std::string prefix)
+    : pool_(pool), prefix_(std::move(prefix)), instanceTag_(std::random_device{}() | std::uint64_t{std::random_device{}()} << 32) {}
+
+std::string RedisRankIndex::NewGeneration() {
+  // Unique across instances and restarts (a random tag of this process and
+  // a count), so a generation once replaced never comes back with other
+  // content; not a secret.
+  std::string token;
+  token.reserve(32);
+  Hex16(instanceTag_, token);
+  Hex16(nextGeneration_.fetch_add(1, std::memory_order_relaxed), token);
+  return token;
+}
 
 std::string RedisRankIndex::Member(const KeptScore& score) {
   constexpr std::uint64_t kMax = std::numeric_limits<std::int64_t>::max();
@@ -167,7 +188,7 @@ engine::Result<bool> RedisRankIndex::CheckReady(const redis::Reply& ready) const
 
 engine::Result<bool> RedisRankIndex::Load(const LeaderboardSnapshot& snapshot) {
   auto cleared = pool_.Run({"DEL", Key("scores"), Key("names"), Key("members"), Key("versions"), Key("top"),
-                            Key("ready"), Key("rebuild")});
+                            Key("gen"), Key("ready"), Key("rebuild")});
   if (!cleared) return Failed(cleared.error());
   std::unordered_map<UserId, std::string> names(snapshot.names.begin(), snapshot.names.end());
   std::unordered_map<UserId, std::size_t> slot;
@@ -186,11 +207,12 @@ engine::Result<bool> RedisRankIndex::Load(const LeaderboardSnapshot& snapshot) {
 
 engine::Result<std::int64_t> RedisRankIndex::ApplyStandings(const std::vector<UserStanding>& standings, bool confirm) {
   using R = engine::Result<std::int64_t>;
-  const std::vector<std::string> keys = {Key("scores"), Key("names"), Key("members"), Key("versions"), Key("top")};
+  const std::vector<std::string> keys = {Key("scores"), Key("names"), Key("members"),
+                                         Key("versions"), Key("top"),   Key("gen")};
   std::int64_t newer = 0;
   for (std::size_t begin = 0; begin < standings.size(); begin += kStandingsPerScript) {
     const std::size_t end = std::min(standings.size(), begin + kStandingsPerScript);
-    std::vector<std::string> args = {std::to_string(end - begin)};
+    std::vector<std::string> args = {NewGeneration(), std::to_string(end - begin)};
     for (std::size_t i = begin; i < end; ++i) {
       const UserStanding& s = standings[i];
       args.push_back(std::to_string(s.user));
@@ -273,8 +295,17 @@ engine::Result<LeaderboardPage> RedisRankIndex::Page(std::int64_t offset, int co
   const std::int64_t last =
       offset > std::numeric_limits<std::int64_t>::max() - n ? std::numeric_limits<std::int64_t>::max()
                                                             : offset + n - 1;
-  auto reply = PageScript().Run(pool_, {Key("ready"), Key("scores"), Key("names")},
-                                {std::to_string(offset), std::to_string(last)});
+  // Only the top of the board is kept: the pages most players ask for,
+  // and a bounded number of them.
+  const bool cacheable = offset < kCachedPositions;
+  const std::pair<std::int64_t, int> slot{offset, count};
+  std::string held;
+  if (cacheable) {
+    std::lock_guard lock(cacheMutex_);
+    if (auto it = cache_.find(slot); it != cache_.end()) held = it->second.gen;
+  }
+  auto reply = PageScript().Run(pool_, {Key("ready"), Key("scores"), Key("names"), Key("gen")},
+                                {std::to_string(offset), std::to_string(last), held});
   if (!reply) return R::Error(reply.error());
   if (reply.value().IsError() && reply.value().text.find("NOTREADY") != std::string::npos) {
     if (auto ready = CheckReady(redis::Reply{}); !ready) return R::Error(ready.error());
@@ -282,14 +313,27 @@ engine::Result<LeaderboardPage> RedisRankIndex::Page(std::int64_t offset, int co
   std::string why;
   if (!Good(reply.value(), why)) return R::Error(why);
   const auto& out = reply.value().elements;
-  if (reply.value().type != redis::Reply::Type::kArray || out.empty() || (out.size() - 1) % 3 != 0) {
+  if (reply.value().type != redis::Reply::Type::kArray || out.empty()) return R::Error("Redis: the page failed");
+  const std::string& gen = out[0].text;
+  if (out.size() == 1) {
+    // Still the generation of the copy held: nothing on the board changed.
+    std::lock_guard lock(cacheMutex_);
+    auto it = cache_.find(slot);
+    if (it != cache_.end() && it->second.gen == gen) return R::Ok(it->second.page);
     return R::Error("Redis: the page failed");
   }
+  if ((out.size() - 2) % 3 != 0) return R::Error("Redis: the page failed");
   LeaderboardPage page;
-  page.total = out[0].integer;
-  for (std::size_t i = 1; i + 2 < out.size(); i += 3) {
+  page.total = out[1].integer;
+  for (std::size_t i = 2; i + 2 < out.size(); i += 3) {
     page.rows.push_back(PageRow{out[i + 2].text, std::strtod(out[i + 1].text.c_str(), nullptr),
                                 MemberUser(out[i].text), MemberReached(out[i].text)});
+  }
+  if (cacheable && !gen.empty()) {
+    std::lock_guard lock(cacheMutex_);
+    // Bounded whatever the counts asked: the game asks one page size.
+    if (cache_.size() >= kMaxCachedPages) cache_.clear();
+    cache_[slot] = CachedPage{gen, page};
   }
   return R::Ok(std::move(page));
 }

@@ -10,6 +10,8 @@
 //   PREFIX:{board}:members   hash: user id -> that user's members, space-separated
 //   PREFIX:{board}:versions  hash: user id -> the version of the standing held
 //   PREFIX:{board}:top       the highest standing version ever applied
+//   PREFIX:{board}:gen       the set's generation: a token replaced by every
+//                            change of scores or names (never reused)
 //   PREFIX:{board}:ready     set once the set is complete; gone after a flush
 //   PREFIX:{board}:rebuild   the rebuild lock of the instance that rebuilds
 //
@@ -23,6 +25,14 @@
 // WITHSCORES and then the rows' names from the names hash, in one script:
 // one round trip, and the total, rows and names of one moment.
 //
+// Pages of the top of the board are also kept here, with the generation
+// they were read at; the page script answers with the generation alone
+// when it still matches, so a page another instance changed a moment ago
+// is read again, and an unchanged one costs Redis no range or names. The
+// generation is a fresh token rather than a count, so a set flushed and
+// rebuilt, or back from an old snapshot, never matches a copy of other
+// content.
+//
 // Changes arrive as whole user standings with versions (the store versions
 // every change of a user). A script replaces a user's members only with a
 // newer version than it holds, so standings that come late, twice, or from
@@ -33,6 +43,7 @@
 
 #include <atomic>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <string>
 #include <utility>
@@ -94,14 +105,28 @@ class RedisRankIndex final : public RankIndex {
   static Millis MemberReached(std::string_view member);  // when the member's score was reached
 
  private:
+  struct CachedPage {
+    std::string gen;
+    LeaderboardPage page;
+  };
+  // Pages from a position below this are kept.
+  static constexpr std::int64_t kCachedPositions = 1000;
+  static constexpr std::size_t kMaxCachedPages = 4096;
+
   std::string Key(const char* name) const { return prefix_ + ":{board}:" + name; }
   engine::Result<bool> CheckReady(const redis::Reply& ready) const;
+  std::string NewGeneration();
 
   redis::Pool& pool_;
   std::string prefix_;
   std::function<void()> onNotReady_;
   std::mutex appliedMutex_;
   std::vector<std::pair<UserId, std::int64_t>> applied_;
+  const std::uint64_t instanceTag_;
+  std::atomic<std::uint64_t> nextGeneration_{0};
+  mutable std::mutex cacheMutex_;
+  // (offset, count) -> the page at its generation.
+  mutable std::map<std::pair<std::int64_t, int>, CachedPage> cache_;
 };
 
 }  // namespace server

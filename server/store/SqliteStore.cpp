@@ -473,18 +473,37 @@ StoreResult<std::optional<std::string>> SqliteStore::CurrentVersion() {
 
 StoreResult<LeaderboardSnapshot> SqliteStore::LoadLeaderboard() {
   return ReadOnly<LeaderboardSnapshot>("load leaderboard", [&](Connection& db) {
+    // Both tables in rowid order, then one sort here: walking scores_by_rank
+    // instead costs a random B-tree lookup a row for the score and another
+    // for its user, which at millions of rows is most of the start.
+    struct User {
+      UserId id = 0;
+      bool banned = false;
+      bool listed = false;  // holds a score on the board
+      std::string name;
+    };
+    std::vector<User> users;  // by id
+    Statement& userRows = db.Prepare("SELECT id, banned, name FROM users ORDER BY id");
+    while (userRows.Step()) users.push_back(User{userRows.Int(0), userRows.Int(1) != 0, false, userRows.Text(2)});
+    userRows.Reset();
     LeaderboardSnapshot snapshot;
-    Statement& scores = db.Prepare(
-        "SELECT s.id, s.user_id, s.score, s.reached_ms FROM scores s JOIN users u ON u.id = s.user_id "
-        "WHERE u.banned = 0 ORDER BY " LUNADRIFT_SQL_LEADERBOARD_ORDER("s."));
+    Statement& count = db.Prepare("SELECT count(*) FROM scores");
+    if (count.Step()) snapshot.scores.reserve(static_cast<std::size_t>(std::max<std::int64_t>(0, count.Int(0))));
+    count.Reset();
+    Statement& scores = db.Prepare("SELECT id, user_id, score, reached_ms FROM scores ORDER BY id");
     while (scores.Step()) {
-      snapshot.scores.push_back(KeptScore{scores.Int(0), scores.Int(1), scores.Real(2), scores.Int(3)});
+      const UserId id = scores.Int(1);
+      auto user = std::lower_bound(users.begin(), users.end(), id, [](const User& u, UserId v) { return u.id < v; });
+      if (user == users.end() || user->id != id || user->banned) continue;
+      user->listed = true;
+      snapshot.scores.push_back(KeptScore{scores.Int(0), id, scores.Real(2), scores.Int(3)});
     }
     scores.Reset();
-    Statement& names = db.Prepare(
-        "SELECT id, name FROM users WHERE banned = 0 AND EXISTS (SELECT 1 FROM scores WHERE user_id = users.id)");
-    while (names.Step()) snapshot.names.emplace_back(names.Int(0), names.Text(1));
-    names.Reset();
+    std::sort(snapshot.scores.begin(), snapshot.scores.end(),
+              [](const KeptScore& a, const KeptScore& b) { return rules::LeaderboardBefore(a, b); });
+    for (User& user : users) {
+      if (user.listed) snapshot.names.emplace_back(user.id, std::move(user.name));
+    }
     return snapshot;
   });
 }

@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
+#include <functional>
 #include <limits>
 #include <map>
 #include <random>
@@ -56,6 +58,17 @@ class SharedRankTest : public ::testing::Test {
     index = std::make_unique<RedisRankIndex>(*pool, "test");
   }
   void Flush() { ASSERT_TRUE(pool->Run({"FLUSHALL"})); }
+  // Scripts Redis has run so far.
+  long long ScriptCalls() {
+    auto info = pool->Run({"INFO", "commandstats"});
+    if (!info) return -1;
+    const std::string& text = info.value().text;
+    long long calls = 0;
+    for (const char* name : {"cmdstat_evalsha:calls=", "cmdstat_eval:calls="}) {
+      if (auto at = text.find(name); at != std::string::npos) calls += std::stoll(text.substr(at + std::strlen(name)));
+    }
+    return calls;
+  }
 
   RedisServer redis;
   std::unique_ptr<redis::Pool> pool;
@@ -148,6 +161,82 @@ TEST_F(SharedRankTest, RateLimitsHoldAcrossInstancesAndPerInstanceWithoutRedis) 
   redis.Stop();
   for (int i = 0; i < 3; ++i) EXPECT_EQ(first.Take("10.0.0.1", t + 1000), RateLimiter::Verdict::kAllowed);
   EXPECT_EQ(first.Take("10.0.0.1", t + 1000), RateLimiter::Verdict::kLimitedFirst) << "the instance's own bucket";
+}
+
+// Pages of the top are kept per instance by the set's generation: an
+// unchanged board is served from the copy (a name changed in Redis behind
+// the instances' back shows that), and any change through another
+// instance, a flush or a reload is seen on the next page.
+TEST_F(SharedRankTest, KeptPagesAreFreshAfterAChangeThroughAnotherInstance) {
+  RedisRankIndex other(*pool, "test");
+  auto standing = [](UserId user, std::int64_t version, std::string name, double score) {
+    return UserStanding{user, version, std::move(name), false, {KeptScore{user * 10, user, score, 1000}}};
+  };
+  ASSERT_TRUE(index->Load(LeaderboardSnapshot{}));
+  ASSERT_TRUE(other.ApplyStandings({standing(1, 1, "pagecat1", 100), standing(2, 2, "pagecat2", 50)}));
+  EXPECT_EQ(Board(*index), (std::vector<std::string>{"pagecat1\t100.000000", "pagecat2\t50.000000", "total 2"}));
+  ASSERT_TRUE(pool->Run({"HSET", "test:{board}:names", "1", "ghost"}));
+  EXPECT_EQ(Board(*index)[0], "pagecat1\t100.000000") << "the board did not change: the kept page";
+  EXPECT_EQ(Board(other)[0], "ghost\t100.000000") << "the other instance kept nothing yet";
+
+  ASSERT_TRUE(other.ApplyStandings({standing(2, 3, "pagecat2", 300)}));
+  EXPECT_EQ(Board(*index), (std::vector<std::string>{"pagecat2\t300.000000", "ghost\t100.000000", "total 2"}));
+  ASSERT_TRUE(other.ApplyStandings({standing(2, 3, "stale", 1)}));
+  EXPECT_EQ(Board(*index)[0], "pagecat2\t300.000000") << "a standing already held changes nothing";
+  ASSERT_TRUE(other.ApplyStandings({standing(1, 4, "renamed1", 100)}));
+  EXPECT_EQ(Board(*index)[1], "renamed1\t100.000000") << "a name alone is a change";
+
+  Flush();
+  EXPECT_FALSE(index->Page(0, 10)) << "a flushed set is not served from the copy";
+  ASSERT_TRUE(other.Load(LeaderboardSnapshot{{KeptScore{7, 7, 70, 0}}, {{7, "newcat7"}}}));
+  EXPECT_EQ(Board(*index), (std::vector<std::string>{"newcat7\t70.000000", "total 1"}));
+}
+
+// Leases must keep the one budget of a client however its requests spread
+// over the instances: each pattern gets within a tenth of what a single
+// bucket allows the same requests, while a busy client costs Redis far
+// fewer calls than requests.
+TEST_F(SharedRankTest, LeasedRateLimitsKeepTheSharedBudgetWithinATenth) {
+  struct Pattern {
+    const char* name;
+    int everyMs;  // one request this often (0: bursts of 100 every 2 s)
+    std::function<int(int request, Millis t)> instance;
+  };
+  std::mt19937 rng(5);
+  const std::vector<Pattern> patterns = {
+      {"round robin, 200/s", 5, [](int i, Millis) { return i % 3; }},
+      {"one instance, then another", 5, [](int, Millis t) { return t < 5000 ? 0 : 1; }},
+      {"random instance, 100/s", 10, [&](int, Millis) { return static_cast<int>(rng() % 3); }},
+      {"under the limit, 10/s", 100, [](int i, Millis) { return i % 3; }},
+      {"bursts of 100", 0, [](int i, Millis) { return i % 3; }},
+  };
+  const double perSecond = 20;
+  const double burst = 40;
+  for (std::size_t p = 0; p < patterns.size(); ++p) {
+    const Pattern& pattern = patterns[p];
+    const std::string prefix = "lease" + std::to_string(p);
+    std::vector<std::unique_ptr<SharedRateLimiter>> instances;
+    for (int k = 0; k < 3; ++k) instances.push_back(std::make_unique<SharedRateLimiter>(*pool, prefix, perSecond, burst));
+    RateLimiter single(perSecond, burst);
+    const long long callsBefore = ScriptCalls();
+    int requests = 0;
+    int sharedAllowed = 0;
+    int singleAllowed = 0;
+    const Millis start = 1'000'000;
+    for (Millis t = 0; t < 10'000; t += pattern.everyMs > 0 ? pattern.everyMs : 2000) {
+      for (int n = 0; n < (pattern.everyMs > 0 ? 1 : 100); ++n, ++requests) {
+        auto& limiter = *instances[static_cast<std::size_t>(pattern.instance(requests, t))];
+        sharedAllowed += limiter.Take("10.0.0.9", start + t) == RateLimiter::Verdict::kAllowed;
+        singleAllowed += single.Take("10.0.0.9", start + t) == RateLimiter::Verdict::kAllowed;
+      }
+    }
+    SCOPED_TRACE(pattern.name);
+    EXPECT_LE(std::abs(sharedAllowed - singleAllowed), singleAllowed / 10)
+        << sharedAllowed << " allowed across instances, " << singleAllowed << " by one bucket";
+    if (pattern.everyMs == 5) {
+      EXPECT_LT(ScriptCalls() - callsBefore, requests / 2) << "a busy client is served from leases";
+    }
+  }
 }
 
 // RankSync against a real store: what a dead instance committed but never

@@ -7,6 +7,7 @@
 #include <stdlib.h>
 
 #include <filesystem>
+#include <map>
 #include <random>
 
 #include "server/rank/MemoryRankIndex.h"
@@ -96,6 +97,30 @@ TEST_F(StoreTest, LockedDatabaseFailsTheChangeAndKeepsNothingHalfDone) {
 TEST_F(StoreTest, UnopenableDatabaseIsAnError) {
   auto store = SqliteStore::Open({dir_ / "no-such-folder" / "scores.db", 100, StoreRules{}});
   EXPECT_FALSE(store);
+}
+
+// A load lists the kept scores of users not banned, in leaderboard order
+// (equal scores and times by entry), and the names of those users only.
+TEST_F(StoreTest, ALoadListsTheBoardOfUsersNotBannedInOrder) {
+  auto store = Open();
+  ASSERT_TRUE(store);
+  for (const char* n : {"tabbycat", "calico77", "gingerpaws", "noscores1"}) ASSERT_TRUE(store->SetUserName(n, "", 0));
+  ASSERT_TRUE(store->SubmitScore("calico77", 50, 2000));
+  ASSERT_TRUE(store->SubmitScore("tabbycat", 50, 2000));
+  ASSERT_TRUE(store->SubmitScore("tabbycat", 70, 3000));
+  ASSERT_TRUE(store->SubmitScore("calico77", 50, 1000));
+  ASSERT_TRUE(store->SubmitScore("gingerpaws", 90, 1000));
+  ASSERT_EQ(store->SetBanned("gingerpaws", true).value(), AdminOutcome::kDone);
+  const LeaderboardSnapshot snapshot = store->LoadLeaderboard().value();
+  std::vector<std::string> rows;
+  std::map<UserId, std::string> names(snapshot.names.begin(), snapshot.names.end());
+  for (const KeptScore& s : snapshot.scores) {
+    rows.push_back(names[s.user] + " " + std::to_string(static_cast<int>(s.score)) + " " + std::to_string(s.reachedMs));
+  }
+  EXPECT_EQ(rows, (std::vector<std::string>{"tabbycat 70 3000", "calico77 50 1000", "calico77 50 2000",
+                                            "tabbycat 50 2000"}));
+  EXPECT_EQ(snapshot.names.size(), 2u) << "no banned user, no user without scores";
+  EXPECT_LT(snapshot.scores[2].id, snapshot.scores[3].id);
 }
 
 // Random scores, renames, exports and merging imports: after each, the index

@@ -171,6 +171,13 @@ class Client {
       while (Clock::now() < end) Upload(++step);
       return;
     }
+    if (options_.mode == "top") {
+      // The top hundred, where the leaderboard screen opens.
+      while (Clock::now() < end) {
+        Call(Endpoint::kGetLeaderboardScoresByPage, {protocol::FormatInt(static_cast<long long>(rng_() % 10 * 10))});
+      }
+      return;
+    }
     if (options_.mode == "page") {
       // Anywhere on the board: the first page says how many there are.
       const Exchange first = Call(Endpoint::kGetLeaderboardScoresByPage, {"0"});
@@ -318,7 +325,7 @@ std::string LoadFigures::Line(const std::string& name) const {
 }
 
 bool KnownLoadMode(const std::string& mode) {
-  for (const char* known : {"mixed", "ranks", "page", "getVersion", "updateScore", "setup"}) {
+  for (const char* known : {"mixed", "ranks", "page", "top", "getVersion", "updateScore", "setup"}) {
     if (mode == known) return true;
   }
   return false;

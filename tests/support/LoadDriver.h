@@ -28,7 +28,8 @@ struct LoadOptions {
   std::string userPrefix = "loadcat";
   // "mixed" (uploads, ranks, pages, usernames and backups); or one endpoint
   // only: "ranks" (getLeaderboardRanks of the client's own score, uploaded
-  // at registration), "page" (pages anywhere on the board), "getVersion" or
+  // at registration), "page" (pages anywhere on the board), "top" (the
+  // first ten pages, where the leaderboard opens), "getVersion" or
   // "updateScore" (ever higher scores); or "setup": the registration alone
   // (a user and a score each), no timed run.
   std::string mode = "mixed";
