@@ -27,20 +27,26 @@ Listener::Listener(net::io_context& io, net::ssl::context& tls, TransportLimits 
     : io_(io), tls_(&tls), limits_(limits), router_(router), acceptor_(net::make_strand(io)),
       retry_(acceptor_.get_executor()) {}
 
-engine::Result<tcp::endpoint> Listener::Open(const tcp::endpoint& endpoint) {
+engine::Result<tcp::endpoint> OpenAcceptor(tcp::acceptor& acceptor, const tcp::endpoint& endpoint,
+                                           const std::string& purpose) {
   using R = engine::Result<tcp::endpoint>;
+  const std::string named = purpose.empty() ? "" : " " + purpose;
   boost::system::error_code ec;
-  acceptor_.open(endpoint.protocol(), ec);
-  if (!ec) acceptor_.set_option(net::socket_base::reuse_address(true), ec);
-  if (!ec) acceptor_.bind(endpoint, ec);
-  if (!ec) acceptor_.listen(net::socket_base::max_listen_connections, ec);
+  acceptor.open(endpoint.protocol(), ec);
+  if (!ec) acceptor.set_option(net::socket_base::reuse_address(true), ec);
+  if (!ec) acceptor.bind(endpoint, ec);
+  if (!ec) acceptor.listen(net::socket_base::max_listen_connections, ec);
   if (ec) {
-    return R::Error("cannot listen on " + endpoint.address().to_string() + ":" + std::to_string(endpoint.port()) +
-                    ": " + ec.message());
+    return R::Error("cannot listen" + named + " on " + endpoint.address().to_string() + ":" +
+                    std::to_string(endpoint.port()) + ": " + ec.message());
   }
-  const tcp::endpoint bound = acceptor_.local_endpoint(ec);
-  if (ec) return R::Error("listening socket: " + ec.message());
+  const tcp::endpoint bound = acceptor.local_endpoint(ec);
+  if (ec) return R::Error("listening socket" + named + ": " + ec.message());
   return R::Ok(bound);
+}
+
+engine::Result<tcp::endpoint> Listener::Open(const tcp::endpoint& endpoint) {
+  return OpenAcceptor(acceptor_, endpoint, "");
 }
 
 void Listener::Start() { Accept(); }

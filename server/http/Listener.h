@@ -27,6 +27,13 @@ class Session;
 // The connection's peer, IPv4 clients of a dual-stack socket as IPv4.
 boost::asio::ip::address PeerAddress(const boost::asio::ip::tcp::socket& socket);
 
+// Opens, binds and listens on `endpoint` (address reuse on) and returns the
+// bound endpoint, its port filled in when 0 was asked for. `purpose` names the
+// listener in the error text ("" for the players', "for admin requests").
+engine::Result<boost::asio::ip::tcp::endpoint> OpenAcceptor(boost::asio::ip::tcp::acceptor& acceptor,
+                                                            const boost::asio::ip::tcp::endpoint& endpoint,
+                                                            const std::string& purpose);
+
 class Listener : public std::enable_shared_from_this<Listener> {
  public:
   Listener(boost::asio::io_context& io, boost::asio::ssl::context& tls, TransportLimits limits, Router& router);

@@ -4,6 +4,8 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 
+#include "server/http/Listener.h"
+
 namespace server::ops {
 namespace {
 
@@ -73,19 +75,7 @@ AdminListener::AdminListener(net::io_context& io, const HealthPages& pages)
     : io_(io), pages_(pages), acceptor_(net::make_strand(io)) {}
 
 engine::Result<tcp::endpoint> AdminListener::Open(const tcp::endpoint& endpoint) {
-  using R = engine::Result<tcp::endpoint>;
-  boost::system::error_code ec;
-  acceptor_.open(endpoint.protocol(), ec);
-  if (!ec) acceptor_.set_option(net::socket_base::reuse_address(true), ec);
-  if (!ec) acceptor_.bind(endpoint, ec);
-  if (!ec) acceptor_.listen(net::socket_base::max_listen_connections, ec);
-  if (ec) {
-    return R::Error("cannot listen for admin requests on " + endpoint.address().to_string() + ":" +
-                    std::to_string(endpoint.port()) + ": " + ec.message());
-  }
-  const tcp::endpoint bound = acceptor_.local_endpoint(ec);
-  if (ec) return R::Error("admin listening socket: " + ec.message());
-  return R::Ok(bound);
+  return OpenAcceptor(acceptor_, endpoint, "for admin requests");
 }
 
 void AdminListener::Start() { Accept(); }
