@@ -58,7 +58,18 @@ void HighScoreDownloader::PrevPageGetScores() {
   StartTask(GetScores());
 }
 
+void HighScoreDownloader::MyRankGetScores() {
+  if (knownRank_ < 1) return;
+  leaderboardRankStart = (knownRank_ - 1) / kPageSize * kPageSize;
+  Show(pageTryAgainButton, false);
+  Show(prevButton, leaderboardRankStart > 0);
+  Show(nextButton, true);  // the answer's total hides it on the last page
+  StartTask(GetScores());
+}
+
 void HighScoreDownloader::DisplayUserInfo() {
+  knownRank_ = 0;
+  Show(myRankButton, false);
   if (!dataControllerScript || dataControllerScript->GetUserName().empty()) {
     Show(noUserButton, true);
     Show(userStatsPanel, false);
@@ -154,15 +165,19 @@ engine::Task HighScoreDownloader::GetScores(bool restorePaging) {
   // them is not read. A line that is not "name TAB score" shows nothing but
   // keeps its place, so the lines after it keep their ranks.
   const std::size_t end = std::min(lines.size(), static_cast<std::size_t>(kPageSize) + 1);
+  const std::string ownName = dataControllerScript->GetUserName();
   for (std::size_t i = 1; i < end; ++i) {
     const std::vector<std::string> fields = ServerAnswer::Split(lines[i], '\t');
     if (fields.size() != 2) continue;
     long long rank = static_cast<long long>(rankStart) + static_cast<long long>(i);
     if (above && above->score == fields[1]) rank = above->rank;
     above = LastPlace{fields[1], rank};
-    ranks += protocol::FormatInt(rank) + "\n";
-    usernames += fields[0] + "\n";
-    scores += fields[1] + "\n";
+    const bool own = !ownName.empty() && fields[0] == ownName;
+    const std::string open = own ? kOwnRowOpen : "";
+    const std::string close = own ? kOwnRowClose : "";
+    ranks += open + protocol::FormatInt(rank) + close + "\n";
+    usernames += open + fields[0] + close + "\n";
+    scores += open + fields[1] + close + "\n";
   }
   if (above) lastPlaces_[rankStart] = *above;
   Write(leaderboardUsernameText, std::move(usernames));
@@ -220,10 +235,14 @@ engine::Task HighScoreDownloader::LoadUserStatus() {
     Write(userStatusText, kStatusNotFoundText);
     Show(tryAgainButton, true);
     Show(changeUserButton, false);
-  } else if (ServerAnswer::ParseInt32(body)) {
+  } else if (const std::optional<int> rank = ServerAnswer::ParseInt32(body)) {
     Write(userStatusText, StatusLine(kRankPrefix + std::string(body)));
     Show(tryAgainButton, false);
     Show(changeUserButton, true);
+    if (*rank >= 1) {
+      knownRank_ = *rank;
+      Show(myRankButton, true);
+    }
   } else {
     Write(userStatusText, StatusLine(kRankError));
     Show(tryAgainButton, false);

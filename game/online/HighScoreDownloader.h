@@ -8,7 +8,9 @@
 //   page:   DownloadScores (reachability, texts in the username column) -> GetScores
 //   status: CallLoadUserStatus (reachability, texts in the status line) -> LoadUserStatus
 // A page is ten places from rank leaderboardRankStart + 1; paging moves the
-// offset by 10 and sends no new reachability check. The page buttons'
+// offset by 10 and sends no new reachability check. Once the status line
+// knows the player's rank, myRankButton jumps to the page holding it the
+// same way, and the player's row is drawn in gold on any page. The page buttons'
 // visibility is the paging state the player sees. After a page that could
 // not be loaded (no server, an error answer) the paging buttons hide and
 // pageTryAgainButton loads the same page again, after a new reachability
@@ -18,7 +20,9 @@
 // greater scores. A page knows the scores above it only through the page
 // before it, which the player always saw first (opening starts at the first
 // page, and paging moves by one page), so the last place of each page shown
-// is kept to rank a tie that crosses the page boundary.
+// is kept to rank a tie that crosses the page boundary. A page reached by
+// the my-rank button may come without the page before it; its first places
+// are then ranked by position.
 //
 // In a scene without the leaderboard screen (the run) the labels and buttons
 // stay unset and only SHA256String is used; every operation tolerates that.
@@ -56,6 +60,7 @@ class HighScoreDownloader : public engine::Component {
   engine::SceneObject* nextButton = nullptr;
   engine::SceneObject* prevButton = nullptr;
   engine::SceneObject* pageTryAgainButton = nullptr;  // loads the page again after it failed
+  engine::SceneObject* myRankButton = nullptr;  // shown while the player's rank is known
 
   std::string secretKey;   // signs getLeaderboardScoresByPage.php
   std::string secretKey2;  // signs getLeaderboardRankOneScore.php
@@ -85,6 +90,9 @@ class HighScoreDownloader : public engine::Component {
   static constexpr const char* kRankUnknown = "    Rank: unknown";
   static constexpr const char* kRankError = "    Rank: Error";
   static constexpr const char* kRankPrefix = "    Rank: ";
+  // The player's own row on a page: bold, in gold.
+  static constexpr const char* kOwnRowOpen = "<b><color=#C8901E>";
+  static constexpr const char* kOwnRowClose = "</color></b>";
 
   void Awake() override;
 
@@ -96,6 +104,11 @@ class HighScoreDownloader : public engine::Component {
   void DisplayUserInfo();
   // The page try-again button: a new reachability check, then the same page.
   void RetryPage();
+  // The my-rank button: the page holding the player's rank from the status
+  // line, loaded as paging loads a page.
+  void MyRankGetScores();
+  // The player's rank from the status line; 0 while it is not known.
+  int KnownRank() const { return knownRank_; }
 
   engine::Task DownloadScores();
   // `restorePaging`: the page is loaded by its try-again, after a failure
@@ -122,6 +135,7 @@ class HighScoreDownloader : public engine::Component {
     long long rank = 0;
   };
   std::map<int, LastPlace> lastPlaces_;
+  int knownRank_ = 0;
 };
 
 }  // namespace game

@@ -3,7 +3,8 @@
 // next page buttons beside it, and the player's status line with its retry
 // and change-username buttons (or, without a username, the button that
 // creates one). Opened by the home panel's Leaderboard button, which loads
-// the first page.
+// the first page. Once the player's rank is known, "My rank" beside the
+// total jumps to the page holding it.
 #include <string>
 
 #include "engine/core/Scene.h"
@@ -67,11 +68,14 @@ void BuildLeaderboardPanel(MenuBuild& m) {
   engine::Label& names = Column(columns.Object(), "LeaderboardUsernameText", 820, engine::HorizontalAlign::kLeft);
   engine::Label& scores = Column(columns.Object(), "LeaderboardScoreText", 280, engine::HorizontalAlign::kRight);
 
-  engine::SceneObject& paging = m.ui.Buttons(*w.box, "LeaderboardPaging");
+  engine::SceneObject& paging = m.ui.Buttons(*w.box, "LeaderboardPaging", 24.0f);
   engine::Button& prev = PageButton(m, PageSlot(paging, "LeaderboardPrevButton"), "LeaderboardPrevButton", "Previous",
                                     [&board] { board.PrevPageGetScores(); });
-  engine::Label& total = kit::Text(paging, "LeaderboardTotalScoresText", "", 38.0f, {640, kPageButton.y});
+  engine::Label& total = kit::Text(paging, "LeaderboardTotalScoresText", "", 38.0f, {420, kPageButton.y});
   total.bold = true;
+  // The page holding the player's own rank, once the status line knows it.
+  engine::Button& myRank = PageButton(m, PageSlot(paging, "LeaderboardMyRankButton"), "LeaderboardMyRankButton",
+                                      "My rank", [&board] { board.MyRankGetScores(); });
   // After a page failed, its try-again stands where Next was.
   engine::SceneObject& nextSlot = PageSlot(paging, "LeaderboardNextButton");
   engine::Button& next = PageButton(m, nextSlot, "LeaderboardNextButton", "Next", [&board] { board.NextPageGetScores(); });
@@ -123,6 +127,7 @@ void BuildLeaderboardPanel(MenuBuild& m) {
   board.nextButton = &next.Object();
   board.prevButton = &prev.Object();
   board.pageTryAgainButton = &retryPage.Object();
+  board.myRankButton = &myRank.Object();
   reupload.leaderboardRankText = &ranks;
   reupload.leaderboardUsernameText = &names;
   reupload.leaderboardScoreText = &scores;

@@ -394,5 +394,89 @@ TEST_F(LeaderboardTest, LeavingTheMenuWhileAPageIsOnItsWayDropsIt) {
   EXPECT_EQ(net().abandonedRequests(), 2);
 }
 
+// "My rank": shown only with a username and a rank the status line knows.
+TEST_F(LeaderboardTest, MyRankHidesWithoutAUsernameOrAKnownRank) {
+  struct Case {
+    const char* name;
+    std::string user;
+    Answer ownRank;
+  };
+  const Case cases[] = {
+      {"no username", "", Answer::Body("23")},
+      {"high score not found", "tabbycat", Answer::Body("-1")},
+      {"rank not a number", "tabbycat", Answer::Body("first")},
+      {"database failure", "tabbycat", Answer::Body("Connection failed")},
+      {"status refused", "tabbycat", Answer::Status("HTTP/1.1 403 Forbidden")},
+      {"no status answer", "tabbycat", Answer::TransportError("refused")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    net().ClearScripts();
+    Reachable();
+    net().On(kVersion, Answer::Body("0"));
+    SeedRecord(c.user, 1500);
+    OpenLeaderboard(Answer::Body(PageBody(30, 1, 10)), c.ownRank);
+    EXPECT_FALSE(Shown("LeaderboardMyRankButton"));
+  }
+}
+
+TEST_F(LeaderboardTest, MyRankLoadsThePageHoldingTheRankAndMarksThePlayersRow) {
+  OpenLeaderboard(Answer::Body(PageBody(30, 1, 10)), Answer::Body("23"));
+  ASSERT_TRUE(Shown("LeaderboardMyRankButton"));
+  const std::size_t pings = net().pings().size();
+
+  std::string page = "30";
+  for (int r = 21; r <= 30; ++r) {
+    page += "\n" + std::string(r == 23 ? "tabbycat" : "cat" + std::to_string(r)) + "\t" + std::to_string(5000 - r);
+  }
+  net().On(kPage, Answer::Body(page));
+  ASSERT_TRUE(Click("LeaderboardMyRankButton"));
+  Settle();
+  const std::string secret(game::config::kSecretScoresByPage);
+  EXPECT_EQ(Sent(kPage).back(), kPage + "rankStart=20&hash=" + protocol::Sha256Hex("20" + secret));
+  EXPECT_EQ(net().pings().size(), pings);  // loaded as paging loads a page
+  const std::string open = HighScoreDownloader::kOwnRowOpen;
+  const std::string close = HighScoreDownloader::kOwnRowClose;
+  EXPECT_NE(Names().find("cat22\n" + open + "tabbycat" + close + "\ncat24\n"), std::string::npos) << Names();
+  EXPECT_NE(Ranks().find("22\n" + open + "23" + close + "\n24\n"), std::string::npos) << Ranks();
+  EXPECT_NE(Scores().find(open + "4977" + close + "\n"), std::string::npos) << Scores();
+  EXPECT_EQ(Names().find(open + "cat"), std::string::npos);  // only the player's row
+  EXPECT_TRUE(Shown("LeaderboardPrevButton"));
+  EXPECT_FALSE(Shown("LeaderboardNextButton"));  // 30 places: this is the last page
+
+  // Paging goes on from there.
+  net().On(kPage, Answer::Body(PageBody(30, 11, 20)));
+  ASSERT_TRUE(Click("LeaderboardPrevButton"));
+  Settle();
+  EXPECT_NE(Sent(kPage).back().find("rankStart=10&"), std::string::npos);
+  EXPECT_TRUE(Shown("LeaderboardNextButton"));
+}
+
+TEST_F(LeaderboardTest, MyRankOnTheFirstPagesEdges) {
+  // Ranks 1 and 10 are on the first page, 11 on the second.
+  const std::pair<const char*, const char*> cases[] = {{"1", "rankStart=0&"}, {"10", "rankStart=0&"},
+                                                       {"11", "rankStart=10&"}};
+  for (const auto& [rank, start] : cases) {
+    SCOPED_TRACE(rank);
+    OpenLeaderboard(Answer::Body(PageBody(30, 1, 10)), Answer::Body(rank));
+    ASSERT_TRUE(Click("LeaderboardMyRankButton"));
+    Settle();
+    EXPECT_NE(Sent(kPage).back().find(start), std::string::npos) << Sent(kPage).back();
+    EXPECT_EQ(Shown("LeaderboardPrevButton"), std::string(start) != "rankStart=0&");
+  }
+}
+
+TEST_F(LeaderboardTest, MyRankHidesWhenALaterStatusFails) {
+  OpenLeaderboard(Answer::Body(PageBody(30, 1, 10)), Answer::Body("23"));
+  ASSERT_TRUE(Shown("LeaderboardMyRankButton"));
+  net().On(kOwnRank, Answer::Status("HTTP/1.1 403 Forbidden"));
+  ASSERT_TRUE(Click("LeaderboardCloseButton"));
+  ASSERT_TRUE(Click("LeaderboardButton"));
+  Settle();
+  EXPECT_EQ(Status(), "Connection failure.");
+  EXPECT_FALSE(Shown("LeaderboardMyRankButton"));
+  EXPECT_FALSE(Shown("ChangeUserButton"));
+}
+
 }  // namespace
 }  // namespace onlinetest

@@ -89,6 +89,19 @@ class OnlineScreensTest : public RunEndFixture {
     ASSERT_TRUE(Shown("LeaderboardPrevButton"));
     Screenshot("leaderboard-page-2");
   }
+  void LeaderboardMyRankPage() {
+    net().On(game::config::kHighScoreUrl, Answer::Body(Page(18, 1, 10)));
+    net().On(game::config::kLeaderboardUrl, Answer::Body("16"));
+    Load(game::scenes::kMainMenu);
+    Settle();
+    ASSERT_TRUE(Click("LeaderboardButton"));
+    Settle();
+    ASSERT_TRUE(Shown("LeaderboardMyRankButton"));
+    net().On(game::config::kHighScoreUrl, Answer::Body(Page(18, 11, 18)));
+    ASSERT_TRUE(Click("LeaderboardMyRankButton"));
+    Settle();
+    Screenshot("leaderboard-my-rank");
+  }
   void UsernameRefusedForProfanity() {
     SeedRecord("");
     net().On(game::config::kHighScoreUrl, Answer::Body(Page(18, 1, 10)));
@@ -207,6 +220,7 @@ TEST_F(OnlineScreensTest, EachPanelState) {
   EndPanelWithoutAUsername();
   Fresh();
   LeaderboardSecondPageWithTheStatusLine();
+  LeaderboardMyRankPage();
   Fresh();
   UsernameRefusedForProfanity();
   Fresh();
