@@ -166,13 +166,17 @@ engine::Task HighScoreDownloader::GetScores(bool restorePaging) {
   // keeps its place, so the lines after it keep their ranks.
   const std::size_t end = std::min(lines.size(), static_cast<std::size_t>(kPageSize) + 1);
   const std::string ownName = dataControllerScript->GetUserName();
+  bool ownMarked = false;
   for (std::size_t i = 1; i < end; ++i) {
     const std::vector<std::string> fields = ServerAnswer::Split(lines[i], '\t');
     if (fields.size() != 2) continue;
     long long rank = static_cast<long long>(rankStart) + static_cast<long long>(i);
     if (above && above->score == fields[1]) rank = above->rank;
     above = LastPlace{fields[1], rank};
-    const bool own = !ownName.empty() && fields[0] == ownName;
+    // The player's best: their name at the rank the status line has (a
+    // player may keep several scores).
+    const bool own = !ownMarked && knownRank_ > 0 && rank == knownRank_ && fields[0] == ownName;
+    ownMarked = ownMarked || own;
     const std::string open = own ? kOwnRowOpen : "";
     const std::string close = own ? kOwnRowClose : "";
     ranks += open + protocol::FormatInt(rank) + close + "\n";

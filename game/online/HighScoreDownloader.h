@@ -10,7 +10,8 @@
 // A page is ten places from rank leaderboardRankStart + 1; paging moves the
 // offset by 10 and sends no new reachability check. Once the status line
 // knows the player's rank, myRankButton jumps to the page holding it the
-// same way, and the player's row is drawn in gold on any page. The page buttons'
+// same way, and the player's best row is drawn in gold on any page loaded
+// while the rank is known. The page buttons'
 // visibility is the paging state the player sees. After a page that could
 // not be loaded (no server, an error answer) the paging buttons hide and
 // pageTryAgainButton loads the same page again, after a new reachability

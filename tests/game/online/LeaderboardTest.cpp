@@ -427,7 +427,9 @@ TEST_F(LeaderboardTest, MyRankLoadsThePageHoldingTheRankAndMarksThePlayersRow) {
 
   std::string page = "30";
   for (int r = 21; r <= 30; ++r) {
-    page += "\n" + std::string(r == 23 ? "tabbycat" : "cat" + std::to_string(r)) + "\t" + std::to_string(5000 - r);
+    // The player keeps a second, lower score at 27: only the best is marked.
+    const bool own = r == 23 || r == 27;
+    page += "\n" + std::string(own ? "tabbycat" : "cat" + std::to_string(r)) + "\t" + std::to_string(5000 - r);
   }
   net().On(kPage, Answer::Body(page));
   ASSERT_TRUE(Click("LeaderboardMyRankButton"));
@@ -440,7 +442,8 @@ TEST_F(LeaderboardTest, MyRankLoadsThePageHoldingTheRankAndMarksThePlayersRow) {
   EXPECT_NE(Names().find("cat22\n" + open + "tabbycat" + close + "\ncat24\n"), std::string::npos) << Names();
   EXPECT_NE(Ranks().find("22\n" + open + "23" + close + "\n24\n"), std::string::npos) << Ranks();
   EXPECT_NE(Scores().find(open + "4977" + close + "\n"), std::string::npos) << Scores();
-  EXPECT_EQ(Names().find(open + "cat"), std::string::npos);  // only the player's row
+  EXPECT_EQ(Names().find(open + "cat"), std::string::npos);  // only the player's best row
+  EXPECT_NE(Names().find("cat26\ntabbycat\ncat28\n"), std::string::npos) << Names();
   EXPECT_TRUE(Shown("LeaderboardPrevButton"));
   EXPECT_FALSE(Shown("LeaderboardNextButton"));  // 30 places: this is the last page
 

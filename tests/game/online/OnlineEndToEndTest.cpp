@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <string>
+#include <string_view>
 #include <thread>
 
 #include "engine/net/RealNetwork.h"
@@ -63,8 +64,12 @@ TEST_F(OnlineEndToEndTest, AJourneyThroughUsernamesRanksPagesAndRenames) {
   ASSERT_TRUE(Click("LeaderboardButton"));
   UntilText("UserStatusText", "NightRunner    High Score: 1500    Rank: 1");
   UntilText("LeaderboardTotalScoresText", "Total Scores: 13");
-  EXPECT_NE(Text("LeaderboardUsernameText").find("</size>NightRunner\nNightRunner\nrival11\n"), std::string::npos)
-      << Text("LeaderboardUsernameText");
+  // The best row is marked when the rank arrived before the page.
+  std::string names = Text("LeaderboardUsernameText");
+  for (const std::string_view mark : {game::HighScoreDownloader::kOwnRowOpen, game::HighScoreDownloader::kOwnRowClose}) {
+    if (const std::size_t at = names.find(mark); at != std::string::npos) names.erase(at, mark.size());
+  }
+  EXPECT_NE(names.find("</size>NightRunner\nNightRunner\nrival11\n"), std::string::npos) << names;
   ASSERT_TRUE(Until([&] { return Shown("LeaderboardNextButton"); }));
   ASSERT_TRUE(Click("LeaderboardNextButton"));
   UntilText("LeaderboardRankText", std::string("<b>Rank</b>\n<size=8>\n</size>") + "11\n12\n13\n");
