@@ -42,9 +42,13 @@ std::string Fingerprint(SSL* ssl) {
   return hex;
 }
 
+// Sends one GET that closes the connection and reads the answer to its end
+// (ec then holds what ended it).
 template <class Stream>
-void Exchange(Stream& stream, const std::string& target, RawAnswer& out, boost::system::error_code& ec) {
-  const std::string request = "GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n";
+std::string SendAndReadAll(Stream& stream, const std::string& target, const std::string& extraHeaders,
+                           boost::system::error_code& ec) {
+  const std::string request =
+      "GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n" + extraHeaders + "\r\n";
   net::write(stream, net::buffer(request), ec);
   std::string answer;
   char buf[4096];
@@ -52,6 +56,12 @@ void Exchange(Stream& stream, const std::string& target, RawAnswer& out, boost::
     const std::size_t n = stream.read_some(net::buffer(buf), ec);
     answer.append(buf, n);
   }
+  return answer;
+}
+
+template <class Stream>
+void Exchange(Stream& stream, const std::string& target, RawAnswer& out, boost::system::error_code& ec) {
+  const std::string answer = SendAndReadAll(stream, target, "", ec);
   if (answer.empty()) {
     out.status = IsEnd(ec) ? "" : "<" + ec.message() + ">";
     return;
@@ -112,16 +122,7 @@ std::string RawHttpsGet(int port, const std::string& target, const std::string& 
   stream.next_layer().connect({net::ip::make_address("127.0.0.1"), static_cast<unsigned short>(port)}, ec);
   if (!ec) stream.handshake(net::ssl::stream_base::client, ec);
   if (ec) return "";
-  const std::string request =
-      "GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n" + extraHeaders + "\r\n";
-  net::write(stream, net::buffer(request), ec);
-  std::string answer;
-  char buf[4096];
-  while (!ec) {
-    const std::size_t n = stream.read_some(net::buffer(buf), ec);
-    answer.append(buf, n);
-  }
-  return answer;
+  return SendAndReadAll(stream, target, extraHeaders, ec);
 }
 
 HeldConnection::HeldConnection(int port, const std::string& localAddress, const std::string& cleartext) {
