@@ -334,6 +334,9 @@ TEST(StartFaultTest, ADatabaseTheServersUserCannotWriteStopsTheStart) {
   std::string error;
   const auto account = testsupport::ServiceAccount(error);
   ASSERT_TRUE(account) << error;
+  if (!testsupport::OthersCanRun(ServerProcess::Executable())) {
+    GTEST_SKIP() << "the service account cannot reach the server in this build tree (a private folder above it)";
+  }
   const auto dir = testsupport::MakeTempDir("lunadrift-ops");
   for (const auto& [from, to] : {std::pair{ServerProcess::CertificatePath(), "server.crt"},
                                  std::pair{ServerProcess::KeyPath(), "server.key"},
@@ -646,6 +649,9 @@ TEST(PackagedConfigTest, TheSampleConfigServesReloadsAndReports) {
   const auto account = testsupport::ServiceAccount(error);
   if (geteuid() == 0) {
     ASSERT_TRUE(account) << error;
+    if (!testsupport::OthersCanRun(ServerProcess::Executable())) {
+      GTEST_SKIP() << "the service account cannot reach the server in this build tree (a private folder above it)";
+    }
     for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
       ASSERT_EQ(chown(entry.path().c_str(), account->uid, account->gid), 0) << entry.path();
     }

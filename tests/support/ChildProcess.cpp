@@ -1,5 +1,7 @@
 #include "tests/support/ChildProcess.h"
 
+#include <sys/stat.h>
+
 #include <fcntl.h>
 #include <grp.h>
 #include <pwd.h>
@@ -25,6 +27,15 @@ std::optional<RunAs> Lookup() {
 }
 
 }  // namespace
+
+bool OthersCanRun(const std::filesystem::path& file) {
+  struct stat st {};
+  if (stat(file.c_str(), &st) != 0 || (st.st_mode & S_IXOTH) == 0) return false;
+  for (auto dir = std::filesystem::absolute(file).parent_path();; dir = dir.parent_path()) {
+    if (stat(dir.c_str(), &st) != 0 || (st.st_mode & S_IXOTH) == 0) return false;
+    if (dir == dir.root_path()) return true;
+  }
+}
 
 std::optional<RunAs> ServiceAccount(std::string& error) {
   error.clear();

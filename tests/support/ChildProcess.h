@@ -23,6 +23,12 @@ struct RunAs {
 // reason in `error`.
 std::optional<RunAs> ServiceAccount(std::string& error);
 
+// Whether a user other than the file's owner may run `file`: the file and
+// every folder above it open to others. A build tree inside a private folder
+// (a clone in a 0700 temporary folder) is not, and then the service account
+// cannot start the programs built there.
+bool OthersCanRun(const std::filesystem::path& file);
+
 // Starts argv[0] (an absolute path) with stdin from /dev/null and stdout and
 // stderr appended to `log`. -1 when it cannot be started. A non-zero
 // `deathSignal` is sent to the child when the test process ends, so a
