@@ -38,6 +38,7 @@
 #include "server/ops/Reload.h"
 #include "server/ops/StartChecks.h"
 #include "server/store/ReopeningStore.h"
+#include "server/verify/VerifierPool.h"
 #include "server/web/WebPages.h"
 
 namespace server {
@@ -242,7 +243,10 @@ int RunServer(const ServerConfig& startConfig) {
   backend.Start(store.IsOpen());
   follower->Start();
   writers.Start(backend.Writers());
+  std::unique_ptr<VerifierPool> pool;
   auto stopWriting = [&] {
+    // The pool's last verdicts still go through the writers.
+    if (pool) pool->Stop();
     follower->Stop();
     writers.Stop();
     backend.Stop();
@@ -258,6 +262,22 @@ int RunServer(const ServerConfig& startConfig) {
     return 1;
   }
   services.bannedWords = &bannedWords;
+  VerifierPoolSettings poolSettings;
+  poolSettings.verifiers = config.verifiers;
+  poolSettings.workers = config.verifyWorkers;
+  poolSettings.cpuLimitS = config.verifyCpuLimitS;
+  poolSettings.leaseMs = static_cast<Millis>(config.verifyLeaseS) * 1000;
+  poolSettings.matchWindowMs = static_cast<Millis>(config.verifyMatchWindowS) * 1000;
+  pool = std::make_unique<VerifierPool>(
+      store, *essentials->clock, poolSettings, [&writers](std::function<void()> job) { writers.Post(std::move(job)); },
+      [&services](const LeaderboardChange& change) { FollowCommit(services, change); });
+  RunChecks runChecks;
+  runChecks.scoresAbove = config.verifyScoresAbove;
+  runChecks.matchWindowMs = poolSettings.matchWindowMs;
+  runChecks.limits = RunLimits{config.verifyQueueLimit, config.verifyRunsPerMinute};
+  runChecks.plays = [&pool](std::string_view buildId) { return pool->Plays(buildId); };
+  runChecks.wake = [&pool] { pool->Wake(); };
+  services.runs = &runChecks;
   Router router(services, essentials->secrets, backend.Limiter());
   // Ready while the store answers and can take a change (and, with several
   // instances, Redis answers).
@@ -285,6 +305,7 @@ int RunServer(const ServerConfig& startConfig) {
     ops::Reload(running, reloadTargets);
     ops::NotifyReady();
   });
+  pool->Start();
   listener->Start();
   operations.Start([&listener] { return static_cast<double>(listener->ActiveSessions()); },
                    [&backend] {

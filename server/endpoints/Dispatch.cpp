@@ -18,6 +18,7 @@ void HandleEndpoint(EndpointServices& services, const EndpointRequest& request, 
     case Endpoint::kImportCollectibles: return HandleImportCollectibles(services, request, std::move(reply));
     case Endpoint::kAutomaticBackups: return HandleAutomaticBackups(services, request, std::move(reply));
     case Endpoint::kGetVersion: return HandleGetVersion(services, request, std::move(reply));
+    case Endpoint::kSubmitRun: return HandleSubmitRun(services, request, std::move(reply));
   }
   reply(Answer{404, "Not Found"});
 }

@@ -21,6 +21,7 @@
 #include "server/rank/RankIndex.h"
 #include "server/store/Store.h"
 #include "server/store/UserScoreCache.h"
+#include "server/verify/RunChecks.h"
 
 namespace server {
 
@@ -43,6 +44,7 @@ struct EndpointRequest {
   const protocol::EndpointInfo* info = nullptr;
   std::vector<std::string> values;  // unescaped, in the endpoint's field order
   std::string clientAddress;
+  std::string body;  // the request's body, for the endpoint that takes one
   const std::string& Value(std::string_view field) const {
     return values[static_cast<std::size_t>(protocol::FieldIndex(*info, field))];
   }
@@ -81,6 +83,8 @@ struct EndpointServices {
   // Names usersList refuses ("error"), as the game's own check does before
   // it sends one; null refuses none.
   const ops::BannedWords* bannedWords = nullptr;
+  // Run verification; null keeps every score as it comes.
+  const RunChecks* runs = nullptr;
 };
 
 // Runs `fn` (returning the Answer) on the writer thread and replies with it.
@@ -124,5 +128,6 @@ void HandleAutomaticBackups(EndpointServices&, const EndpointRequest&, Reply);
 void HandleImportBackup(EndpointServices&, const EndpointRequest&, Reply);
 void HandleImportCollectibles(EndpointServices&, const EndpointRequest&, Reply);
 void HandleGetVersion(EndpointServices&, const EndpointRequest&, Reply);
+void HandleSubmitRun(EndpointServices&, const EndpointRequest&, Reply);
 
 }  // namespace server

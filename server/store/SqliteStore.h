@@ -76,6 +76,14 @@ class SqliteStore final : public Store {
   StoreResult<std::vector<std::pair<std::string, double>>> Top(int count) override;
   StoreResult<std::vector<std::pair<std::string, double>>> SearchUsers(std::string_view prefix, int limit) override;
 
+  StoreResult<RunOutcome> SubmitRun(const RunSubmission& run, const RunLimits& limits, Millis now) override;
+  StoreResult<std::optional<RunJob>> TakeRunJob(Millis now, Millis lease) override;
+  StoreResult<LeaderboardChange> FinishRun(std::int64_t run, const RunVerdict& verdict, Millis window,
+                                           Millis now) override;
+  StoreResult<ScoreResult> SubmitCheckedScore(std::string_view name, double score, Millis window, Millis now) override;
+  StoreResult<std::vector<FlaggedRun>> ListFlagged() override;
+  StoreResult<AdminOutcome> ReviewScore(std::string_view name, double score, bool approve, Millis now) override;
+
  private:
   explicit SqliteStore(SqliteStoreOptions options);
 
