@@ -8,7 +8,7 @@ namespace server::pg {
 namespace {
 
 // Append only: a shipped migration never changes, a new one goes last.
-constexpr std::array<const char*, 3> kMigrations = {
+constexpr std::array<const char*, 4> kMigrations = {
     // 1: users, kept scores, exports with their codes, automatic backups,
     // treat codes, settings, and the admin event log.
     R"sql(
@@ -98,6 +98,39 @@ CREATE TABLE rank_outbox (
   PRIMARY KEY (user_id, version)
 );
 CREATE INDEX rank_outbox_by_time ON rank_outbox(created_at);
+)sql",
+    // Replayed runs (also the verifiers' job table: a pending run is taken
+    // with FOR UPDATE SKIP LOCKED under a lease) and the scores held until a
+    // run verifies them. Status values are RunStatus's; a held score with an
+    // entry id was on the board until an admin rejected it.
+    R"sql(
+CREATE TABLE runs (
+  id             BIGINT GENERATED ALWAYS AS IDENTITY PRIMARY KEY,
+  user_id        BIGINT NOT NULL REFERENCES users(id),
+  claimed        DOUBLE PRECISION NOT NULL,
+  build_id       TEXT NOT NULL,
+  digest         TEXT NOT NULL UNIQUE,
+  received_ms    BIGINT NOT NULL,
+  status         INTEGER NOT NULL,
+  verified_score DOUBLE PRECISION,
+  detail         TEXT,
+  lease_until    BIGINT NOT NULL DEFAULT 0,
+  attempts       INTEGER NOT NULL DEFAULT 0,
+  reviewed       BOOLEAN NOT NULL DEFAULT false,
+  replay         BYTEA
+);
+CREATE INDEX runs_by_user ON runs(user_id, received_ms);
+CREATE INDEX runs_pending ON runs(id) WHERE status = 0;
+CREATE INDEX runs_flagged ON runs(user_id) WHERE status = 2 AND NOT reviewed;
+CREATE TABLE held_scores (
+  id          BIGINT GENERATED ALWAYS AS IDENTITY PRIMARY KEY,
+  user_id     BIGINT NOT NULL REFERENCES users(id),
+  score       DOUBLE PRECISION NOT NULL,
+  reached_ms  BIGINT NOT NULL,
+  status      INTEGER NOT NULL,
+  entry_id    BIGINT
+);
+CREATE INDEX held_by_user ON held_scores(user_id, score);
 )sql",
 };
 

@@ -45,8 +45,47 @@ const std::vector<pg::StatementText>& Statements() {
        "RETURNING id, lb_version) INSERT INTO rank_outbox(user_id, version) SELECT id, lb_version FROM v "
        "RETURNING version"},
       {"find_user_scores",
-       "SELECT u.id, u.banned, s.score FROM users u LEFT JOIN scores s ON s.user_id = u.id "
-       "WHERE lower(u.name) = lower($1)"},
+       "SELECT u.id, u.banned, s.score FROM users u LEFT JOIN "
+       "(SELECT user_id, score FROM scores UNION ALL SELECT user_id, score FROM held_scores WHERE status = 0) s "
+       "ON s.user_id = u.id WHERE lower(u.name) = lower($1)"},
+      // Replayed runs and held scores.
+      {"run_seen", "SELECT 1 FROM runs WHERE digest = $1"},
+      {"runs_queued", "SELECT count(*) FROM runs WHERE status = 0"},
+      {"runs_recent", "SELECT count(*) FROM runs WHERE user_id = $1 AND received_ms > $2"},
+      {"insert_run",
+       "INSERT INTO runs(user_id, claimed, build_id, digest, received_ms, status, replay) "
+       "VALUES ($1, $2, $3, $4, $5, $6, decode($7, 'hex')) ON CONFLICT (digest) DO NOTHING RETURNING id"},
+      {"take_run",
+       "UPDATE runs SET lease_until = $1::bigint + $2::bigint, attempts = attempts + 1 WHERE id = "
+       "(SELECT id FROM runs WHERE status = 0 AND lease_until <= $1 ORDER BY id LIMIT 1 FOR UPDATE SKIP LOCKED) "
+       "RETURNING id, build_id, encode(replay, 'hex'), attempts"},
+      {"fail_run", "UPDATE runs SET status = 4, detail = $2, lease_until = 0 WHERE id = $1"},
+      {"lock_run", "SELECT user_id, claimed, received_ms, status FROM runs WHERE id = $1 FOR UPDATE"},
+      {"judge_run",
+       "UPDATE runs SET status = $2, verified_score = $3, detail = $4, lease_until = 0, "
+       "replay = CASE WHEN $2 = 1 THEN NULL ELSE replay END WHERE id = $1"},
+      {"user_by_id_locked", "SELECT id, name, banned, renamed_ms, last_export_ms FROM users WHERE id = $1 FOR UPDATE"},
+      {"matching_run",
+       "SELECT status FROM runs WHERE user_id = $1 AND claimed = $2 AND received_ms BETWEEN $3 AND $4 "
+       "ORDER BY status = 1 DESC, status = 2 DESC, id DESC LIMIT 1"},
+      {"hold_score", "INSERT INTO held_scores(user_id, score, reached_ms, status, entry_id) VALUES ($1, $2, $3, $4, $5)"},
+      {"trim_held",
+       "DELETE FROM held_scores WHERE user_id = $1 AND id NOT IN "
+       "(SELECT id FROM held_scores WHERE user_id = $1 ORDER BY id DESC LIMIT $2)"},
+      {"held_matching",
+       "SELECT id, reached_ms FROM held_scores WHERE user_id = $1 AND score = $2 AND status = 0 "
+       "AND reached_ms BETWEEN $3 AND $4 ORDER BY id"},
+      {"held_of_score", "SELECT id, reached_ms FROM held_scores WHERE user_id = $1 AND score = $2 ORDER BY id"},
+      {"reject_held", "UPDATE held_scores SET status = 2 WHERE id = $1"},
+      {"drop_held", "DELETE FROM held_scores WHERE id = $1"},
+      {"kept_of_score", "SELECT id, reached_ms FROM scores WHERE user_id = $1 AND score = $2"},
+      {"review_runs", "UPDATE runs SET reviewed = true WHERE user_id = $1 AND claimed = $2 AND status = 2"},
+      {"withdrawn", "SELECT entry_id, score, reached_ms FROM held_scores WHERE user_id = $1 AND entry_id IS NOT NULL"},
+      {"flagged",
+       "SELECT u.name, r.claimed, r.verified_score, r.received_ms, "
+       "EXISTS (SELECT 1 FROM held_scores h WHERE h.user_id = r.user_id AND h.score = r.claimed) "
+       "FROM runs r JOIN users u ON u.id = r.user_id WHERE r.status = 2 AND NOT r.reviewed "
+       "ORDER BY lower(u.name), r.received_ms"},
       {"insert_export",
        "INSERT INTO exports(user_id, code, created_ms, version, terms_agree, high_score, treats, about_reward, "
        "unlocks) VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9) ON CONFLICT (code) DO NOTHING RETURNING id"},
@@ -175,6 +214,54 @@ UserStanding Standing(pqxx::work& tx, UserId user, std::string name, bool banned
   const pqxx::result v = tx.exec_prepared("bump_version", user);
   return UserStanding{user, v[0][0].as<std::int64_t>(), std::move(name), banned, std::move(kept)};
 }
+
+// Offers `score`, reached at `reached`, to the (locked) user's kept scores.
+ScoreResult KeepScore(pqxx::work& tx, const UserRow& user, double score, Millis reached, const StoreRules& storeRules) {
+  ScoreResult result;
+  std::vector<KeptScore> kept = KeptScoresOf(tx, user.id);
+  if (!rules::EntersKept(kept, score, storeRules)) {
+    result.outcome = ScoreOutcome::kNotKept;
+    return result;
+  }
+  const pqxx::result id = tx.exec_prepared("insert_score", user.id, Real(score), reached);
+  const KeptScore added{id[0][0].as<EntryId>(), user.id, score, reached};
+  result.change.added.push_back(added);
+  rules::KeptPlan plan = rules::KeepWith(std::move(kept), added, storeRules);
+  std::vector<EntryId> gone;
+  for (const KeptScore& s : plan.gone) gone.push_back(s.id);
+  DeleteScores(tx, gone);
+  result.change.removed = std::move(plan.gone);
+  result.change.standings.push_back(Standing(tx, user.id, user.name, false, std::move(plan.kept)));
+  result.outcome = ScoreOutcome::kKept;
+  return result;
+}
+
+std::vector<std::pair<std::int64_t, Millis>> IdsAndTimes(const pqxx::result& rows) {
+  std::vector<std::pair<std::int64_t, Millis>> out;
+  for (const auto& r : rows) out.emplace_back(r[0].as<std::int64_t>(), r[1].as<Millis>());
+  return out;
+}
+
+std::string Hex(std::string_view bytes) {
+  static const char* digits = "0123456789abcdef";
+  std::string hex;
+  hex.reserve(bytes.size() * 2);
+  for (unsigned char c : bytes) {
+    hex += digits[c >> 4];
+    hex += digits[c & 15];
+  }
+  return hex;
+}
+
+std::string Unhex(std::string_view hex) {
+  auto nibble = [](char c) { return c <= '9' ? c - '0' : c - 'a' + 10; };
+  std::string bytes(hex.size() / 2, '\0');
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    bytes[i] = static_cast<char>(nibble(hex[2 * i]) * 16 + nibble(hex[2 * i + 1]));
+  }
+  return bytes;
+}
+
 
 void RecordEvent(pqxx::work& tx, int kind, std::optional<UserId> user) {
   tx.exec_prepared("lock_events");
@@ -347,22 +434,7 @@ StoreResult<ScoreResult> PostgresStore::SubmitScore(std::string_view name, doubl
       result.outcome = *refused;
       return result;
     }
-    std::vector<KeptScore> kept = KeptScoresOf(tx, user->id);
-    if (!rules::EntersKept(kept, score, rules_)) {
-      result.outcome = ScoreOutcome::kNotKept;
-      return result;
-    }
-    const pqxx::result id = tx.exec_prepared("insert_score", user->id, Real(score), now);
-    const KeptScore added{id[0][0].as<EntryId>(), user->id, score, now};
-    result.change.added.push_back(added);
-    rules::KeptPlan plan = rules::KeepWith(std::move(kept), added, rules_);
-    std::vector<EntryId> gone;
-    for (const KeptScore& s : plan.gone) gone.push_back(s.id);
-    DeleteScores(tx, gone);
-    result.change.removed = std::move(plan.gone);
-    result.change.standings.push_back(Standing(tx, user->id, user->name, false, std::move(plan.kept)));
-    result.outcome = ScoreOutcome::kKept;
-    return result;
+    return KeepScore(tx, *user, score, now, rules_);
   });
 }
 
@@ -514,6 +586,9 @@ StoreResult<UserLeaderboard> PostgresStore::LoadUserLeaderboard(UserId user) {
     result.version = row[0][2].as<std::int64_t>();
     for (const auto& r : tx.exec_prepared("kept_scores", user)) {
       result.scores.push_back(KeptScore{r[0].as<EntryId>(), user, r[1].as<double>(), r[2].as<Millis>()});
+    }
+    for (const auto& r : tx.exec_prepared("withdrawn", user)) {
+      result.withdrawn.push_back(KeptScore{r[0].as<EntryId>(), user, r[1].as<double>(), r[2].as<Millis>()});
     }
     return result;
   });
@@ -669,6 +744,148 @@ StoreResult<StandingJournal::Newest> PostgresStore::NewestStanding() {
       newest.confirmed = !r[0][1].as<bool>();
     }
     return newest;
+  });
+}
+
+StoreResult<RunOutcome> PostgresStore::SubmitRun(const RunSubmission& run, const RunLimits& limits, Millis now) {
+  return Write<RunOutcome>("submit run", [&](pqxx::work& tx) {
+    const std::optional<UserRow> user = OneUser(tx.exec_prepared("find_user", View(run.name)));
+    if (user && !user->banned && !tx.exec_prepared("run_seen", View(run.digest)).empty()) return RunOutcome::kDuplicate;
+    // Over several instances the counts are a moment's: the bounds hold to
+    // within the runs taken at that moment.
+    const auto queued = tx.exec_prepared("runs_queued")[0][0].as<long long>();
+    const long long recent =
+        user ? tx.exec_prepared("runs_recent", user->id, rules::RunsCountedSince(now))[0][0].as<long long>() : 0;
+    const std::optional<RunOutcome> refused = rules::RunRefusal(user, run.verifiable, queued, recent, limits);
+    if (refused && *refused != RunOutcome::kUnverifiable) return *refused;
+    const RunStatus status = refused ? RunStatus::kUnverifiable : RunStatus::kPending;
+    // The digest's unique index decides between two instances taking the
+    // same replay at once.
+    const pqxx::result id = tx.exec_prepared("insert_run", user->id, Real(run.claimed), View(run.buildId),
+                                             View(run.digest), now, static_cast<int>(status), Hex(run.replay));
+    if (id.empty()) return RunOutcome::kDuplicate;
+    return refused ? *refused : RunOutcome::kTaken;
+  });
+}
+
+StoreResult<std::optional<RunJob>> PostgresStore::TakeRunJob(Millis now, Millis lease) {
+  return Write<std::optional<RunJob>>("take run", [&](pqxx::work& tx) {
+    std::optional<RunJob> job;
+    for (;;) {
+      const pqxx::result r = tx.exec_prepared("take_run", now, lease);
+      if (r.empty()) return job;
+      const auto id = r[0][0].as<std::int64_t>();
+      const int attempts = r[0][3].as<int>();
+      if (attempts > kRunAttempts) {
+        // Taken that often without a verdict: each worker that took it died.
+        tx.exec_prepared("fail_run", id, "no verdict after " + std::to_string(attempts - 1) + " attempts");
+        continue;
+      }
+      job = RunJob{id, r[0][1].as<std::string>(), r[0][2].is_null() ? std::string() : Unhex(r[0][2].as<std::string>())};
+      return job;
+    }
+  });
+}
+
+StoreResult<LeaderboardChange> PostgresStore::FinishRun(std::int64_t run, const RunVerdict& verdict, Millis window,
+                                                        Millis now) {
+  (void)now;
+  return Write<LeaderboardChange>("finish run", [&](pqxx::work& tx) {
+    LeaderboardChange change;
+    const pqxx::result found = tx.exec_prepared("lock_run", run);
+    if (found.empty()) return change;
+    const UserId userId = found[0][0].as<UserId>();
+    const double claimed = found[0][1].as<double>();
+    const Millis received = found[0][2].as<Millis>();
+    if (static_cast<RunStatus>(found[0][3].as<int>()) != RunStatus::kPending) return change;
+    const RunStatus status = rules::JudgedStatus(verdict, claimed);
+    if (verdict.score) {
+      tx.exec_prepared("judge_run", run, static_cast<int>(status), Real(*verdict.score), verdict.detail);
+    } else {
+      tx.exec_prepared("judge_run", run, static_cast<int>(status), nullptr, verdict.detail);
+    }
+    if (status != RunStatus::kVerified && status != RunStatus::kRejected) return change;
+    const std::optional<UserRow> user = OneUser(tx.exec_prepared("user_by_id_locked", userId));
+    if (!user) return change;
+    for (const auto& [id, reached] :
+         IdsAndTimes(tx.exec_prepared("held_matching", userId, Real(claimed), received - window, received + window))) {
+      change.held.push_back(userId);
+      if (status == RunStatus::kRejected) {
+        tx.exec_prepared("reject_held", id);
+        continue;
+      }
+      tx.exec_prepared("drop_held", id);
+      if (user->banned) continue;
+      ScoreResult kept = KeepScore(tx, *user, claimed, reached, rules_);
+      change.added.insert(change.added.end(), kept.change.added.begin(), kept.change.added.end());
+      change.removed.insert(change.removed.end(), kept.change.removed.begin(), kept.change.removed.end());
+      change.standings.insert(change.standings.end(), kept.change.standings.begin(), kept.change.standings.end());
+    }
+    return change;
+  });
+}
+
+StoreResult<ScoreResult> PostgresStore::SubmitCheckedScore(std::string_view name, double score, Millis window,
+                                                           Millis now) {
+  return Write<ScoreResult>("submit score", [&](pqxx::work& tx) {
+    ScoreResult result;
+    const std::optional<UserRow> user = OneUser(tx.exec_prepared("lock_user", View(name)));
+    if (auto refused = rules::ScoreRefusal(user)) {
+      result.outcome = *refused;
+      return result;
+    }
+    const pqxx::result matched = tx.exec_prepared("matching_run", user->id, Real(score), now - window, now + window);
+    const RunStatus status = rules::ScoreStatusFor(
+        matched.empty() ? std::nullopt : std::optional<RunStatus>(static_cast<RunStatus>(matched[0][0].as<int>())));
+    if (status == RunStatus::kVerified) return KeepScore(tx, *user, score, now, rules_);
+    if (!rules::EntersKept(KeptScoresOf(tx, user->id), score, rules_)) {
+      result.outcome = ScoreOutcome::kNotKept;
+      return result;
+    }
+    tx.exec_prepared("hold_score", user->id, Real(score), now, static_cast<int>(status), nullptr);
+    tx.exec_prepared("trim_held", user->id, rules::kHeldPerUser);
+    result.change.held.push_back(user->id);
+    result.outcome = ScoreOutcome::kKept;
+    return result;
+  });
+}
+
+StoreResult<std::vector<FlaggedRun>> PostgresStore::ListFlagged() {
+  return Read<pqxx::nontransaction, std::vector<FlaggedRun>>("list flagged", [&](pqxx::nontransaction& tx) {
+    std::vector<FlaggedRun> rows;
+    for (const auto& r : tx.exec_prepared("flagged")) {
+      FlaggedRun row{r[0].as<std::string>(), r[1].as<double>(), std::nullopt, r[3].as<Millis>(), r[4].as<bool>()};
+      if (!r[2].is_null()) row.replayed = r[2].as<double>();
+      rows.push_back(std::move(row));
+    }
+    return rows;
+  });
+}
+
+StoreResult<AdminOutcome> PostgresStore::ReviewScore(std::string_view name, double score, bool approve, Millis now) {
+  (void)now;
+  return Write<AdminOutcome>("review score", [&](pqxx::work& tx) {
+    const std::optional<UserRow> user = OneUser(tx.exec_prepared("lock_user", View(name)));
+    if (!user) return AdminOutcome::kUnknownUser;
+    const auto held = IdsAndTimes(tx.exec_prepared("held_of_score", user->id, Real(score)));
+    const auto onBoard = IdsAndTimes(tx.exec_prepared("kept_of_score", user->id, Real(score)));
+    const bool flagCleared = tx.exec_prepared("review_runs", user->id, Real(score)).affected_rows() > 0;
+    if (held.empty() && (approve || onBoard.empty()) && !flagCleared) return AdminOutcome::kUnchanged;
+    for (const auto& [id, reached] : held) {
+      tx.exec_prepared("drop_held", id);
+      if (approve) KeepScore(tx, *user, score, reached, rules_);
+    }
+    if (!approve) {
+      std::vector<EntryId> gone;
+      for (const auto& [id, reached] : onBoard) {
+        tx.exec_prepared("hold_score", user->id, Real(score), reached, static_cast<int>(RunStatus::kRejected), id);
+        gone.push_back(id);
+      }
+      DeleteScores(tx, gone);
+    }
+    Standing(tx, user->id, user->name, user->banned, KeptScoresOf(tx, user->id));
+    RecordEvent(tx, rules::kEventUser, user->id);
+    return AdminOutcome::kDone;
   });
 }
 

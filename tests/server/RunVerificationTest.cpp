@@ -8,6 +8,7 @@
 // are refused or contained.
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -66,6 +67,15 @@ struct RecordedRuns {
   std::vector<std::string> files;
 };
 
+bool WithinAMinute(const std::function<bool()>& done) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return true;
+}
+
 protocol::Replay Parsed(const std::string& file) { return protocol::ReadReplay(file).replay; }
 
 std::string Written(const protocol::Replay& replay) { return protocol::WriteReplay(replay).value(); }
@@ -75,12 +85,11 @@ std::string BuildIdOfRecordedRuns() {
   return runs.files.empty() ? std::string("none") : Parsed(runs.files.front()).buildId;
 }
 
-class RunVerificationTest : public LiveServer {
+// The endpoint's and the pool's part, shared by the fixtures below.
+class RunSender {
  protected:
-  explicit RunVerificationTest(std::map<std::string, std::string> extra = {})
-      : LiveServer(Settings(std::move(extra))) {}
 
-  static std::map<std::string, std::string> Settings(std::map<std::string, std::string> extra) {
+  static std::map<std::string, std::string> VerifySettings(std::map<std::string, std::string> extra) {
     std::map<std::string, std::string> s = {
         {"verify_scores_above", "0"},
         {"verify_workers", "2"},
@@ -91,31 +100,40 @@ class RunVerificationTest : public LiveServer {
     return s;
   }
 
-  void SetUp() override {
-    ASSERT_GE(RecordedRuns::Get().files.size(), 2u) << "the game recorded too few runs that scored";
-    LiveServer::SetUp();
-  }
-
-  const std::vector<std::string>& Runs() const { return RecordedRuns::Get().files; }
+  static const std::vector<std::string>& Runs() { return RecordedRuns::Get().files; }
 
   // submitRun as the game sends it: signed over the name and the body's digest.
-  testsupport::RawAnswer SendRun(const std::string& name, const std::string& body,
-                                 const std::string& digest = "") {
-    std::string query = game->client().Query(Endpoint::kSubmitRun, {name, digest.empty() ? protocol::Sha256Hex(body) : digest});
+  static testsupport::RawAnswer SendRun(ServerProcess& to, const std::string& name, const std::string& body,
+                                        const std::string& digest = "") {
+    ServerClient client(to.baseUrl());
+    std::string query = client.Query(Endpoint::kSubmitRun, {name, digest.empty() ? protocol::Sha256Hex(body) : digest});
     if (!query.empty() && query.front() == '?') query.erase(0, 1);
-    return testsupport::RawPost(server.port(), std::string(protocol::Info(Endpoint::kSubmitRun).path) + "?" + query,
-                                body);
+    return testsupport::RawPost(to.port(), std::string(protocol::Info(Endpoint::kSubmitRun).path) + "?" + query, body);
   }
-  std::string Submit(const std::string& name, const std::string& body) {
-    const auto a = SendRun(name, body);
+  static std::string SubmitTo(ServerProcess& to, const std::string& name, const std::string& body) {
+    const auto a = SendRun(to, name, body);
     return a.status == "HTTP/1.1 200 OK" ? a.body : "<" + a.status + ">";
   }
-
-  // The public board (first page) as another player's game reads it.
-  std::string Board() { return game->Page(0); }
   static bool Lists(const std::string& board, const std::string& name) {
     return board.find("\n" + name + "\t") != std::string::npos;
   }
+};
+
+class RunVerificationTest : public LiveServer, protected RunSender {
+ protected:
+  explicit RunVerificationTest(std::map<std::string, std::string> extra = {})
+      : LiveServer(VerifySettings(std::move(extra))) {}
+
+  void SetUp() override {
+    ASSERT_GE(Runs().size(), 2u) << "the game recorded too few runs that scored";
+    LiveServer::SetUp();
+  }
+  testsupport::RawAnswer SendRun(const std::string& name, const std::string& body, const std::string& digest = "") {
+    return RunSender::SendRun(server, name, body, digest);
+  }
+  std::string Submit(const std::string& name, const std::string& body) { return SubmitTo(server, name, body); }
+  // The public board (first page) as another player's game reads it.
+  std::string Board() { return game->Page(0); }
   bool Logged(const std::string& text) const { return server.log().find(text) != std::string::npos; }
 };
 
@@ -256,6 +274,49 @@ TEST_F(RunFloodTest, AFloodIsShedWithMinusOneByUserAndByQueue) {
   server.AdvanceClock(61'000);
   EXPECT_EQ(Submit("FloodCat01", Variant(6)), "-1") << "a new minute, but still a full queue";
   EXPECT_EQ(game->Version(), "1.0") << "the server goes on serving";
+}
+
+// With several instances the queue is the database's: a run taken by an
+// instance that dies is taken again by another once its lease has ended.
+class SharedRunQueueTest : public ::testing::Test, protected RunSender {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(services.ok()) << services.log();
+    ASSERT_GE(Runs().size(), 1u);
+  }
+  BackendServices services{Backend::kPostgres};
+};
+
+TEST_F(SharedRunQueueTest, ARunOfAKilledInstanceIsTakenAgainAfterItsLease) {
+  // Instance a's verifier notes its pid, then never answers.
+  ServerProcess a(services.Settings({{"verify_scores_above", "0"}, {"verify_workers", "1"}, {"verify_lease_s", "30"}}));
+  const std::filesystem::path pidFile = a.dir() / "stuck-verifier.pid";
+  const std::filesystem::path stuck = a.dir() / "stuck-verifier";
+  std::ofstream(stuck) << "#!/bin/sh\necho $$ > " << pidFile.string() << ".tmp\nmv " << pidFile.string() << ".tmp "
+                       << pidFile.string() << "\nexec sleep 600\n";
+  chmod(stuck.c_str(), 0755);
+  a.Configure({{"verifier", BuildIdOfRecordedRuns() + " " + stuck.string()}});
+  ASSERT_TRUE(a.Start()) << a.log();
+  Game onA(a);
+  ASSERT_EQ(onA.UserName("LeasedCat01"), "1");
+  ASSERT_EQ(SubmitTo(a, "LeasedCat01", Runs()[0]), "1");
+  ASSERT_TRUE(WithinAMinute([&] { return std::filesystem::exists(pidFile); })) << "a took the run";
+  a.Kill();
+  pid_t verifier = 0;
+  std::ifstream(pidFile) >> verifier;
+  if (verifier > 0) kill(verifier, SIGKILL);
+
+  // b, with a real verifier, on a clock past a's lease.
+  ServerProcess b(services.Settings({{"verify_scores_above", "0"},
+                                     {"verify_workers", "1"},
+                                     {"verifier", BuildIdOfRecordedRuns() + " " + LUNADRIFT_VERIFY_EXE}}));
+  b.SetClock(a.clock() + 31'000);
+  ASSERT_TRUE(b.Start()) << b.log();
+  Game onB(b);
+  const double score = Parsed(Runs()[0]).score;
+  EXPECT_EQ(onB.Upload("LeasedCat01", score), "1");
+  EXPECT_TRUE(WithinAMinute([&] { return Lists(onB.Page(0), "LeasedCat01"); })) << b.log();
+  EXPECT_EQ(SubmitTo(b, "LeasedCat02", Runs()[0]), "-1") << "an unknown user";
 }
 
 }  // namespace
