@@ -58,6 +58,7 @@ bench: build
 	@$(BUILD)/lunadrift --bench
 	@$(BUILD)/bench/lunadrift-bench
 	@$(BUILD)/bench/server/lunadrift-server-bench
+	@$(BUILD)/bench/server/lunadrift-server-verify-bench
 	@bash bench/connect-latency $(BUILD)
 
 # The score server's load and fault tests in their long form (60 s of load
