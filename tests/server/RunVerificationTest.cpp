@@ -21,11 +21,16 @@
 
 #include "protocol/Replay.h"
 #include "protocol/RequestHash.h"
+#include "server/verify/VerifierPool.h"
 #include "tests/server/LiveServer.h"
 #include "tests/support/RawHttps.h"
 
 namespace servertest {
 namespace {
+
+using server::ParseVerdictLine;
+using server::RunStatus;
+using server::RunVerdict;
 
 std::string ReadAll(const std::filesystem::path& p) {
   std::ifstream in(p, std::ios::binary);
@@ -83,6 +88,33 @@ std::string Written(const protocol::Replay& replay) { return protocol::WriteRepl
 std::string BuildIdOfRecordedRuns() {
   const auto& runs = RecordedRuns::Get();
   return runs.files.empty() ? std::string("none") : Parsed(runs.files.front()).buildId;
+}
+
+// The verifier's verdict lines as the pool reads them.
+TEST(VerdictLineTest, EachVerdictOfTheVerifierBecomesTheRunsStatus) {
+  struct Case {
+    const char* line;
+    RunStatus status;
+    std::optional<double> score;
+    const char* detail;
+  };
+  for (const Case& c : std::vector<Case>{
+           {R"({"claimedScore":225.0,"cpuMs":18.1,"endFrame":1297,"reason":null,"score":225.0,"verdict":"ok"})",
+            RunStatus::kVerified, 225.0, ""},
+           {R"({"claimedScore":325.0,"reason":"score 225 \"not\" 325","score":225.0,"verdict":"mismatch"})",
+            RunStatus::kRejected, 225.0, "score 225 \"not\" 325"},
+           {R"({"claimedScore":0.0,"reason":"truncated: the events end early","score":null,"verdict":"refused"})",
+            RunStatus::kFailed, std::nullopt, "truncated: the events end early"},
+           {R"({"verdict":"failed","reason":"cpu-limit: the job used up its CPU time"})", RunStatus::kFailed,
+            std::nullopt, "cpu-limit: the job used up its CPU time"},
+           {R"({"verdict":"ok","score":null})", RunStatus::kFailed, std::nullopt, "refused by the verifier"},
+           {"Segmentation fault", RunStatus::kFailed, std::nullopt, "the verifier's answer is not a verdict"},
+       }) {
+    const RunVerdict v = ParseVerdictLine(c.line);
+    EXPECT_EQ(v.status, c.status) << c.line;
+    EXPECT_EQ(v.score, c.score) << c.line;
+    EXPECT_EQ(v.detail, c.detail) << c.line;
+  }
 }
 
 // The endpoint's and the pool's part, shared by the fixtures below.
