@@ -80,6 +80,9 @@ const std::vector<pg::StatementText>& Statements() {
       {"drop_held", "DELETE FROM held_scores WHERE id = $1"},
       {"kept_of_score", "SELECT id, reached_ms FROM scores WHERE user_id = $1 AND score = $2"},
       {"review_runs", "UPDATE runs SET reviewed = true WHERE user_id = $1 AND claimed = $2 AND status = 2"},
+      {"verified_scores",
+       "SELECT EXISTS (SELECT 1 FROM runs r WHERE r.user_id = a.user_id AND r.claimed = a.score AND r.status = 1) "
+       "FROM unnest($1::bigint[], $2::float8[]) WITH ORDINALITY AS a(user_id, score, n) ORDER BY a.n"},
       {"withdrawn", "SELECT entry_id, score, reached_ms FROM held_scores WHERE user_id = $1 AND entry_id IS NOT NULL"},
       {"flagged",
        "SELECT u.name, r.claimed, r.verified_score, r.received_ms, "
@@ -886,6 +889,21 @@ StoreResult<AdminOutcome> PostgresStore::ReviewScore(std::string_view name, doub
     Standing(tx, user->id, user->name, user->banned, KeptScoresOf(tx, user->id));
     RecordEvent(tx, rules::kEventUser, user->id);
     return AdminOutcome::kDone;
+  });
+}
+
+StoreResult<std::vector<bool>> PostgresStore::VerifiedScores(const std::vector<std::pair<UserId, double>>& scores) {
+  return Read<pqxx::nontransaction, std::vector<bool>>("verified scores", [&](pqxx::nontransaction& tx) {
+    std::vector<bool> verified;
+    if (scores.empty()) return verified;
+    std::vector<std::int64_t> users;
+    std::string values = "{";
+    for (const auto& [user, score] : scores) {
+      users.push_back(user);
+      values += (values.size() > 1 ? "," : "") + Real(score);
+    }
+    for (const auto& r : tx.exec_prepared("verified_scores", IdArray(users), values + "}")) verified.push_back(r[0].as<bool>());
+    return verified;
   });
 }
 

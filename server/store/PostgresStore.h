@@ -77,6 +77,7 @@ class PostgresStore final : public Store, public StandingJournal {
   StoreResult<ScoreResult> SubmitCheckedScore(std::string_view name, double score, Millis window, Millis now) override;
   StoreResult<std::vector<FlaggedRun>> ListFlagged() override;
   StoreResult<AdminOutcome> ReviewScore(std::string_view name, double score, bool approve, Millis now) override;
+  StoreResult<std::vector<bool>> VerifiedScores(const std::vector<std::pair<UserId, double>>& scores) override;
 
   StoreResult<std::vector<UserStanding>> StandingsAfter(UserId after, int limit) override;
   StoreResult<std::vector<UserStanding>> UnconfirmedStandings(int olderThanMs, int limit) override;

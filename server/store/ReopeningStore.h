@@ -92,6 +92,9 @@ class ReopeningStore final : public Store {
     return Call(&Store::SubmitCheckedScore, n, s, w, t);
   }
   StoreResult<std::vector<FlaggedRun>> ListFlagged() override { return Call(&Store::ListFlagged); }
+  StoreResult<std::vector<bool>> VerifiedScores(const std::vector<std::pair<UserId, double>>& s) override {
+    return Call(&Store::VerifiedScores, s);
+  }
   StoreResult<AdminOutcome> ReviewScore(std::string_view n, double s, bool a, Millis t) override {
     return Call(&Store::ReviewScore, n, s, a, t);
   }

@@ -916,4 +916,17 @@ StoreResult<AdminOutcome> SqliteStore::ReviewScore(std::string_view name, double
   });
 }
 
+StoreResult<std::vector<bool>> SqliteStore::VerifiedScores(const std::vector<std::pair<UserId, double>>& scores) {
+  return ReadOnly<std::vector<bool>>("verified scores", [&](Connection& db) {
+    std::vector<bool> verified;
+    Statement& s = db.Prepare("SELECT EXISTS (SELECT 1 FROM runs WHERE user_id = ?1 AND claimed = ?2 AND status = 1)");
+    for (const auto& [user, score] : scores) {
+      s.Bind(1, user).Bind(2, score);
+      verified.push_back(s.Step() && s.Int(0) != 0);
+      s.Reset();
+    }
+    return verified;
+  });
+}
+
 }  // namespace server

@@ -83,6 +83,7 @@ class SqliteStore final : public Store {
   StoreResult<ScoreResult> SubmitCheckedScore(std::string_view name, double score, Millis window, Millis now) override;
   StoreResult<std::vector<FlaggedRun>> ListFlagged() override;
   StoreResult<AdminOutcome> ReviewScore(std::string_view name, double score, bool approve, Millis now) override;
+  StoreResult<std::vector<bool>> VerifiedScores(const std::vector<std::pair<UserId, double>>& scores) override;
 
  private:
   explicit SqliteStore(SqliteStoreOptions options);

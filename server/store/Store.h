@@ -315,6 +315,11 @@ class Store {
   // board; reject takes it off (held or kept). Either clears the flag of
   // the runs that claimed it. Records an AdminEvent.
   virtual StoreResult<AdminOutcome> ReviewScore(std::string_view name, double score, bool approve, Millis now);
+  // For each (user, score), whether a verified run of the user claimed it
+  // (the public pages' mark). Stores without runs: none.
+  virtual StoreResult<std::vector<bool>> VerifiedScores(const std::vector<std::pair<UserId, double>>& scores) {
+    return StoreResult<std::vector<bool>>::Ok(std::vector<bool>(scores.size(), false));
+  }
 };
 
 inline constexpr int kRunAttempts = 3;

@@ -30,6 +30,8 @@ struct BoardRow {
   double score = 0;
   Millis reachedMs = 0;
   bool self = false;  // the player a player page is about
+  UserId user = 0;
+  bool verified = false;  // a replay of its run played to it
   bool operator==(const BoardRow&) const = default;
 };
 
@@ -58,6 +60,8 @@ engine::Result<BoardView> ReadBoard(const RankIndex& ranks, std::int64_t page, s
 // nullopt when no such player is shown (unknown or banned).
 engine::Result<std::optional<PlayerView>> ReadPlayer(Store& store, const RankIndex& ranks, std::string_view name);
 engine::Result<SearchView> ReadSearch(Store& store, std::string_view prefix);
+// Marks the rows whose score a replay of its run verified.
+engine::Result<bool> MarkVerified(Store& store, std::vector<BoardRow>& rows);
 
 // Ranks for `rows` read from 0-based position `offset`, given the rank of
 // the first row: a row whose score differs from the row before it has every

@@ -98,7 +98,9 @@ std::string BoardTable(const std::vector<BoardRow>& rows, bool withNames) {
     if (withNames) {
       out += "<td class=\"name\"><a href=\"" + PlayerHref(r.username) + "\">" + EscapeHtml(r.username) + "</a></td>";
     }
-    out += "<td class=\"score\">" + Score(r.score) + "</td>" + TimeCell(r.reachedMs) + "</tr>";
+    out += "<td class=\"score\">" + Score(r.score) +
+           (r.verified ? "<span class=\"verified\" title=\"Verified: its run was played again\">&#10003;</span>" : "") +
+           "</td>" + TimeCell(r.reachedMs) + "</tr>";
   }
   out += "</tbody></table>";
   return out;
@@ -179,7 +181,7 @@ std::string JsonRow(const BoardRow& r, bool withName, bool withSelf) {
   std::string out = "{\"rank\":" + Num(r.rank);
   if (withName) out += ",\"username\":" + JsonString(r.username);
   out += ",\"score\":" + protocol::FormatDouble(r.score) + ",\"reachedMs\":" + Num(r.reachedMs) +
-         ",\"reached\":" + JsonString(IsoTime(r.reachedMs));
+         ",\"reached\":" + JsonString(IsoTime(r.reachedMs)) + ",\"verified\":" + (r.verified ? "true" : "false");
   if (withSelf) out += std::string(",\"self\":") + (r.self ? "true" : "false");
   return out + "}";
 }
@@ -377,9 +379,11 @@ Answer WebPages::Render(std::string_view path, std::string_view query) {
       if (!page) return problem(400, "Not a page", "A page is a whole number from 1 on.", false);
       auto players = Players();
       if (!players) return unavailable(players.error());
-      auto view = ReadBoard(services_.ranks, *page, players.value());
-      if (!view) return unavailable(view.error());
-      return route.json ? json(200, BoardJson(view.value())) : html(200, BoardHtml(view.value()));
+      auto read = ReadBoard(services_.ranks, *page, players.value());
+      if (!read) return unavailable(read.error());
+      BoardView view = std::move(read).value();
+      if (auto marked = MarkVerified(services_.store, view.rows); !marked) return unavailable(marked.error());
+      return route.json ? json(200, BoardJson(view)) : html(200, BoardHtml(view));
     }
     case Route::Kind::kPlayer: {
       std::optional<PlayerView> player;
@@ -387,6 +391,10 @@ Answer WebPages::Render(std::string_view path, std::string_view query) {
         auto read = ReadPlayer(services_.store, services_.ranks, route.name);
         if (!read) return unavailable(read.error());
         player = std::move(read).value();
+        for (auto* rows : {player ? &player->scores : nullptr, player ? &player->around : nullptr}) {
+          if (!rows) continue;
+          if (auto marked = MarkVerified(services_.store, *rows); !marked) return unavailable(marked.error());
+        }
       }
       if (!player) return problem(404, "No such player", "No player has that name. Try a search:", true);
       return route.json ? json(200, PlayerJson(*player)) : html(200, PlayerHtml(*player));

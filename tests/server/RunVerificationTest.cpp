@@ -190,6 +190,15 @@ TEST_F(RunVerificationTest, AVerifiedRunIsRankedForOthersAndAScoreWithoutOneStay
   // The forged score is still owner-only: it counts in no one else's rank.
   EXPECT_EQ(game->Ranks(score, score, "VerifiedCat1"), "1\t1");
   EXPECT_EQ(game->Ranks(forged, forged, "ForgerCat22"), "1\t1");
+
+  // The public pages: the verified score with its mark, the forged one nowhere.
+  const std::string json = game->client().Get("/api/v1/leaderboard").body;
+  EXPECT_NE(json.find("\"username\":\"VerifiedCat1\",\"score\":" + protocol::FormatDouble(score)), std::string::npos) << json;
+  EXPECT_NE(json.find("\"verified\":true"), std::string::npos) << json;
+  EXPECT_EQ(json.find("ForgerCat22"), std::string::npos) << json;
+  EXPECT_NE(game->client().Get("/").body.find("class=\"verified\""), std::string::npos);
+  EXPECT_EQ(game->client().Get("/api/v1/player/ForgerCat22").body.find(protocol::FormatDouble(forged)), std::string::npos)
+      << "not on the owner's public page either";
 }
 
 TEST_F(RunVerificationTest, AReplayEditedToClaimMoreIsRejectedAndItsAccountFlagged) {
