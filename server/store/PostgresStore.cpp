@@ -50,6 +50,7 @@ const std::vector<pg::StatementText>& Statements() {
        "ON s.user_id = u.id WHERE lower(u.name) = lower($1)"},
       // Replayed runs and held scores.
       {"run_seen", "SELECT 1 FROM runs WHERE digest = $1"},
+      {"forget_replay", "UPDATE runs SET replay = NULL WHERE id = $1 AND status <> 0"},
       {"runs_queued", "SELECT count(*) FROM runs WHERE status = 0"},
       {"runs_recent", "SELECT count(*) FROM runs WHERE user_id = $1 AND received_ms > $2"},
       {"insert_run",
@@ -767,6 +768,7 @@ StoreResult<RunOutcome> PostgresStore::SubmitRun(const RunSubmission& run, const
     const pqxx::result id = tx.exec_prepared("insert_run", user->id, Real(run.claimed), View(run.buildId),
                                              View(run.digest), now, static_cast<int>(status), Hex(run.replay));
     if (id.empty()) return RunOutcome::kDuplicate;
+    tx.exec_prepared("forget_replay", id[0][0].as<std::int64_t>() - rules::kKeptReplays);
     return refused ? *refused : RunOutcome::kTaken;
   });
 }

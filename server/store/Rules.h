@@ -153,6 +153,9 @@ RunStatus JudgedStatus(const RunVerdict& verdict, double claimed);
 // (verified first, then rejected; nullopt: none): kVerified is kept at once,
 // kRejected and kPending are held.
 RunStatus ScoreStatusFor(std::optional<RunStatus> matched);
+// The replays kept for a look (failed, rejected, unverifiable runs): those
+// of the newest this many runs; a verified run's replay goes at once.
+inline constexpr std::int64_t kKeptReplays = 10'000;
 // The held scores a user keeps; beyond them the oldest go.
 inline constexpr int kHeldPerUser = 20;
 

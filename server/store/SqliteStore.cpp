@@ -745,6 +745,9 @@ StoreResult<RunOutcome> SqliteStore::SubmitRun(const RunSubmission& run, const R
         .Bind(6, static_cast<std::int64_t>(status))
         .BindBlob(7, run.replay)
         .Run();
+    db.Prepare("UPDATE runs SET replay = NULL WHERE id = ?1 AND status <> 0")
+        .Bind(1, db.LastInsertId() - rules::kKeptReplays)
+        .Run();
     return refused ? *refused : RunOutcome::kTaken;
   });
 }
