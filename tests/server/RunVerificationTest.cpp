@@ -258,6 +258,21 @@ TEST_F(RunVerificationTest, RefusesWhatIsNotARunOfTheSignedDigest) {
   EXPECT_EQ(Submit("CarefulCat1", good), "1") << "the refusals took nothing";
 }
 
+TEST(VerifierConfigTest, CheckConfigNamesAVerifierThatIsNotThere) {
+  ServerProcess server({{"verify_workers", "1"}, {"verifier", "some-build /nonexistent/lunadrift-verify"}});
+  const std::string cmd =
+      ServerProcess::Executable().string() + " --config " + server.configPath().string() + " --check-config 2>&1";
+  FILE* p = popen(cmd.c_str(), "r");
+  ASSERT_NE(p, nullptr);
+  std::string out;
+  char buf[512];
+  while (std::fgets(buf, sizeof buf, p)) out += buf;
+  EXPECT_NE(pclose(p), 0);
+  EXPECT_NE(out.find("verifier of build some-build: /nonexistent/lunadrift-verify is not an executable file"),
+            std::string::npos)
+      << out;
+}
+
 // A verifier that crashes on its run, and a run that plays until its CPU
 // limit: both runs fail, and the next good run is verified.
 class HostileRunTest : public RunVerificationTest {
