@@ -120,18 +120,6 @@ TEST(VerdictLineTest, EachVerdictOfTheVerifierBecomesTheRunsStatus) {
 // The endpoint's and the pool's part, shared by the fixtures below.
 class RunSender {
  protected:
-
-  static std::map<std::string, std::string> VerifySettings(std::map<std::string, std::string> extra) {
-    std::map<std::string, std::string> s = {
-        {"verify_scores_above", "0"},
-        {"verify_workers", "2"},
-        {"verify_cpu_limit_s", "5"},
-        {"verifier", BuildIdOfRecordedRuns() + " " + LUNADRIFT_VERIFY_EXE},
-    };
-    for (auto& [k, v] : extra) s[k] = v;
-    return s;
-  }
-
   static const std::vector<std::string>& Runs() { return RecordedRuns::Get().files; }
 
   // submitRun as the game sends it: signed over the name and the body's digest.
@@ -151,25 +139,49 @@ class RunSender {
   }
 };
 
-class RunVerificationTest : public LiveServer, protected RunSender {
- protected:
-  explicit RunVerificationTest(std::map<std::string, std::string> extra = {})
-      : LiveServer(VerifySettings(std::move(extra))) {}
+std::map<std::string, std::string> VerifySettings(std::map<std::string, std::string> extra) {
+  std::map<std::string, std::string> s = {
+      {"verify_scores_above", "0"},
+      {"verify_workers", "2"},
+      {"verify_cpu_limit_s", "5"},
+      {"verifier", BuildIdOfRecordedRuns() + " " + LUNADRIFT_VERIFY_EXE},
+  };
+  for (auto& [k, v] : extra) s[k] = v;
+  return s;
+}
 
+// A running server with verification on (every score checked) and its
+// submitRun, on the server fixture `Base`.
+template <class Base>
+class RunFixture : public Base, protected RunSender {
+ protected:
+  using Base::Base;
   void SetUp() override {
     ASSERT_GE(Runs().size(), 2u) << "the game recorded too few runs that scored";
-    LiveServer::SetUp();
+    Base::SetUp();
   }
   testsupport::RawAnswer SendRun(const std::string& name, const std::string& body, const std::string& digest = "") {
-    return RunSender::SendRun(server, name, body, digest);
+    return RunSender::SendRun(this->server, name, body, digest);
   }
-  std::string Submit(const std::string& name, const std::string& body) { return SubmitTo(server, name, body); }
+  std::string Submit(const std::string& name, const std::string& body) { return SubmitTo(this->server, name, body); }
   // The public board (first page) as another player's game reads it.
-  std::string Board() { return game->Page(0); }
-  bool Logged(const std::string& text) const { return server.log().find(text) != std::string::npos; }
+  std::string Board() { return this->game->Page(0); }
+  bool Logged(const std::string& text) const { return this->server.log().find(text) != std::string::npos; }
 };
 
-TEST_F(RunVerificationTest, AVerifiedRunIsRankedForOthersAndAScoreWithoutOneStaysWithItsOwner) {
+class RunVerificationTest : public RunFixture<LiveServer> {
+ protected:
+  explicit RunVerificationTest(std::map<std::string, std::string> extra = {})
+      : RunFixture<LiveServer>(VerifySettings(std::move(extra))) {}
+};
+
+// The same on both back ends: SQLite, and PostgreSQL with Redis.
+class RunVerificationBackendTest : public RunFixture<BackendServer> {
+ protected:
+  RunVerificationBackendTest() : RunFixture<BackendServer>(VerifySettings({})) {}
+};
+
+TEST_P(RunVerificationBackendTest, AVerifiedRunIsRankedForOthersAndAScoreWithoutOneStaysWithItsOwner) {
   const protocol::Replay run = Parsed(Runs()[0]);
   const double score = run.score;
   ASSERT_EQ(game->UserName("VerifiedCat1"), "1");
@@ -201,7 +213,7 @@ TEST_F(RunVerificationTest, AVerifiedRunIsRankedForOthersAndAScoreWithoutOneStay
       << "not on the owner's public page either";
 }
 
-TEST_F(RunVerificationTest, AReplayEditedToClaimMoreIsRejectedAndItsAccountFlagged) {
+TEST_P(RunVerificationBackendTest, AReplayEditedToClaimMoreIsRejectedAndItsAccountFlagged) {
   protocol::Replay edited = Parsed(Runs()[1]);
   const double played = edited.score;
   edited.score += 100;
@@ -226,6 +238,9 @@ TEST_F(RunVerificationTest, AReplayEditedToClaimMoreIsRejectedAndItsAccountFlagg
   EXPECT_TRUE(Eventually([&] { return !Lists(Board(), "BoastfulCat3"); })) << Board();
   EXPECT_EQ(server.Admin({"score", "reject", "NoSuchCat9", "5"}).exitCode, 1);
 }
+
+INSTANTIATE_TEST_SUITE_P(Backends, RunVerificationBackendTest, ::testing::Values(Backend::kSqlite, Backend::kPostgres),
+                         testsupport::BackendName);
 
 TEST_F(RunVerificationTest, TheSameReplayCountsOnceUnderAnyName) {
   const double score = Parsed(Runs()[0]).score;
