@@ -295,6 +295,8 @@ StoreResult<ScoreResult> SqliteStore::SubmitScore(std::string_view name, double 
     }
     const KeptScore added = InsertScore(db, user->id, score, now);
     result.change.added.push_back(added);
+    // A load names only users on the board: the first score brings the name.
+    if (kept.empty()) result.change.names.emplace_back(user->id, user->name);
     for (const KeptScore& gone : rules::KeepWith(std::move(kept), added, options_.rules).gone) {
       DeleteScore(db, gone.id);
       result.change.removed.push_back(gone);
