@@ -123,6 +123,22 @@ TEST_F(StoreTest, ALoadListsTheBoardOfUsersNotBannedInOrder) {
                                             "tabbycat 50 2000"}));
   EXPECT_EQ(snapshot.names.size(), 2u) << "no banned user, no user without scores";
   EXPECT_LT(snapshot.scores[2].id, snapshot.scores[3].id);
+
+  // A user id far beyond the number of users (a database edited by hand)
+  // is found all the same.
+  {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open((dir_ / "scores.db").c_str(), &db), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(db, "INSERT INTO users(id, name, created_ms) VALUES (4000000000, 'farcat99', 0)", nullptr,
+                           nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+  }
+  ASSERT_TRUE(store->SubmitScore("farcat99", 60, 500));
+  const LeaderboardSnapshot far = store->LoadLeaderboard().value();
+  ASSERT_EQ(far.scores.size(), 5u);
+  EXPECT_EQ(far.scores[1].user, 4000000000);
+  EXPECT_EQ(far.names.size(), 3u);
 }
 
 // Random scores, renames, exports and merging imports: after each, the index
