@@ -133,7 +133,8 @@ Run Floor(const std::filesystem::path& path) {
     }
     sqlite3_finalize(s);
     sqlite3_close(db);
-    std::sort(rows.begin(), rows.end(), [](const Row& a, const Row& b) { return server::rules::LeaderboardBefore(a, b); });
+    std::sort(rows.begin(), rows.end(),
+              [](const Row& a, const Row& b) { return server::rules::LeaderboardBefore(a, b); });
     const std::string done = std::to_string(rows.size()) + "\n";
     (void)!write(pipeFds[1], done.data(), done.size());
     _exit(0);

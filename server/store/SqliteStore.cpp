@@ -513,7 +513,10 @@ StoreResult<bool> SqliteStore::ReadLeaderboard(LeaderboardSink& sink) {
       sparse = {};
     }
     auto mark = [&](UserId id) -> std::uint8_t* {
-      if (sparse.empty()) return id >= 0 && static_cast<std::size_t>(id) < dense.size() ? &dense[static_cast<std::size_t>(id)] : nullptr;
+      if (sparse.empty()) {
+        const auto at = static_cast<std::size_t>(id);
+        return id >= 0 && at < dense.size() ? &dense[at] : nullptr;
+      }
       auto user = std::lower_bound(sparse.begin(), sparse.end(), id,
                                    [](const std::pair<UserId, std::uint8_t>& u, UserId v) { return u.first < v; });
       return user != sparse.end() && user->first == id ? &user->second : nullptr;
