@@ -825,6 +825,7 @@ StoreResult<LeaderboardChange> PostgresStore::FinishRun(std::int64_t run, const 
       change.added.insert(change.added.end(), kept.change.added.begin(), kept.change.added.end());
       change.removed.insert(change.removed.end(), kept.change.removed.begin(), kept.change.removed.end());
       change.standings.insert(change.standings.end(), kept.change.standings.begin(), kept.change.standings.end());
+      change.names.insert(change.names.end(), kept.change.names.begin(), kept.change.names.end());
     }
     return change;
   });

@@ -71,15 +71,17 @@ KeptScore InsertScore(Connection& db, UserId user, double score, Millis reached)
 void DeleteScore(Connection& db, EntryId id) { db.Prepare("DELETE FROM scores WHERE id = ?1").Bind(1, id).Run(); }
 
 // Offers `score`, reached at `reached`, to the user's kept scores.
-ScoreResult KeepScore(Connection& db, UserId user, double score, Millis reached, const StoreRules& storeRules) {
+ScoreResult KeepScore(Connection& db, const UserRow& user, double score, Millis reached, const StoreRules& storeRules) {
   ScoreResult result;
-  std::vector<KeptScore> kept = KeptScoresOf(db, user);
+  std::vector<KeptScore> kept = KeptScoresOf(db, user.id);
   if (!rules::EntersKept(kept, score, storeRules)) {
     result.outcome = ScoreOutcome::kNotKept;
     return result;
   }
-  const KeptScore added = InsertScore(db, user, score, reached);
+  const KeptScore added = InsertScore(db, user.id, score, reached);
   result.change.added.push_back(added);
+  // A load names only users on the board: the first score brings the name.
+  if (kept.empty()) result.change.names.emplace_back(user.id, user.name);
   for (const KeptScore& gone : rules::KeepWith(std::move(kept), added, storeRules).gone) {
     DeleteScore(db, gone.id);
     result.change.removed.push_back(gone);
@@ -340,7 +342,7 @@ StoreResult<ScoreResult> SqliteStore::SubmitScore(std::string_view name, double 
       result.outcome = *refused;
       return result;
     }
-    return KeepScore(db, user->id, score, now, options_.rules);
+    return KeepScore(db, *user, score, now, options_.rules);
   });
 }
 
@@ -514,40 +516,78 @@ StoreResult<std::optional<std::string>> SqliteStore::CurrentVersion() {
 }
 
 StoreResult<LeaderboardSnapshot> SqliteStore::LoadLeaderboard() {
-  return ReadOnly<LeaderboardSnapshot>("load leaderboard", [&](Connection& db) {
-    // Both tables in rowid order, then one sort here: walking scores_by_rank
-    // instead costs a random B-tree lookup a row for the score and another
-    // for its user, which at millions of rows is most of the start.
-    struct User {
-      UserId id = 0;
-      bool banned = false;
-      bool listed = false;  // holds a score on the board
-      std::string name;
-    };
-    std::vector<User> users;  // by id
-    Statement& userRows = db.Prepare("SELECT id, banned, name FROM users ORDER BY id");
-    while (userRows.Step()) users.push_back(User{userRows.Int(0), userRows.Int(1) != 0, false, userRows.Text(2)});
-    userRows.Reset();
+  struct Collect final : LeaderboardSink {
     LeaderboardSnapshot snapshot;
+    void Expect(std::size_t scores) override { snapshot.scores.reserve(scores); }
+    bool Score(const KeptScore& score) override {
+      snapshot.scores.push_back(score);
+      return true;
+    }
+    void Name(UserId user, std::string name) override { snapshot.names.emplace_back(user, std::move(name)); }
+  } collect;
+  auto read = ReadLeaderboard(collect);
+  if (!read) return StoreResult<LeaderboardSnapshot>::Error(read.error());
+  std::sort(collect.snapshot.scores.begin(), collect.snapshot.scores.end(),
+            [](const KeptScore& a, const KeptScore& b) { return rules::LeaderboardBefore(a, b); });
+  return StoreResult<LeaderboardSnapshot>::Ok(std::move(collect.snapshot));
+}
+
+StoreResult<bool> SqliteStore::ReadLeaderboard(LeaderboardSink& sink) {
+  auto read = ReadOnly<bool>("load leaderboard", [&](Connection& db) {
+    // Both tables in rowid order: walking scores_by_rank instead costs a
+    // random B-tree lookup a row for the score and another for its user,
+    // which at millions of rows is most of the start. A score's user is
+    // found in a table of one byte a user id (ids are the users' rowids, so
+    // it is dense); ids far beyond the number of users fall back to a
+    // binary search.
+    enum : std::uint8_t { kAbsent = 0, kBanned = 1, kShown = 2, kListed = 4 };
+    std::vector<std::pair<UserId, std::uint8_t>> sparse;  // by id
+    Statement& userRows = db.Prepare("SELECT id, banned FROM users ORDER BY id");
+    while (userRows.Step()) sparse.emplace_back(userRows.Int(0), userRows.Int(1) != 0 ? kBanned : kShown);
+    userRows.Reset();
+    std::vector<std::uint8_t> dense;
+    const UserId maxId = sparse.empty() ? 0 : sparse.back().first;
+    if (maxId >= 0 && static_cast<std::uint64_t>(maxId) <= 8 * sparse.size() + (1u << 20)) {
+      dense.assign(static_cast<std::size_t>(maxId) + 1, kAbsent);
+      for (const auto& [id, mark] : sparse) {
+        if (id >= 0) dense[static_cast<std::size_t>(id)] = mark;
+      }
+      sparse = {};
+    }
+    auto mark = [&](UserId id) -> std::uint8_t* {
+      if (sparse.empty()) {
+        const auto at = static_cast<std::size_t>(id);
+        return id >= 0 && at < dense.size() ? &dense[at] : nullptr;
+      }
+      auto user = std::lower_bound(sparse.begin(), sparse.end(), id,
+                                   [](const std::pair<UserId, std::uint8_t>& u, UserId v) { return u.first < v; });
+      return user != sparse.end() && user->first == id ? &user->second : nullptr;
+    };
     Statement& count = db.Prepare("SELECT count(*) FROM scores");
-    if (count.Step()) snapshot.scores.reserve(static_cast<std::size_t>(std::max<std::int64_t>(0, count.Int(0))));
+    if (count.Step()) sink.Expect(static_cast<std::size_t>(std::max<std::int64_t>(0, count.Int(0))));
     count.Reset();
     Statement& scores = db.Prepare("SELECT id, user_id, score, reached_ms FROM scores ORDER BY id");
-    while (scores.Step()) {
+    bool going = true;
+    while (going && scores.Step()) {
       const UserId id = scores.Int(1);
-      auto user = std::lower_bound(users.begin(), users.end(), id, [](const User& u, UserId v) { return u.id < v; });
-      if (user == users.end() || user->id != id || user->banned) continue;
-      user->listed = true;
-      snapshot.scores.push_back(KeptScore{scores.Int(0), id, scores.Real(2), scores.Int(3)});
+      std::uint8_t* user = mark(id);
+      if (user == nullptr || (*user & kShown) == 0) continue;
+      *user |= kListed;
+      going = sink.Score(KeptScore{scores.Int(0), id, scores.Real(2), scores.Int(3)});
     }
     scores.Reset();
-    std::sort(snapshot.scores.begin(), snapshot.scores.end(),
-              [](const KeptScore& a, const KeptScore& b) { return rules::LeaderboardBefore(a, b); });
-    for (User& user : users) {
-      if (user.listed) snapshot.names.emplace_back(user.id, std::move(user.name));
+    if (!going) return false;
+    // Names only for users with a score on the board.
+    Statement& names = db.Prepare("SELECT id, name FROM users ORDER BY id");
+    while (names.Step()) {
+      const std::uint8_t* user = mark(names.Int(0));
+      if (user != nullptr && (*user & kListed) != 0) sink.Name(names.Int(0), names.Text(1));
     }
-    return snapshot;
+    names.Reset();
+    return true;
   });
+  if (read && !read.value()) return StoreResult<bool>::Error("load leaderboard: stopped");
+  return read;
 }
 
 StoreResult<UserLeaderboard> SqliteStore::LoadUserLeaderboard(UserId user) {
@@ -822,6 +862,7 @@ StoreResult<LeaderboardChange> SqliteStore::FinishRun(std::int64_t run, const Ru
     std::vector<std::pair<std::int64_t, Millis>> matched;
     while (held.Step()) matched.emplace_back(held.Int(0), held.Int(1));
     held.Reset();
+    const std::optional<UserRow> owner = FindUserById(db, user);
     for (const auto& [id, reached] : matched) {
       change.held.push_back(user);
       if (status == RunStatus::kRejected) {
@@ -829,9 +870,12 @@ StoreResult<LeaderboardChange> SqliteStore::FinishRun(std::int64_t run, const Ru
         continue;
       }
       db.Prepare("DELETE FROM held_scores WHERE id = ?1").Bind(1, id).Run();
-      ScoreResult kept = KeepScore(db, user, claimed, reached, options_.rules);
+      // A banned user's scores stay off the board.
+      if (!owner || owner->banned) continue;
+      ScoreResult kept = KeepScore(db, *owner, claimed, reached, options_.rules);
       change.added.insert(change.added.end(), kept.change.added.begin(), kept.change.added.end());
       change.removed.insert(change.removed.end(), kept.change.removed.begin(), kept.change.removed.end());
+      change.names.insert(change.names.end(), kept.change.names.begin(), kept.change.names.end());
     }
     return change;
   });
@@ -847,7 +891,7 @@ StoreResult<ScoreResult> SqliteStore::SubmitCheckedScore(std::string_view name, 
       return result;
     }
     const RunStatus status = rules::ScoreStatusFor(MatchingRun(db, user->id, score, now, window));
-    if (status == RunStatus::kVerified) return KeepScore(db, user->id, score, now, options_.rules);
+    if (status == RunStatus::kVerified) return KeepScore(db, *user, score, now, options_.rules);
     if (!rules::EntersKept(KeptScoresOf(db, user->id), score, options_.rules)) {
       result.outcome = ScoreOutcome::kNotKept;
       return result;
@@ -900,7 +944,7 @@ StoreResult<AdminOutcome> SqliteStore::ReviewScore(std::string_view name, double
     if (found.empty() && (approve || onBoard.empty()) && !flagCleared) return AdminOutcome::kUnchanged;
     for (const auto& [id, reached] : found) {
       db.Prepare("DELETE FROM held_scores WHERE id = ?1").Bind(1, id).Run();
-      if (approve) KeepScore(db, user->id, score, reached, options_.rules);
+      if (approve) KeepScore(db, *user, score, reached, options_.rules);
     }
     if (!approve) {
       // Kept as withdrawn, so a running server's index lets go of the entry.
