@@ -192,6 +192,7 @@ int RunServer(const ServerConfig& startConfig) {
     return 1;
   }
   ops::WarnAboutReadableSecrets(config);
+  ops::WarnAboutMissingVerifiers(config);
   // One server a database file; a restore waits for it to stop. A folder
   // that is not there yet (a disk not mounted) is waited for, unclaimed.
   std::optional<ops::DatabaseClaim> claim;

@@ -273,7 +273,7 @@ TEST_F(RunVerificationTest, RefusesWhatIsNotARunOfTheSignedDigest) {
   EXPECT_EQ(Submit("CarefulCat1", good), "1") << "the refusals took nothing";
 }
 
-TEST(VerifierConfigTest, CheckConfigNamesAVerifierThatIsNotThere) {
+TEST(VerifierConfigTest, CheckConfigWarnsOfAVerifierThatIsNotThere) {
   ServerProcess server({{"verify_workers", "1"}, {"verifier", "some-build /nonexistent/lunadrift-verify"}});
   const std::string cmd =
       ServerProcess::Executable().string() + " --config " + server.configPath().string() + " --check-config 2>&1";
@@ -282,7 +282,7 @@ TEST(VerifierConfigTest, CheckConfigNamesAVerifierThatIsNotThere) {
   std::string out;
   char buf[512];
   while (std::fgets(buf, sizeof buf, p)) out += buf;
-  EXPECT_NE(pclose(p), 0);
+  EXPECT_EQ(pclose(p), 0) << "a warning: the rest of the server works without it";
   EXPECT_NE(out.find("verifier of build some-build: /nonexistent/lunadrift-verify is not an executable file"),
             std::string::npos)
       << out;
