@@ -80,7 +80,7 @@ std::string Document(std::string_view title, std::string_view body, std::string_
   out += SearchForm(query);
   out += "</header>\n<main>";
   out += body;
-  out += "</main>\n<footer>Scores as the game uploads them · times in UTC</footer></body></html>\n";
+  out += "</main>\n<footer>Scores as the game uploads them · &#10003; its run was played again to it · times in UTC</footer></body></html>\n";
   return out;
 }
 
