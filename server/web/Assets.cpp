@@ -62,6 +62,14 @@ tr.me td:last-child { border-radius: 0 12px 12px 0; }
 .facts b { display: block; font-size: 1.4rem; }
 .results { list-style: none; padding: 0; margin: 0; }
 .results li { display: flex; justify-content: space-between; padding: 8px 10px; border-bottom: 1px solid var(--field); }
+.tabs { display: flex; flex-wrap: wrap; gap: 8px; margin: 0 0 14px; }
+.tabs a {
+  padding: 6px 14px; border-radius: 999px; background: var(--field); color: var(--ink); text-decoration: none;
+}
+.tabs a[aria-current] { background: var(--terracotta); color: var(--cream); }
+.weeks { list-style: none; padding: 0; margin: 0; }
+.weeks li { display: flex; flex-wrap: wrap; justify-content: space-between; gap: 4px 12px; padding: 8px 10px; border-bottom: 1px solid var(--field); }
+.weeks .dates { opacity: .75; font-size: .9rem; }
 footer { text-align: center; padding: 0 0 24px; color: var(--ink); opacity: .7; font-size: .85rem; }
 @media (max-width: 599px) {
   .top { padding: 12px; }
