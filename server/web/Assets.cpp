@@ -68,8 +68,12 @@ tr.me td:last-child { border-radius: 0 12px 12px 0; }
 }
 .tabs a[aria-current] { background: var(--terracotta); color: var(--cream); }
 .weeks { list-style: none; padding: 0; margin: 0; }
-.weeks li { display: flex; flex-wrap: wrap; justify-content: space-between; gap: 4px 12px; padding: 8px 10px; border-bottom: 1px solid var(--field); }
+.weeks li {
+  display: grid; grid-template-columns: 1fr auto 8em; align-items: baseline; gap: 2px 16px;
+  padding: 8px 10px; border-bottom: 1px solid var(--field);
+}
 .weeks .dates { opacity: .75; font-size: .9rem; }
+.weeks .players { text-align: right; }
 footer { text-align: center; padding: 0 0 24px; color: var(--ink); opacity: .7; font-size: .85rem; }
 @media (max-width: 599px) {
   .top { padding: 12px; }
@@ -84,6 +88,8 @@ footer { text-align: center; padding: 0 0 24px; color: var(--ink); opacity: .7; 
   tr.me td { background: none; }
   td.when { grid-column: 2 / 4; text-align: left; opacity: .75; }
   td.rank { width: auto; }
+  .weeks li { grid-template-columns: 1fr auto; }
+  .weeks .dates { grid-row: 2; grid-column: 1 / 3; }
 }
 )css";
 

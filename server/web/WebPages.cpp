@@ -182,7 +182,7 @@ std::string PlayerHtml(const PlayerView& v) {
           "</b></li><li>Best score<b class=\"best\">" + Score(v.scores.front().score) + "</b></li><li>Kept scores<b>" +
           Num(static_cast<std::int64_t>(v.scores.size())) + "</b></li>";
   if (v.week != 0) {
-    body += "<li><a href=\"/leaderboard/week\">This week</a><b class=\"week-rank\">" +
+    body += "<li>Rank this week<b class=\"week-rank\">" +
             (v.weekBest ? Num(v.weekBest->rank) : std::string("–")) + "</b></li>";
   }
   body += "</ul>";
@@ -231,7 +231,7 @@ std::string ArchiveHtml(const ArchiveView& v) {
     for (const auto& [week, players] : v.weeks) {
       body += "<li><a href=\"" + WeekHref(week, 1, week == v.current) + "\">" + WeekText(week) +
               (week == v.current ? " (this week)" : "") + "</a><span class=\"dates\">" + WeekDays(WeekStartMs(week)) +
-              "</span><span>" + Count(players, "player", "players") + "</span></li>";
+              "</span><span class=\"players\">" + Count(players, "player", "players") + "</span></li>";
     }
     body += "</ul>";
   }

@@ -399,6 +399,18 @@ TEST_F(WebBrowserTest, EveryPageReadsRightOnAPhoneAndADesktop) {
   if (code == 77) GTEST_SKIP() << testsupport::ReadText(log);
   EXPECT_EQ(code, 0) << testsupport::ReadText(log);
   EXPECT_TRUE(std::filesystem::exists(shots / "player-390x844.png"));
+
+  // A second week: the seeded board becomes last week's.
+  server.SetClock(kSeedStart + 7 * 86'400'000LL);
+  for (const auto& [name, score] : {std::pair{"TabbyCat", 1800.0}, {"Player07", 1300.0}, {"TieCatTwo", 1300.0}}) {
+    server.AdvanceClock(60'000);
+    ASSERT_EQ(game->Upload(name, score), "1") << name;
+  }
+  const int weeks = testsupport::RunChild({"/usr/bin/python3", LUNADRIFT_SOURCE_DIR "/tests/server/web_browser.py",
+                                           server.baseUrl(), shots.string(), "weeks"},
+                                          log);
+  EXPECT_EQ(weeks, 0) << testsupport::ReadText(log);
+  EXPECT_TRUE(std::filesystem::exists(shots / "week-past-1280x800.png"));
 }
 
 }  // namespace
