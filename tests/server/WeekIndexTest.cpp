@@ -1,12 +1,17 @@
-// ISO weeks in UTC, and the week index in memory and in Redis: each player's
+// ISO weeks in UTC; the week index in memory and in Redis: each player's
 // best whatever order the offers come in, ties sharing a rank, removals, and
-// no answers until a load has completed the week.
+// no answers until a load has completed the week; and the weekly boards over
+// a real store: a new week, a flushed Redis, and more old weeks read than
+// are held.
 #include <gtest/gtest.h>
 
 #include <memory>
 
 #include "server/IsoWeek.h"
+#include "server/rank/WeekBoards.h"
 #include "server/rank/WeekIndex.h"
+#include "server/store/SqliteStore.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/RedisServer.h"
 
 namespace server {
@@ -123,6 +128,84 @@ TEST_P(WeekIndexTest, KeepsEachPlayersBestInAnyOrderAndRanksTiesTogether) {
   if (GetParam() == Kind::kMemory) {
     EXPECT_FALSE(index->Complete(202701).value()) << "dropped";
   }
+}
+
+class ManualClock final : public ServerClock {
+ public:
+  Millis NowMs() const override { return now; }
+  Millis now = 0;
+};
+
+TEST_P(WeekIndexTest, BoardsFollowTheStoreAcrossWeeksAFlushAndManyOldWeeks) {
+  const std::filesystem::path dir = testsupport::MakeTempDir("lunadrift-weeks");
+  {
+    auto opened = SqliteStore::Open({dir / "scores.db", 1000, StoreRules{}});
+    ASSERT_TRUE(opened) << opened.error();
+    Store& store = *opened.value();
+    ManualClock clock;
+    WeekBoards boards(store, *index, clock);
+    // "name:score:rank" for every row of the week.
+    auto board = [&](int week) {
+      auto page = boards.Page(week, 0, 50);
+      if (!page) return "error: " + page.error();
+      std::string out;
+      for (const PageRow& r : page.value().rows) {
+        out += r.username + ":" + std::to_string(static_cast<int>(r.score)) + ":" +
+               std::to_string(boards.RankOf(week, r.score).value()) + " ";
+      }
+      return out + "total " + std::to_string(page.value().total);
+    };
+    auto upload = [&](const std::string& name, double score) {
+      auto result = store.SubmitScore(name, score, clock.now);
+      ASSERT_TRUE(result) << result.error();
+      if (result.value().weekBest) boards.Follow(*result.value().weekBest);
+    };
+    for (const char* name : {"Alpha1", "Bravo2"}) ASSERT_TRUE(store.SetUserName(name, "", 0));
+
+    // Ten weeks, from 2026-W53: Alpha1 scores 100 + week, Bravo2 the same
+    // in even weeks.
+    clock.now = k2027Jan4 - kMillisPerWeek + kDay;
+    ASSERT_TRUE(boards.LoadLive());
+    for (int i = 0; i < 10; ++i) {
+      upload("Alpha1", 100 + i);
+      upload("Alpha1", 50);  // lower: not the week's best
+      if (i % 2 == 0) upload("Bravo2", 100 + i);
+      EXPECT_EQ(boards.CurrentWeek(), WeekOf(clock.now));
+      EXPECT_EQ(board(boards.CurrentWeek()),
+                i % 2 == 0 ? "Alpha1:" + std::to_string(100 + i) + ":1 Bravo2:" + std::to_string(100 + i) + ":1 total 2"
+                           : "Alpha1:" + std::to_string(100 + i) + ":1 total 1")
+          << "week " << i;
+      clock.now += kMillisPerWeek;
+    }
+    clock.now -= kMillisPerWeek;
+    const int last = boards.CurrentWeek();
+    EXPECT_EQ(last, 202709);
+
+    // Every week again, newest first, twice: the old ones come from the
+    // store, more of them than are held at once.
+    for (int round = 0; round < 2; ++round) {
+      int week = last;
+      for (int i = 9; i >= 0; --i, week = PreviousWeek(week)) {
+        EXPECT_EQ(board(week).substr(0, 11), "Alpha1:" + std::to_string(100 + i) + ":") << WeekText(week);
+      }
+      EXPECT_EQ(week, 202652);
+      EXPECT_EQ(board(week), "total 0");
+    }
+    EXPECT_EQ(board(202720), "total 0") << "a week to come";
+
+    // A flushed Redis: each live week is loaded again on its next read.
+    if (GetParam() == Kind::kRedis) {
+      ASSERT_TRUE(pool->Run({"FLUSHALL"}));
+      EXPECT_EQ(board(last), "Alpha1:109:1 total 1");
+      EXPECT_EQ(board(PreviousWeek(last)), "Alpha1:108:1 Bravo2:108:1 total 2");
+    }
+    auto archive = boards.Archive(100);
+    ASSERT_TRUE(archive);
+    ASSERT_EQ(archive.value().size(), 10u);
+    EXPECT_EQ(archive.value().front(), (std::pair<int, std::int64_t>{202709, 1}));
+    EXPECT_EQ(archive.value().back(), (std::pair<int, std::int64_t>{202653, 2}));
+  }
+  std::filesystem::remove_all(dir);
 }
 
 INSTANTIATE_TEST_SUITE_P(Indexes, WeekIndexTest, ::testing::Values(Kind::kMemory, Kind::kRedis),
