@@ -45,6 +45,7 @@ main {
 h1 { margin: 0 0 4px; font-size: 1.7rem; }
 h2 { margin: 24px 0 8px; font-size: 1.2rem; }
 .totals, .note { margin: 0 0 16px; opacity: .8; }
+.totals time { white-space: nowrap; }
 table { width: 100%; border-collapse: collapse; }
 th { text-align: left; font-size: .85rem; padding: 6px 10px; border-bottom: 2px solid var(--field); }
 td { padding: 8px 10px; border-bottom: 1px solid var(--field); }
