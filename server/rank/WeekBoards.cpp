@@ -89,7 +89,8 @@ void WeekBoards::Recheck(UserId user) {
   oldWeeks_.clear();
 }
 
-engine::Result<WeekIndex*> WeekBoards::Board(int week) {
+template <class T, class Read>
+engine::Result<T> WeekBoards::OnBoard(int week, Read&& read) {
   const int current = CurrentWeek();
   const std::vector<int> live = LiveWeeks(current);
   if (std::find(live.begin(), live.end(), week) != live.end()) {
@@ -101,32 +102,30 @@ engine::Result<WeekIndex*> WeekBoards::Board(int week) {
       }
     }
     auto complete = live_.Complete(week);
-    if (!complete) return Fail<WeekIndex*>(complete.error());
+    if (!complete) return Fail<T>(complete.error());
     if (!complete.value()) {
-      if (auto loaded = LoadInto(live_, week); !loaded) return Fail<WeekIndex*>(loaded.error());
+      if (auto loaded = LoadInto(live_, week); !loaded) return Fail<T>(loaded.error());
     }
-    return engine::Result<WeekIndex*>::Ok(&live_);
+    return read(static_cast<const WeekIndex&>(live_));
   }
   std::lock_guard lock(mutex_);
   auto held = std::find(oldWeeks_.begin(), oldWeeks_.end(), week);
   if (held != oldWeeks_.end()) {
     oldWeeks_.erase(held);
   } else {
-    if (auto loaded = LoadInto(old_, week); !loaded) return Fail<WeekIndex*>(loaded.error());
+    if (auto loaded = LoadInto(old_, week); !loaded) return Fail<T>(loaded.error());
   }
   oldWeeks_.push_front(week);
   if (oldWeeks_.size() > static_cast<std::size_t>(kOldWeeks)) {
     oldWeeks_.pop_back();
     old_.Retain(std::vector<int>(oldWeeks_.begin(), oldWeeks_.end()));
   }
-  return engine::Result<WeekIndex*>::Ok(&old_);
+  return read(static_cast<const WeekIndex&>(old_));
 }
 
 engine::Result<LeaderboardPage> WeekBoards::Page(int week, std::int64_t offset, int count) {
   if (week > CurrentWeek()) return engine::Result<LeaderboardPage>::Ok(LeaderboardPage{});
-  auto board = Board(week);
-  if (!board) return Fail<LeaderboardPage>(board.error());
-  auto read = board.value()->Page(week, offset, count);
+  auto read = OnBoard<LeaderboardPage>(week, [&](const WeekIndex& index) { return index.Page(week, offset, count); });
   if (!read || read.value().rows.empty()) return read;
   LeaderboardPage page = std::move(read).value();
   std::vector<UserId> users;
@@ -139,16 +138,12 @@ engine::Result<LeaderboardPage> WeekBoards::Page(int week, std::int64_t offset, 
 }
 
 engine::Result<std::int64_t> WeekBoards::RankOf(int week, double score) {
-  auto board = Board(week);
-  if (!board) return Fail<std::int64_t>(board.error());
-  return board.value()->RankOf(week, score);
+  return OnBoard<std::int64_t>(week, [&](const WeekIndex& index) { return index.RankOf(week, score); });
 }
 
 engine::Result<std::optional<KeptScore>> WeekBoards::EntryOf(int week, UserId user) {
   if (week > CurrentWeek()) return engine::Result<std::optional<KeptScore>>::Ok(std::nullopt);
-  auto board = Board(week);
-  if (!board) return Fail<std::optional<KeptScore>>(board.error());
-  return board.value()->EntryOf(week, user);
+  return OnBoard<std::optional<KeptScore>>(week, [&](const WeekIndex& index) { return index.EntryOf(week, user); });
 }
 
 engine::Result<std::vector<std::pair<int, std::int64_t>>> WeekBoards::Archive(int limit) {

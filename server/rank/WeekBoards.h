@@ -58,8 +58,11 @@ class WeekBoards {
   engine::Result<std::vector<std::pair<int, std::int64_t>>> Archive(int limit);
 
  private:
-  // The index that holds `week` complete, loading it when needed.
-  engine::Result<WeekIndex*> Board(int week);
+  // Runs `read(index)` on the index that holds `week` complete, loading it
+  // when needed; for an old week under the lock, so it is not dropped
+  // between its load and the read.
+  template <class T, class Read>
+  engine::Result<T> OnBoard(int week, Read&& read);
   engine::Result<bool> LoadInto(WeekIndex& index, int week);
   std::vector<int> LiveWeeks(int current) const;
   // How long a shared copy of `week` is worth keeping: until it stops being live.
