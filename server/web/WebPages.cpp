@@ -170,27 +170,6 @@ std::string BoardHtml(const BoardView& v) {
   return Document(v.page == 1 ? "Leaderboard" : "Leaderboard, page " + Num(v.page), body);
 }
 
-namespace {
-
-std::string PlayerHtml(const PlayerView& v) {
-  std::string body = "<h1>" + EscapeHtml(v.username) + "</h1>";
-  if (v.scores.empty()) {
-    body += "<p class=\"note\">No kept scores yet.</p>";
-    return Document(v.username, body);
-  }
-  body += "<ul class=\"facts\"><li>All-time rank<b class=\"rank\">" + Num(v.scores.front().rank) +
-          "</b></li><li>Best score<b class=\"best\">" + Score(v.scores.front().score) + "</b></li><li>Kept scores<b>" +
-          Num(static_cast<std::int64_t>(v.scores.size())) + "</b></li>";
-  if (v.week != 0) {
-    body += "<li>Rank this week<b class=\"week-rank\">" +
-            (v.weekBest ? Num(v.weekBest->rank) : std::string("–")) + "</b></li>";
-  }
-  body += "</ul>";
-  body += "<h2>Around the best score</h2>" + BoardTable(v.around, true);
-  body += "<h2>Kept scores</h2>" + BoardTable(v.scores, false);
-  return Document(v.username, body);
-}
-
 std::string WeekHtml(const WeekView& v) {
   const std::string name = WeekText(v.week);
   std::string body = Tabs(v.current ? "week" : "weeks");
@@ -219,6 +198,27 @@ std::string WeekHtml(const WeekView& v) {
                  : "<span class=\"off\"></span>";
   body += "</nav>";
   return Document(v.current ? "This week" : "Week " + name, body);
+}
+
+namespace {
+
+std::string PlayerHtml(const PlayerView& v) {
+  std::string body = "<h1>" + EscapeHtml(v.username) + "</h1>";
+  if (v.scores.empty()) {
+    body += "<p class=\"note\">No kept scores yet.</p>";
+    return Document(v.username, body);
+  }
+  body += "<ul class=\"facts\"><li>All-time rank<b class=\"rank\">" + Num(v.scores.front().rank) +
+          "</b></li><li>Best score<b class=\"best\">" + Score(v.scores.front().score) + "</b></li><li>Kept scores<b>" +
+          Num(static_cast<std::int64_t>(v.scores.size())) + "</b></li>";
+  if (v.week != 0) {
+    body += "<li>Rank this week<b class=\"week-rank\">" +
+            (v.weekBest ? Num(v.weekBest->rank) : std::string("–")) + "</b></li>";
+  }
+  body += "</ul>";
+  body += "<h2>Around the best score</h2>" + BoardTable(v.around, true);
+  body += "<h2>Kept scores</h2>" + BoardTable(v.scores, false);
+  return Document(v.username, body);
 }
 
 std::string ArchiveHtml(const ArchiveView& v) {

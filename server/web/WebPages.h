@@ -41,6 +41,8 @@ struct WebSettings {
 // The board's page as a whole HTML document and as JSON.
 std::string BoardHtml(const BoardView& view);
 std::string BoardJson(const BoardView& view);
+// A week's board as a whole HTML document.
+std::string WeekHtml(const WeekView& view);
 
 class WebPages {
  public:
