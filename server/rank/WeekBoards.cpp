@@ -84,9 +84,13 @@ void WeekBoards::Recheck(UserId user) {
     if (done && best.value()) done = live_.Offer(week, *best.value(), KeepMs(week));
     if (!done) LogError("weekly board " + WeekText(week) + ": " + done.error());
   }
-  std::lock_guard lock(mutex_);
-  old_.Retain({});
-  oldWeeks_.clear();
+  {
+    std::lock_guard lock(mutex_);
+    old_.Retain({});
+    oldWeeks_.clear();
+  }
+  std::lock_guard lock(archiveMutex_);
+  archive_.clear();
 }
 
 template <class T, class Read>
@@ -147,7 +151,39 @@ engine::Result<std::optional<KeptScore>> WeekBoards::EntryOf(int week, UserId us
 }
 
 engine::Result<std::vector<std::pair<int, std::int64_t>>> WeekBoards::Archive(int limit) {
-  return store_.ListWeeks(limit);
+  using Weeks = std::vector<std::pair<int, std::int64_t>>;
+  constexpr auto kArchiveLifetime = std::chrono::minutes(1);
+  Weeks weeks;
+  {
+    std::lock_guard lock(archiveMutex_);
+    const auto now = std::chrono::steady_clock::now();
+    const int current = CurrentWeek();
+    if (archiveLimit_ != limit || archiveWeek_ != current || archive_.empty() || now - archiveAt_ >= kArchiveLifetime) {
+      auto listed = store_.ListWeeks(limit);
+      if (!listed) return engine::Result<Weeks>::Error(listed.error());
+      archive_ = std::move(listed).value();
+      archiveLimit_ = limit;
+      archiveWeek_ = current;
+      archiveAt_ = now;
+    }
+    weeks = archive_;
+  }
+  // The live weeks as they are now: a week's first score shows at once.
+  for (int week : LiveWeeks(CurrentWeek())) {
+    auto page = Page(week, 0, 0);
+    if (!page) return engine::Result<Weeks>::Error(page.error());
+    auto held = std::find_if(weeks.begin(), weeks.end(), [&](const auto& w) { return w.first == week; });
+    if (page.value().total == 0) {
+      if (held != weeks.end()) weeks.erase(held);
+    } else if (held != weeks.end()) {
+      held->second = page.value().total;
+    } else {
+      weeks.emplace_back(week, page.value().total);
+    }
+  }
+  std::sort(weeks.begin(), weeks.end(), [](const auto& x, const auto& y) { return x.first > y.first; });
+  if (weeks.size() > static_cast<std::size_t>(std::max(0, limit))) weeks.resize(static_cast<std::size_t>(std::max(0, limit)));
+  return engine::Result<Weeks>::Ok(std::move(weeks));
 }
 
 }  // namespace server

@@ -16,6 +16,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <mutex>
@@ -55,6 +56,10 @@ class WeekBoards {
   engine::Result<std::int64_t> RankOf(int week, double score);
   engine::Result<std::optional<KeptScore>> EntryOf(int week, UserId user);
   // The weeks that have scores, newest first, with their counts of players.
+  // Counting every week's rows is a scan of the whole table, so the list of
+  // past weeks is read from the store at most once a minute (their counts
+  // change only with bans, which drop the list), and again when a new week
+  // begins; the live weeks' counts come from the index.
   engine::Result<std::vector<std::pair<int, std::int64_t>>> Archive(int limit);
 
  private:
@@ -77,6 +82,12 @@ class WeekBoards {
   int retainedFor_ = 0;  // the current week the live index was last trimmed for
   MemoryWeekIndex old_;
   std::deque<int> oldWeeks_;  // held in old_, most recently read first
+
+  std::mutex archiveMutex_;
+  std::vector<std::pair<int, std::int64_t>> archive_;  // as the store last listed it
+  int archiveLimit_ = 0;
+  int archiveWeek_ = 0;  // the current week when it was listed
+  std::chrono::steady_clock::time_point archiveAt_;
 };
 
 }  // namespace server

@@ -175,6 +175,10 @@ TEST_P(WeekIndexTest, BoardsFollowTheStoreAcrossWeeksAFlushAndManyOldWeeks) {
                 i % 2 == 0 ? "Alpha1:" + std::to_string(100 + i) + ":1 Bravo2:" + std::to_string(100 + i) + ":1 total 2"
                            : "Alpha1:" + std::to_string(100 + i) + ":1 total 1")
           << "week " << i;
+      auto listed = boards.Archive(100);
+      ASSERT_TRUE(listed);
+      EXPECT_EQ(listed.value().size(), static_cast<std::size_t>(i + 1)) << "the archive follows each new week";
+      EXPECT_EQ(listed.value().front(), (std::pair<int, std::int64_t>{boards.CurrentWeek(), i % 2 == 0 ? 2 : 1}));
       clock.now += kMillisPerWeek;
     }
     clock.now -= kMillisPerWeek;
