@@ -243,6 +243,9 @@ int RunServer(const ServerConfig& startConfig) {
     LogError("database cannot be opened: " + error + "; answering \"Connection failed\" until it can");
   }
   backend.Start(store.IsOpen());
+  WeekBoards weeks(store, backend.Weeks(), *essentials->clock);
+  if (store.IsOpen()) (void)weeks.LoadLive();
+  follower->SetWeekBoards(&weeks);
   follower->Start();
   writers.Start(backend.Writers());
   std::unique_ptr<VerifierPool> pool;
@@ -257,6 +260,7 @@ int RunServer(const ServerConfig& startConfig) {
   EndpointServices services{store, backend.Ranks(), *essentials->clock, version, userScores,
                             [&writers](std::function<void()> job) { writers.Post(std::move(job)); }};
   services.maxScore = config.maxScore;
+  services.weeks = &weeks;
   ops::BannedWords bannedWords;
   if (auto words = bannedWords.Load(config.bannedWordsFile); !words) {
     LogError("cannot start: " + words.error());
@@ -272,7 +276,10 @@ int RunServer(const ServerConfig& startConfig) {
   poolSettings.matchWindowMs = static_cast<Millis>(config.verifyMatchWindowS) * 1000;
   pool = std::make_unique<VerifierPool>(
       store, *essentials->clock, poolSettings, [&writers](std::function<void()> job) { writers.Post(std::move(job)); },
-      [&services](const LeaderboardChange& change) { FollowCommit(services, change); });
+      [&services](const ScoreResult& result) {
+        FollowCommit(services, result.change);
+        if (services.weeks && result.weekBest) services.weeks->Follow(*result.weekBest);
+      });
   RunChecks runChecks;
   runChecks.scoresAbove = config.verifyScoresAbove;
   runChecks.matchWindowMs = poolSettings.matchWindowMs;

@@ -94,7 +94,7 @@ int main(int argc, char** argv) {
         job();
         ++done;
       },
-      [&](const server::LeaderboardChange&) { ++verified; });
+      [&](const server::ScoreResult&) { ++verified; });
   const double cpuBefore = ChildrenCpuMs();
   const auto start = std::chrono::steady_clock::now();
   pool.Start();

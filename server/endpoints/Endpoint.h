@@ -19,6 +19,7 @@
 #include "server/endpoints/BannedWords.h"
 #include "server/telemetry/LogThrottle.h"
 #include "server/rank/RankIndex.h"
+#include "server/rank/WeekBoards.h"
 #include "server/store/Store.h"
 #include "server/store/UserScoreCache.h"
 #include "server/verify/RunChecks.h"
@@ -85,6 +86,8 @@ struct EndpointServices {
   const ops::BannedWords* bannedWords = nullptr;
   // Run verification; null keeps every score as it comes.
   const RunChecks* runs = nullptr;
+  // The weekly boards, told of each raised best of a week; null keeps none.
+  WeekBoards* weeks = nullptr;
 };
 
 // Runs `fn` (returning the Answer) on the writer thread and replies with it.

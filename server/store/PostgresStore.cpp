@@ -8,6 +8,7 @@
 #include <thread>
 #include <utility>
 
+#include "server/IsoWeek.h"
 #include "server/store/PostgresMigrations.h"
 #include "server/store/Rules.h"
 #include "server/store/UnlockText.h"
@@ -50,6 +51,7 @@ const std::vector<pg::StatementText>& Statements() {
        "ON s.user_id = u.id WHERE lower(u.name) = lower($1)"},
       // Replayed runs and held scores.
       {"run_seen", "SELECT 1 FROM runs WHERE digest = $1"},
+      {"drop_week_best", "DELETE FROM week_bests WHERE user_id = $1 AND score = $2"},
       {"forget_replay", "UPDATE runs SET replay = NULL WHERE id = $1 AND status <> 0"},
       {"runs_queued", "SELECT count(*) FROM runs WHERE status = 0"},
       {"runs_recent", "SELECT count(*) FROM runs WHERE user_id = $1 AND received_ms > $2"},
@@ -134,6 +136,20 @@ const std::vector<pg::StatementText>& Statements() {
        "SELECT (SELECT COUNT(*) FROM users), (SELECT COUNT(*) FROM users WHERE banned), "
        "(SELECT COUNT(*) FROM scores), (SELECT COUNT(*) FROM exports) + (SELECT COUNT(*) FROM automatic_backups), "
        "(SELECT COUNT(*) FROM exports WHERE used_ms IS NULL AND created_ms > $1), (SELECT COUNT(*) FROM treat_codes)"},
+      {"raise_week_best",
+       "INSERT INTO week_bests(week, user_id, score, reached_ms) VALUES ($1, $2, $3, $4) "
+       "ON CONFLICT (week, user_id) DO UPDATE SET score = excluded.score, reached_ms = excluded.reached_ms "
+       "WHERE excluded.score > week_bests.score RETURNING 1"},
+      {"load_week",
+       "SELECT w.user_id, w.score, w.reached_ms FROM week_bests w JOIN users u ON u.id = w.user_id "
+       "WHERE w.week = $1 AND NOT u.banned ORDER BY w.score DESC, w.reached_ms, w.user_id"},
+      {"user_week_best",
+       "SELECT w.score, w.reached_ms FROM week_bests w JOIN users u ON u.id = w.user_id "
+       "WHERE w.week = $1 AND w.user_id = $2 AND NOT u.banned"},
+      {"list_weeks",
+       "SELECT w.week, count(*) FROM week_bests w JOIN users u ON u.id = w.user_id WHERE NOT u.banned "
+       "GROUP BY w.week ORDER BY w.week DESC LIMIT $1"},
+      {"user_names", "SELECT id, name FROM users WHERE id = ANY($1::bigint[])"},
       {"search_users",
        "SELECT u.name, COALESCE(MAX(s.score), 0) FROM users u LEFT JOIN scores s ON s.user_id = u.id "
        "WHERE NOT u.banned AND starts_with(lower(u.name), $1) "
@@ -237,6 +253,17 @@ ScoreResult KeepScore(pqxx::work& tx, const UserRow& user, double score, Millis 
   result.change.removed = std::move(plan.gone);
   result.change.standings.push_back(Standing(tx, user.id, user.name, false, std::move(plan.kept)));
   result.outcome = ScoreOutcome::kKept;
+  return result;
+}
+
+// KeepScore, and the score raises the user's best of its week (kept among
+// the ten or not).
+ScoreResult KeepScoreOfWeek(pqxx::work& tx, const UserRow& user, double score, Millis reached,
+                            const StoreRules& storeRules) {
+  const int week = WeekOf(reached);
+  const bool raised = !tx.exec_prepared("raise_week_best", week, user.id, Real(score), reached).empty();
+  ScoreResult result = KeepScore(tx, user, score, reached, storeRules);
+  if (raised) result.weekBest = WeekBest{week, KeptScore{user.id, user.id, score, reached}};
   return result;
 }
 
@@ -438,7 +465,7 @@ StoreResult<ScoreResult> PostgresStore::SubmitScore(std::string_view name, doubl
       result.outcome = *refused;
       return result;
     }
-    return KeepScore(tx, *user, score, now, rules_);
+    return KeepScoreOfWeek(tx, *user, score, now, rules_);
   });
 }
 
@@ -792,26 +819,27 @@ StoreResult<std::optional<RunJob>> PostgresStore::TakeRunJob(Millis now, Millis 
   });
 }
 
-StoreResult<LeaderboardChange> PostgresStore::FinishRun(std::int64_t run, const RunVerdict& verdict, Millis window,
-                                                        Millis now) {
+StoreResult<ScoreResult> PostgresStore::FinishRun(std::int64_t run, const RunVerdict& verdict, Millis window,
+                                                  Millis now) {
   (void)now;
-  return Write<LeaderboardChange>("finish run", [&](pqxx::work& tx) {
-    LeaderboardChange change;
+  return Write<ScoreResult>("finish run", [&](pqxx::work& tx) {
+    ScoreResult result;
+    LeaderboardChange& change = result.change;
     const pqxx::result found = tx.exec_prepared("lock_run", run);
-    if (found.empty()) return change;
+    if (found.empty()) return result;
     const UserId userId = found[0][0].as<UserId>();
     const double claimed = found[0][1].as<double>();
     const Millis received = found[0][2].as<Millis>();
-    if (static_cast<RunStatus>(found[0][3].as<int>()) != RunStatus::kPending) return change;
+    if (static_cast<RunStatus>(found[0][3].as<int>()) != RunStatus::kPending) return result;
     const RunStatus status = rules::JudgedStatus(verdict, claimed);
     if (verdict.score) {
       tx.exec_prepared("judge_run", run, static_cast<int>(status), Real(*verdict.score), verdict.detail);
     } else {
       tx.exec_prepared("judge_run", run, static_cast<int>(status), nullptr, verdict.detail);
     }
-    if (status != RunStatus::kVerified && status != RunStatus::kRejected) return change;
+    if (status != RunStatus::kVerified && status != RunStatus::kRejected) return result;
     const std::optional<UserRow> user = OneUser(tx.exec_prepared("user_by_id_locked", userId));
-    if (!user) return change;
+    if (!user) return result;
     for (const auto& [id, reached] :
          IdsAndTimes(tx.exec_prepared("held_matching", userId, Real(claimed), received - window, received + window))) {
       change.held.push_back(userId);
@@ -821,13 +849,14 @@ StoreResult<LeaderboardChange> PostgresStore::FinishRun(std::int64_t run, const 
       }
       tx.exec_prepared("drop_held", id);
       if (user->banned) continue;
-      ScoreResult kept = KeepScore(tx, *user, claimed, reached, rules_);
+      ScoreResult kept = KeepScoreOfWeek(tx, *user, claimed, reached, rules_);
+      if (kept.weekBest) result.weekBest = kept.weekBest;
       change.added.insert(change.added.end(), kept.change.added.begin(), kept.change.added.end());
       change.removed.insert(change.removed.end(), kept.change.removed.begin(), kept.change.removed.end());
       change.standings.insert(change.standings.end(), kept.change.standings.begin(), kept.change.standings.end());
       change.names.insert(change.names.end(), kept.change.names.begin(), kept.change.names.end());
     }
-    return change;
+    return result;
   });
 }
 
@@ -843,7 +872,7 @@ StoreResult<ScoreResult> PostgresStore::SubmitCheckedScore(std::string_view name
     const pqxx::result matched = tx.exec_prepared("matching_run", user->id, Real(score), now - window, now + window);
     const RunStatus status = rules::ScoreStatusFor(
         matched.empty() ? std::nullopt : std::optional<RunStatus>(static_cast<RunStatus>(matched[0][0].as<int>())));
-    if (status == RunStatus::kVerified) return KeepScore(tx, *user, score, now, rules_);
+    if (status == RunStatus::kVerified) return KeepScoreOfWeek(tx, *user, score, now, rules_);
     if (!rules::EntersKept(KeptScoresOf(tx, user->id), score, rules_)) {
       result.outcome = ScoreOutcome::kNotKept;
       return result;
@@ -868,6 +897,17 @@ StoreResult<std::vector<FlaggedRun>> PostgresStore::ListFlagged() {
   });
 }
 
+StoreResult<std::vector<KeptScore>> PostgresStore::LoadWeek(int week) {
+  return Read<pqxx::nontransaction, std::vector<KeptScore>>("load week", [&](pqxx::nontransaction& tx) {
+    std::vector<KeptScore> rows;
+    for (const auto& r : tx.exec_prepared("load_week", week)) {
+      const auto user = r[0].as<UserId>();
+      rows.push_back(KeptScore{user, user, r[1].as<double>(), r[2].as<Millis>()});
+    }
+    return rows;
+  });
+}
+
 StoreResult<AdminOutcome> PostgresStore::ReviewScore(std::string_view name, double score, bool approve, Millis now) {
   (void)now;
   return Write<AdminOutcome>("review score", [&](pqxx::work& tx) {
@@ -879,7 +919,7 @@ StoreResult<AdminOutcome> PostgresStore::ReviewScore(std::string_view name, doub
     if (held.empty() && (approve || onBoard.empty()) && !flagCleared) return AdminOutcome::kUnchanged;
     for (const auto& [id, reached] : held) {
       tx.exec_prepared("drop_held", id);
-      if (approve) KeepScore(tx, *user, score, reached, rules_);
+      if (approve) KeepScoreOfWeek(tx, *user, score, reached, rules_);
     }
     if (!approve) {
       std::vector<EntryId> gone;
@@ -888,6 +928,8 @@ StoreResult<AdminOutcome> PostgresStore::ReviewScore(std::string_view name, doub
         gone.push_back(id);
       }
       DeleteScores(tx, gone);
+      // Off its week's board too (the follower's recheck reloads it).
+      tx.exec_prepared("drop_week_best", user->id, Real(score));
     }
     Standing(tx, user->id, user->name, user->banned, KeptScoresOf(tx, user->id));
     RecordEvent(tx, rules::kEventUser, user->id);
@@ -907,6 +949,36 @@ StoreResult<std::vector<bool>> PostgresStore::VerifiedScores(const std::vector<s
     }
     for (const auto& r : tx.exec_prepared("verified_scores", IdArray(users), values + "}")) verified.push_back(r[0].as<bool>());
     return verified;
+  });
+}
+
+StoreResult<std::optional<KeptScore>> PostgresStore::LoadUserWeekBest(UserId user, int week) {
+  return Read<pqxx::nontransaction, std::optional<KeptScore>>("load week best", [&](pqxx::nontransaction& tx) {
+    std::optional<KeptScore> best;
+    const pqxx::result r = tx.exec_prepared("user_week_best", week, user);
+    if (!r.empty()) best = KeptScore{user, user, r[0][0].as<double>(), r[0][1].as<Millis>()};
+    return best;
+  });
+}
+
+StoreResult<std::vector<std::pair<int, std::int64_t>>> PostgresStore::ListWeeks(int limit) {
+  using Rows = std::vector<std::pair<int, std::int64_t>>;
+  return Read<pqxx::nontransaction, Rows>("list weeks", [&](pqxx::nontransaction& tx) {
+    Rows weeks;
+    for (const auto& r : tx.exec_prepared("list_weeks", limit)) weeks.emplace_back(r[0].as<int>(), r[1].as<std::int64_t>());
+    return weeks;
+  });
+}
+
+StoreResult<std::vector<std::pair<UserId, std::string>>> PostgresStore::UserNames(const std::vector<UserId>& users) {
+  using Rows = std::vector<std::pair<UserId, std::string>>;
+  return Read<pqxx::nontransaction, Rows>("read names", [&](pqxx::nontransaction& tx) {
+    Rows names;
+    if (users.empty()) return names;
+    for (const auto& r : tx.exec_prepared("user_names", IdArray(users))) {
+      names.emplace_back(r[0].as<UserId>(), r[1].as<std::string>());
+    }
+    return names;
   });
 }
 

@@ -86,7 +86,7 @@ class ReopeningStore final : public Store {
   StoreResult<std::optional<RunJob>> TakeRunJob(Millis t, Millis lease) override {
     return Call(&Store::TakeRunJob, t, lease);
   }
-  StoreResult<LeaderboardChange> FinishRun(std::int64_t r, const RunVerdict& v, Millis w, Millis t) override {
+  StoreResult<ScoreResult> FinishRun(std::int64_t r, const RunVerdict& v, Millis w, Millis t) override {
     return Call(&Store::FinishRun, r, v, w, t);
   }
   StoreResult<ScoreResult> SubmitCheckedScore(std::string_view n, double s, Millis w, Millis t) override {
@@ -98,6 +98,14 @@ class ReopeningStore final : public Store {
   }
   StoreResult<AdminOutcome> ReviewScore(std::string_view n, double s, bool a, Millis t) override {
     return Call(&Store::ReviewScore, n, s, a, t);
+  }
+  StoreResult<std::vector<KeptScore>> LoadWeek(int w) override { return Call(&Store::LoadWeek, w); }
+  StoreResult<std::optional<KeptScore>> LoadUserWeekBest(UserId u, int w) override {
+    return Call(&Store::LoadUserWeekBest, u, w);
+  }
+  StoreResult<std::vector<std::pair<int, std::int64_t>>> ListWeeks(int l) override { return Call(&Store::ListWeeks, l); }
+  StoreResult<std::vector<std::pair<UserId, std::string>>> UserNames(const std::vector<UserId>& u) override {
+    return Call(&Store::UserNames, u);
   }
 
  private:

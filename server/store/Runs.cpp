@@ -24,8 +24,8 @@ const char* RunStatusName(RunStatus status) {
 
 StoreResult<RunOutcome> Store::SubmitRun(const RunSubmission&, const RunLimits&, Millis) { return NotKept<RunOutcome>(); }
 StoreResult<std::optional<RunJob>> Store::TakeRunJob(Millis, Millis) { return NotKept<std::optional<RunJob>>(); }
-StoreResult<LeaderboardChange> Store::FinishRun(std::int64_t, const RunVerdict&, Millis, Millis) {
-  return NotKept<LeaderboardChange>();
+StoreResult<ScoreResult> Store::FinishRun(std::int64_t, const RunVerdict&, Millis, Millis) {
+  return NotKept<ScoreResult>();
 }
 StoreResult<ScoreResult> Store::SubmitCheckedScore(std::string_view, double, Millis, Millis) {
   return NotKept<ScoreResult>();

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "server/IsoWeek.h"
 #include "server/ServerLog.h"
 #include "server/store/Migrations.h"
 #include "server/store/Rules.h"
@@ -68,6 +69,23 @@ KeptScore InsertScore(Connection& db, UserId user, double score, Millis reached)
   return KeptScore{db.LastInsertId(), user, score, reached};
 }
 
+// Makes `score` the user's best of the week of `now` when it beats the one
+// held (a tie keeps the earlier); the new best, or nullopt.
+std::optional<WeekBest> RaiseWeekBest(Connection& db, UserId user, double score, Millis now) {
+  const int week = WeekOf(now);
+  db.Prepare(
+        "INSERT INTO week_bests(week, user_id, score, reached_ms) VALUES (?1, ?2, ?3, ?4) "
+        "ON CONFLICT(week, user_id) DO UPDATE SET score = excluded.score, reached_ms = excluded.reached_ms "
+        "WHERE excluded.score > week_bests.score")
+      .Bind(1, static_cast<std::int64_t>(week))
+      .Bind(2, user)
+      .Bind(3, score)
+      .Bind(4, now)
+      .Run();
+  if (db.Changes() == 0) return std::nullopt;
+  return WeekBest{week, KeptScore{user, user, score, now}};
+}
+
 void DeleteScore(Connection& db, EntryId id) { db.Prepare("DELETE FROM scores WHERE id = ?1").Bind(1, id).Run(); }
 
 // Offers `score`, reached at `reached`, to the user's kept scores.
@@ -87,6 +105,16 @@ ScoreResult KeepScore(Connection& db, const UserRow& user, double score, Millis 
     result.change.removed.push_back(gone);
   }
   result.outcome = ScoreOutcome::kKept;
+  return result;
+}
+
+// KeepScore, and the score raises the user's best of its week (kept among
+// the ten or not).
+ScoreResult KeepScoreOfWeek(Connection& db, const UserRow& user, double score, Millis reached,
+                            const StoreRules& storeRules) {
+  std::optional<WeekBest> weekBest = RaiseWeekBest(db, user.id, score, reached);
+  ScoreResult result = KeepScore(db, user, score, reached, storeRules);
+  result.weekBest = std::move(weekBest);
   return result;
 }
 
@@ -342,7 +370,7 @@ StoreResult<ScoreResult> SqliteStore::SubmitScore(std::string_view name, double 
       result.outcome = *refused;
       return result;
     }
-    return KeepScore(db, *user, score, now, options_.rules);
+    return KeepScoreOfWeek(db, *user, score, now, options_.rules);
   });
 }
 
@@ -825,23 +853,24 @@ StoreResult<std::optional<RunJob>> SqliteStore::TakeRunJob(Millis now, Millis le
   });
 }
 
-StoreResult<LeaderboardChange> SqliteStore::FinishRun(std::int64_t run, const RunVerdict& verdict, Millis window,
-                                                      Millis now) {
+StoreResult<ScoreResult> SqliteStore::FinishRun(std::int64_t run, const RunVerdict& verdict, Millis window,
+                                                Millis now) {
   (void)now;
-  return Write<LeaderboardChange>("finish run", [&](Connection& db) {
-    LeaderboardChange change;
+  return Write<ScoreResult>("finish run", [&](Connection& db) {
+    ScoreResult result;
+    LeaderboardChange& change = result.change;
     Statement& find = db.Prepare("SELECT user_id, claimed, received_ms, status FROM runs WHERE id = ?1");
     find.Bind(1, run);
     if (!find.Step()) {
       find.Reset();
-      return change;
+      return result;
     }
     const UserId user = find.Int(0);
     const double claimed = find.Real(1);
     const Millis received = find.Int(2);
     const auto before = static_cast<RunStatus>(find.Int(3));
     find.Reset();
-    if (before != RunStatus::kPending) return change;  // a verdict came already (a lease that ran out)
+    if (before != RunStatus::kPending) return result;  // a verdict came already (a lease that ran out)
     const RunStatus status = rules::JudgedStatus(verdict, claimed);
     Statement& update = db.Prepare(
         "UPDATE runs SET status = ?2, verified_score = ?3, detail = ?4, lease_until = 0, "
@@ -853,7 +882,7 @@ StoreResult<LeaderboardChange> SqliteStore::FinishRun(std::int64_t run, const Ru
       update.BindNull(3);
     }
     update.Bind(4, verdict.detail).Run();
-    if (status != RunStatus::kVerified && status != RunStatus::kRejected) return change;
+    if (status != RunStatus::kVerified && status != RunStatus::kRejected) return result;
     // The held scores this run matches.
     Statement& held = db.Prepare(
         "SELECT id, reached_ms FROM held_scores WHERE user_id = ?1 AND score = ?2 AND status = 0 "
@@ -872,12 +901,13 @@ StoreResult<LeaderboardChange> SqliteStore::FinishRun(std::int64_t run, const Ru
       db.Prepare("DELETE FROM held_scores WHERE id = ?1").Bind(1, id).Run();
       // A banned user's scores stay off the board.
       if (!owner || owner->banned) continue;
-      ScoreResult kept = KeepScore(db, *owner, claimed, reached, options_.rules);
+      ScoreResult kept = KeepScoreOfWeek(db, *owner, claimed, reached, options_.rules);
+      if (kept.weekBest) result.weekBest = kept.weekBest;
       change.added.insert(change.added.end(), kept.change.added.begin(), kept.change.added.end());
       change.removed.insert(change.removed.end(), kept.change.removed.begin(), kept.change.removed.end());
       change.names.insert(change.names.end(), kept.change.names.begin(), kept.change.names.end());
     }
-    return change;
+    return result;
   });
 }
 
@@ -891,7 +921,7 @@ StoreResult<ScoreResult> SqliteStore::SubmitCheckedScore(std::string_view name, 
       return result;
     }
     const RunStatus status = rules::ScoreStatusFor(MatchingRun(db, user->id, score, now, window));
-    if (status == RunStatus::kVerified) return KeepScore(db, *user, score, now, options_.rules);
+    if (status == RunStatus::kVerified) return KeepScoreOfWeek(db, *user, score, now, options_.rules);
     if (!rules::EntersKept(KeptScoresOf(db, user->id), score, options_.rules)) {
       result.outcome = ScoreOutcome::kNotKept;
       return result;
@@ -921,6 +951,19 @@ StoreResult<std::vector<FlaggedRun>> SqliteStore::ListFlagged() {
   });
 }
 
+StoreResult<std::vector<KeptScore>> SqliteStore::LoadWeek(int week) {
+  return ReadOnly<std::vector<KeptScore>>("load week", [&](Connection& db) {
+    Statement& s = db.Prepare(
+        "SELECT w.user_id, w.score, w.reached_ms FROM week_bests w JOIN users u ON u.id = w.user_id "
+        "WHERE w.week = ?1 AND u.banned = 0 ORDER BY w.score DESC, w.reached_ms, w.user_id");
+    s.Bind(1, static_cast<std::int64_t>(week));
+    std::vector<KeptScore> rows;
+    while (s.Step()) rows.push_back(KeptScore{s.Int(0), s.Int(0), s.Real(1), s.Int(2)});
+    s.Reset();
+    return rows;
+  });
+}
+
 StoreResult<AdminOutcome> SqliteStore::ReviewScore(std::string_view name, double score, bool approve, Millis now) {
   (void)now;
   return Write<AdminOutcome>("review score", [&](Connection& db) {
@@ -944,7 +987,7 @@ StoreResult<AdminOutcome> SqliteStore::ReviewScore(std::string_view name, double
     if (found.empty() && (approve || onBoard.empty()) && !flagCleared) return AdminOutcome::kUnchanged;
     for (const auto& [id, reached] : found) {
       db.Prepare("DELETE FROM held_scores WHERE id = ?1").Bind(1, id).Run();
-      if (approve) KeepScore(db, *user, score, reached, options_.rules);
+      if (approve) KeepScoreOfWeek(db, *user, score, reached, options_.rules);
     }
     if (!approve) {
       // Kept as withdrawn, so a running server's index lets go of the entry.
@@ -957,6 +1000,8 @@ StoreResult<AdminOutcome> SqliteStore::ReviewScore(std::string_view name, double
             .Run();
         DeleteScore(db, id);
       }
+      // Off its week's board too (the follower's recheck reloads it).
+      db.Prepare("DELETE FROM week_bests WHERE user_id = ?1 AND score = ?2").Bind(1, user->id).Bind(2, score).Run();
     }
     RecordEvent(db, rules::kEventUser, user->id);
     return AdminOutcome::kDone;
@@ -973,6 +1018,43 @@ StoreResult<std::vector<bool>> SqliteStore::VerifiedScores(const std::vector<std
       s.Reset();
     }
     return verified;
+  });
+}
+
+StoreResult<std::optional<KeptScore>> SqliteStore::LoadUserWeekBest(UserId user, int week) {
+  return ReadOnly<std::optional<KeptScore>>("load week best", [&](Connection& db) {
+    Statement& s = db.Prepare(
+        "SELECT w.score, w.reached_ms FROM week_bests w JOIN users u ON u.id = w.user_id "
+        "WHERE w.week = ?1 AND w.user_id = ?2 AND u.banned = 0");
+    s.Bind(1, static_cast<std::int64_t>(week));
+    s.Bind(2, user);
+    std::optional<KeptScore> best;
+    if (s.Step()) best = KeptScore{user, user, s.Real(0), s.Int(1)};
+    s.Reset();
+    return best;
+  });
+}
+
+StoreResult<std::vector<std::pair<int, std::int64_t>>> SqliteStore::ListWeeks(int limit) {
+  return ReadOnly<std::vector<std::pair<int, std::int64_t>>>("list weeks", [&](Connection& db) {
+    Statement& s = db.Prepare(
+        "SELECT w.week, count(*) FROM week_bests w JOIN users u ON u.id = w.user_id WHERE u.banned = 0 "
+        "GROUP BY w.week ORDER BY w.week DESC LIMIT ?1");
+    s.Bind(1, static_cast<std::int64_t>(limit));
+    std::vector<std::pair<int, std::int64_t>> weeks;
+    while (s.Step()) weeks.emplace_back(static_cast<int>(s.Int(0)), s.Int(1));
+    s.Reset();
+    return weeks;
+  });
+}
+
+StoreResult<std::vector<std::pair<UserId, std::string>>> SqliteStore::UserNames(const std::vector<UserId>& users) {
+  return ReadOnly<std::vector<std::pair<UserId, std::string>>>("read names", [&](Connection& db) {
+    std::vector<std::pair<UserId, std::string>> names;
+    for (UserId id : users) {
+      if (auto row = FindUserById(db, id)) names.emplace_back(id, std::move(row->name));
+    }
+    return names;
   });
 }
 

@@ -90,10 +90,24 @@ struct NameResult {
   LeaderboardChange change;
 };
 
+// A player's best score reached in one ISO week (UTC; server/IsoWeek.h
+// names weeks), kept apart from the kept ten: a week's best stays on that
+// week's board when better scores later push it out of the kept ten. Its
+// `best.id` is the user id: one entry per player and week, and equal scores
+// order by time, then user.
+struct WeekBest {
+  int week = 0;
+  KeptScore best;
+  bool operator==(const WeekBest&) const = default;
+};
+
 enum class ScoreOutcome { kKept, kNotKept, kBanned, kUnknownUser };
 struct ScoreResult {
   ScoreOutcome outcome = ScoreOutcome::kUnknownUser;
   LeaderboardChange change;
+  // Set when the score raised the player's best of its week (kept among
+  // the ten or not).
+  std::optional<WeekBest> weekBest;
 };
 
 // A user's kept scores, for the rank answers.
@@ -330,7 +344,7 @@ class Store {
   virtual StoreResult<std::optional<RunJob>> TakeRunJob(Millis now, Millis lease);
   // Records a verdict; a verified run puts its held score on the board, a
   // rejected one marks it rejected.
-  virtual StoreResult<LeaderboardChange> FinishRun(std::int64_t run, const RunVerdict& verdict, Millis window,
+  virtual StoreResult<ScoreResult> FinishRun(std::int64_t run, const RunVerdict& verdict, Millis window,
                                                    Millis now);
   // updateScore above the threshold: kept at once when a verified run
   // matches, else held (pending, or rejected when a rejected run matches).
@@ -345,6 +359,17 @@ class Store {
   virtual StoreResult<std::vector<bool>> VerifiedScores(const std::vector<std::pair<UserId, double>>& scores) {
     return StoreResult<std::vector<bool>>::Ok(std::vector<bool>(scores.size(), false));
   }
+  // --- the weekly boards -----------------------------------------------
+
+  // The week's bests of users who are not banned, in leaderboard order.
+  virtual StoreResult<std::vector<KeptScore>> LoadWeek(int week) = 0;
+  // The user's best of the week; nullopt when it has none or is banned.
+  virtual StoreResult<std::optional<KeptScore>> LoadUserWeekBest(UserId user, int week) = 0;
+  // The weeks holding bests of users who are not banned, newest first, each
+  // with its count of players; at most `limit`.
+  virtual StoreResult<std::vector<std::pair<int, std::int64_t>>> ListWeeks(int limit) = 0;
+  // The shown names of those of `users` that exist.
+  virtual StoreResult<std::vector<std::pair<UserId, std::string>>> UserNames(const std::vector<UserId>& users) = 0;
 };
 
 inline constexpr int kRunAttempts = 3;

@@ -222,7 +222,7 @@ class VerifierPool::Worker {
 
 VerifierPool::VerifierPool(Store& store, const ServerClock& clock, VerifierPoolSettings settings,
                            std::function<void(std::function<void()>)> postWrite,
-                           std::function<void(const LeaderboardChange&)> follow)
+                           std::function<void(const ScoreResult&)> follow)
     : store_(store), clock_(clock), settings_(std::move(settings)), postWrite_(std::move(postWrite)),
       follow_(std::move(follow)) {}
 

@@ -46,10 +46,10 @@ RunVerdict ParseVerdictLine(std::string_view line);
 class VerifierPool {
  public:
   // `postWrite` runs a job on the writer thread; `follow` brings the rank
-  // index up to date with a commit's change there.
+  // index (and the week's board) up to date with a verdict's commit there.
   VerifierPool(Store& store, const ServerClock& clock, VerifierPoolSettings settings,
                std::function<void(std::function<void()>)> postWrite,
-               std::function<void(const LeaderboardChange&)> follow);
+               std::function<void(const ScoreResult&)> follow);
   ~VerifierPool();
   VerifierPool(const VerifierPool&) = delete;
   VerifierPool& operator=(const VerifierPool&) = delete;
@@ -70,7 +70,7 @@ class VerifierPool {
   const ServerClock& clock_;
   VerifierPoolSettings settings_;
   std::function<void(std::function<void()>)> postWrite_;
-  std::function<void(const LeaderboardChange&)> follow_;
+  std::function<void(const ScoreResult&)> follow_;
   std::mutex mutex_;
   std::condition_variable wake_;
   std::uint64_t wakes_ = 0;
