@@ -47,6 +47,10 @@ class SqliteStore final : public Store {
   ~SqliteStore() override;
 
   StoreHealth Health() const override;
+  // A group holds the writer from its first change to its end: other
+  // threads' changes wait for it.
+  void BeginGroup() override;
+  StoreResult<GroupCommit> EndGroup() override;
 
   StoreResult<NameResult> SetUserName(std::string_view name, std::string_view oldName, Millis now) override;
   StoreResult<ScoreResult> SubmitScore(std::string_view name, double score, Millis now) override;
@@ -85,7 +89,12 @@ class SqliteStore final : public Store {
   template <class T, class Fn>
   StoreResult<T> Write(const char* what, Fn&& fn);
   template <class T, class Fn>
+  StoreResult<T> GroupedWrite(const char* what, Fn&& fn);
+  template <class T, class Fn>
   StoreResult<T> ReadOnly(const char* what, Fn&& fn);
+  // Under writeMutex_, after a statement or commit failed: a failed sync
+  // stops the writer, a full disk leaves the log to give back.
+  void AfterFailure(const sqlite::SqliteError& e, const char* lost);
 
   // Under writeMutex_: false (and the writer stopped) when a change must not
   // be tried.
