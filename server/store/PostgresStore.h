@@ -42,6 +42,11 @@ class PostgresStore final : public Store, public StandingJournal {
   static engine::Result<std::unique_ptr<PostgresStore>> Open(const PostgresStoreOptions& options);
   ~PostgresStore() override;
 
+  // A group holds one pooled connection and its transaction from its first
+  // change to its end; the row locks its changes take are held until then.
+  void BeginGroup() override;
+  StoreResult<GroupCommit> EndGroup() override;
+
   StoreResult<NameResult> SetUserName(std::string_view name, std::string_view oldName, Millis now) override;
   StoreResult<ScoreResult> SubmitScore(std::string_view name, double score, Millis now) override;
   StoreResult<UserScores> FindUserScores(std::string_view name) override;
@@ -83,6 +88,10 @@ class PostgresStore final : public Store, public StandingJournal {
   // once more on a fresh connection when a pooled one turned out broken.
   template <class T, class Fn>
   StoreResult<T> Write(const char* what, Fn&& fn);
+  // The same inside this thread's commit group: a savepoint a change, run
+  // again from its savepoint after a lost race.
+  template <class T, class Fn>
+  StoreResult<T> GroupedWrite(const char* what, Fn&& fn);
   // One consistent read in `Tx`: a single statement runs without a
   // transaction (pqxx::nontransaction), several in one repeatable-read,
   // read-only transaction.

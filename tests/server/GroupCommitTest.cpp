@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <sqlite3.h>
+#include <pqxx/pqxx>
 #include <stdlib.h>
 
 #include <filesystem>
@@ -18,20 +19,25 @@
 #include "server/endpoints/Endpoint.h"
 #include "server/rank/MemoryRankIndex.h"
 #include "server/store/CommitGroup.h"
+#include "server/store/PostgresStore.h"
 #include "server/store/SqliteStore.h"
 #include "server/telemetry/Metrics.h"
+#include "tests/support/ChildProcess.h"
+#include "tests/support/PostgresServer.h"
 
 namespace server {
 namespace {
 
 using protocol::Endpoint;
 
+enum class Kind { kSqlite, kPostgres };
+
 // Statements a test adds to the schema to make one change fail: a score of
-// `victim` is refused when inserted; an export of "victim" fails on its
+// "victim" is refused when inserted; an export of "victim" fails on its
 // second statement (the first, its row in exports, must be undone with it);
 // a score of 666 leaves a reference to no user that the commit itself
 // refuses (a deferred foreign key).
-constexpr const char* kFaults = R"sql(
+constexpr const char* kSqliteFaults = R"sql(
 CREATE TRIGGER refuse_victim_score BEFORE INSERT ON scores
   WHEN NEW.user_id = (SELECT id FROM users WHERE name = 'victim')
   BEGIN SELECT RAISE(ABORT, 'refused by the test'); END;
@@ -41,37 +47,71 @@ CREATE TABLE doom(user_id INTEGER REFERENCES users(id) DEFERRABLE INITIALLY DEFE
 CREATE TRIGGER doom_at_commit AFTER INSERT ON scores WHEN NEW.score = 666
   BEGIN INSERT INTO doom VALUES (-1); END;
 )sql";
+constexpr const char* kPostgresFaults = R"sql(
+CREATE FUNCTION refuse() RETURNS trigger AS $$ BEGIN RAISE EXCEPTION 'refused by the test'; END $$ LANGUAGE plpgsql;
+CREATE TRIGGER refuse_victim_score BEFORE INSERT ON scores FOR EACH ROW
+  WHEN (NEW.user_id = 4) EXECUTE FUNCTION refuse();
+CREATE TRIGGER refuse_victim_export BEFORE UPDATE OF last_export_ms ON users FOR EACH ROW
+  WHEN (NEW.name = 'victim') EXECUTE FUNCTION refuse();
+CREATE TABLE doom(user_id BIGINT REFERENCES users(id) DEFERRABLE INITIALLY DEFERRED);
+CREATE FUNCTION doom() RETURNS trigger AS $$ BEGIN INSERT INTO doom VALUES (-1); RETURN NEW; END $$ LANGUAGE plpgsql;
+CREATE TRIGGER doom_at_commit AFTER INSERT ON scores FOR EACH ROW WHEN (NEW.score = 666) EXECUTE FUNCTION doom();
+)sql";
 
-class GroupCommitTest : public ::testing::Test {
+class GroupCommitTest : public ::testing::TestWithParam<Kind> {
  protected:
-  GroupCommitTest() {
+  void SetUp() override {
     std::string pattern = (std::filesystem::temp_directory_path() / "lunadrift-group-test-XXXXXX").string();
     dir_ = mkdtemp(pattern.data());
-    auto opened = SqliteStore::Open({dir_ / "scores.db", 2000, StoreRules{}});
-    EXPECT_TRUE(opened) << opened.error();
-    store_ = std::move(opened).value();
-    for (const char* name : {"alicecat", "bobcat", "carolcat", "victim"}) {
-      EXPECT_EQ(store_->SetUserName(name, "", 0).value().outcome, NameOutcome::kCreated);
+    if (GetParam() == Kind::kSqlite) {
+      auto opened = SqliteStore::Open({dir_ / "scores.db", 2000, StoreRules{}});
+      ASSERT_TRUE(opened) << opened.error();
+      store_ = std::move(opened).value();
+    } else {
+      postgres_ = std::make_unique<testsupport::PostgresServer>(testsupport::PostgresServer::Options{});
+      ASSERT_TRUE(postgres_->Start()) << postgres_->log();
+      PostgresStoreOptions options;
+      options.pool.conninfo = postgres_->conninfo();
+      options.pool.password = testsupport::ReadText(postgres_->passwordFile());
+      options.pool.password.erase(options.pool.password.find_last_not_of('\n') + 1);
+      options.pool.size = 4;
+      auto opened = PostgresStore::Open(options);
+      ASSERT_TRUE(opened) << opened.error();
+      store_ = std::move(opened).value();
     }
-    sqlite3* db = nullptr;
-    EXPECT_EQ(sqlite3_open((dir_ / "scores.db").c_str(), &db), SQLITE_OK);
-    char* error = nullptr;
-    EXPECT_EQ(sqlite3_exec(db, kFaults, nullptr, nullptr, &error), SQLITE_OK) << (error ? error : "");
-    sqlite3_free(error);
-    sqlite3_close(db);
+    // The victim is the fourth user (its id in the PostgreSQL trigger).
+    for (const char* name : {"alicecat", "bobcat", "carolcat", "victim"}) {
+      ASSERT_EQ(store_->SetUserName(name, "", 0).value().outcome, NameOutcome::kCreated);
+    }
+    if (GetParam() == Kind::kSqlite) {
+      sqlite3* db = nullptr;
+      ASSERT_EQ(sqlite3_open((dir_ / "scores.db").c_str(), &db), SQLITE_OK);
+      char* error = nullptr;
+      EXPECT_EQ(sqlite3_exec(db, kSqliteFaults, nullptr, nullptr, &error), SQLITE_OK) << (error ? error : "");
+      sqlite3_free(error);
+      sqlite3_close(db);
+    } else {
+      pqxx::connection conn(postgres_->FullConninfo());
+      pqxx::nontransaction(conn).exec(kPostgresFaults);
+    }
   }
-  ~GroupCommitTest() override {
+  void TearDown() override {
     store_.reset();
+    postgres_.reset();
     std::filesystem::remove_all(dir_);
   }
 
   std::vector<double> Kept(const std::string& name) { return store_->FindUserScores(name).value().kept; }
 
   std::filesystem::path dir_;
-  std::unique_ptr<SqliteStore> store_;
+  std::unique_ptr<testsupport::PostgresServer> postgres_;
+  std::unique_ptr<Store> store_;
 };
 
-TEST_F(GroupCommitTest, AChangeThatFailsOrIsRefusedLeavesTheOthersOfItsGroup) {
+INSTANTIATE_TEST_SUITE_P(Stores, GroupCommitTest, ::testing::Values(Kind::kSqlite, Kind::kPostgres),
+                         [](const auto& p) { return p.param == Kind::kSqlite ? "Sqlite" : "Postgres"; });
+
+TEST_P(GroupCommitTest, AChangeThatFailsOrIsRefusedLeavesTheOthersOfItsGroup) {
   const auto exportCode = [] { return std::string("ABCDEFGHJKLM"); };
   const int before = static_cast<int>(ops::Metrics::Get().GroupSizes().Sum());
   store_->BeginGroup();
@@ -97,7 +137,7 @@ TEST_F(GroupCommitTest, AChangeThatFailsOrIsRefusedLeavesTheOthersOfItsGroup) {
   EXPECT_EQ(again.value(), ExportOutcome::kStored);
 }
 
-TEST_F(GroupCommitTest, AFailedCommitKeepsNoneOfItsGroupAndTheNextGroupCommits) {
+TEST_P(GroupCommitTest, AFailedCommitKeepsNoneOfItsGroupAndTheNextGroupCommits) {
   store_->BeginGroup();
   EXPECT_TRUE(store_->SubmitScore("alicecat", 100, 1));
   EXPECT_TRUE(store_->SubmitScore("bobcat", 666, 2));  // refused only by the commit
@@ -120,6 +160,10 @@ TEST_F(GroupCommitTest, AFailedCommitKeepsNoneOfItsGroupAndTheNextGroupCommits) 
 // run as one group; each is answered once, after its commit, and the rank
 // index follows only what was committed.
 class GroupedEndpointsTest : public GroupCommitTest {
+ protected:
+  GroupedEndpointsTest() = default;
+  void SetUp() override { GroupCommitTest::SetUp(); }
+
  protected:
   struct Sent {
     Endpoint endpoint;
@@ -182,7 +226,7 @@ class GroupedEndpointsTest : public GroupCommitTest {
   UserScoreCache cache_{16};
 };
 
-TEST_F(GroupedEndpointsTest, EachChangeIsAnsweredOnceAfterItsCommit) {
+TEST_P(GroupedEndpointsTest, EachChangeIsAnsweredOnceAfterItsCommit) {
   const std::uint64_t groups = ops::Metrics::Get().GroupSizes().Count();
   const std::vector<Outcome> outcomes = RunGrouped({Upload("alicecat", 100), Rename("bobcat", "alicecat"),
                                                     Upload("victim", 70), Upload("carolcat", 50), Upload("alicecat", 90)});
@@ -201,7 +245,7 @@ TEST_F(GroupedEndpointsTest, EachChangeIsAnsweredOnceAfterItsCommit) {
   EXPECT_EQ(page.rows[2].score, 50);
 }
 
-TEST_F(GroupedEndpointsTest, AFailedCommitAnswersTheWholeGroupAsFailed) {
+TEST_P(GroupedEndpointsTest, AFailedCommitAnswersTheWholeGroupAsFailed) {
   const std::vector<Outcome> outcomes =
       RunGrouped({Upload("alicecat", 100), Rename("bobcat", "robertcat"), Upload("carolcat", 666),
                   Upload("robertcat", 50)});
@@ -218,6 +262,9 @@ TEST_F(GroupedEndpointsTest, AFailedCommitAnswersTheWholeGroupAsFailed) {
   EXPECT_EQ(retried[1].body, "1");
   EXPECT_EQ(ranks_.Count().value(), 1);
 }
+
+INSTANTIATE_TEST_SUITE_P(Stores, GroupedEndpointsTest, ::testing::Values(Kind::kSqlite, Kind::kPostgres),
+                         [](const auto& p) { return p.param == Kind::kSqlite ? "Sqlite" : "Postgres"; });
 
 }  // namespace
 }  // namespace server
