@@ -9,6 +9,8 @@
 // redeemed once, the ten best stay ten. A name taken by a concurrent insert
 // is caught by the unique index; a deadlock or serialization failure rolls
 // back and the whole transaction runs again (a few times, then the error).
+// In a commit group (CommitGroup.h) an operation is a savepoint of the
+// group's transaction instead, and only it runs again from its savepoint.
 //
 // When the database is down each operation fails at once with an error (the
 // endpoints answer "Connection failed"), and the pool reconnects by itself.

@@ -2,7 +2,9 @@
 // change that was answered survives a crash or power cut. One connection
 // writes (SQLite has one writer at a time; the server calls the writing
 // operations from its single writer thread), a small pool of connections
-// reads, concurrently with the writer.
+// reads, concurrently with the writer. The writer thread runs the changes
+// queued at once as a commit group (CommitGroup.h): one transaction, a
+// savepoint a change, one sync for all.
 //
 // The writer stops for good (every change fails, Health says why, one error
 // line) when the database's path no longer names the open file (checked
