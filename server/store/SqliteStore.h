@@ -8,7 +8,7 @@
 //
 // The writer stops for good (every change fails, Health says why, one error
 // line) when the database's path no longer names the open file (checked
-// before each change and every `watchMs`), or when a sync failed: after a
+// before each change or group and every `watchMs`), or when a sync failed: after a
 // failed fsync the kernel may have dropped the unwritten pages, so nothing
 // written afterwards can be trusted; the restart's recovery decides what the
 // file holds. A full disk is not fatal: the log of changes is checkpointed
