@@ -365,7 +365,7 @@ Answer WebPages::Render(std::string_view path, std::string_view query) {
     return html(status, MessageHtml(title, text, withSearch));
   };
   auto unavailable = [&](const std::string& why) {
-    LogWarning("pages: " + why);
+    unavailableLog_.Warning(why);
     return problem(503, "Not available", "The leaderboard cannot be read right now. Please try again in a moment.", false);
   };
 

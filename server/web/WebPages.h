@@ -63,6 +63,8 @@ class WebPages {
 
   EndpointServices& services_;
   RateLimiter limiter_;
+  // A board that cannot be read is seen by every page request: one line a minute.
+  ops::LogThrottle unavailableLog_{"pages"};
   std::string font_;  // empty when the file could not be read
 
   std::mutex mutex_;
