@@ -37,7 +37,10 @@ void HandleSubmitRun(EndpointServices& services, const EndpointRequest& request,
              if (!result) return StorageTrouble(result.error());
              switch (result.value()) {
                case RunOutcome::kTaken:
-                 if (services.runs->wake) services.runs->wake();
+                 // A worker looks once the run is committed.
+                 AfterCommit([&services](const std::string* failure) {
+                   if (!failure && services.runs->wake) services.runs->wake();
+                 });
                  return Text("1");
                case RunOutcome::kDuplicate: return Text("0");
                case RunOutcome::kUnverifiable:
