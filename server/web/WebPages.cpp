@@ -519,9 +519,11 @@ Answer WebPages::Render(std::string_view path, std::string_view query) {
       std::optional<int> week = services_.weeks->CurrentWeek();
       if (weekText) week = ParseWeek(*weekText);
       if (!week) return problem(400, "Not a week", "A week is written like 2027-W01.", false);
-      auto view = ReadWeek(*services_.weeks, *week, *page);
-      if (!view) return unavailable(view.error());
-      return route.json ? json(200, WeekJson(view.value())) : html(200, WeekHtml(view.value()));
+      auto read = ReadWeek(*services_.weeks, *week, *page);
+      if (!read) return unavailable(read.error());
+      WeekView view = std::move(read).value();
+      if (auto marked = MarkVerified(services_.store, view.rows); !marked) return unavailable(marked.error());
+      return route.json ? json(200, WeekJson(view)) : html(200, WeekHtml(view));
     }
     case Route::Kind::kWeeks: {
       if (!services_.weeks) return problem(404, "Not found", "There is no page here.", true);

@@ -209,6 +209,10 @@ TEST_P(RunVerificationBackendTest, AVerifiedRunIsRankedForOthersAndAScoreWithout
   EXPECT_NE(json.find("\"verified\":true"), std::string::npos) << json;
   EXPECT_EQ(json.find("ForgerCat22"), std::string::npos) << json;
   EXPECT_NE(game->client().Get("/").body.find("class=\"verified\""), std::string::npos);
+  const std::string week = game->client().Get("/api/v1/leaderboard/week").body;
+  EXPECT_NE(week.find("\"username\":\"VerifiedCat1\""), std::string::npos) << week;
+  EXPECT_NE(week.find("\"verified\":true"), std::string::npos) << week;
+  EXPECT_EQ(week.find("ForgerCat22"), std::string::npos) << "nor on the week's board: " << week;
   EXPECT_EQ(game->client().Get("/api/v1/player/ForgerCat22").body.find(protocol::FormatDouble(forged)), std::string::npos)
       << "not on the owner's public page either";
 }
