@@ -17,6 +17,7 @@
 
 #include "protocol/TextForms.h"
 #include "server/ServerLog.h"
+#include "server/telemetry/Metrics.h"
 
 extern char** environ;
 
@@ -287,6 +288,9 @@ void VerifierPool::Work(Worker& worker) {
     if (verdict.status == RunStatus::kFailed) {
       LogWarning("verifier pool: run " + std::to_string(job.id) + " failed: " + verdict.detail);
     }
+    ops::Metrics::Get().Count(verdict.status == RunStatus::kVerified   ? ops::Metrics::Counter::kRunsVerified
+                              : verdict.status == RunStatus::kRejected ? ops::Metrics::Counter::kRunsRejected
+                                                                       : ops::Metrics::Counter::kRunsFailed);
     postWrite_([this, id = job.id, verdict = std::move(verdict)] {
       auto finished = store_.FinishRun(id, verdict, settings_.matchWindowMs, clock_.NowMs());
       if (!finished) return LogError("verifier pool: the verdict of run " + std::to_string(id) + ": " + finished.error());

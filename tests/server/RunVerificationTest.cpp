@@ -296,7 +296,8 @@ TEST(VerifierConfigTest, CheckConfigWarnsOfAVerifierThatIsNotThere) {
 // limit: both runs fail, and the next good run is verified.
 class HostileRunTest : public RunVerificationTest {
  protected:
-  HostileRunTest() : RunVerificationTest({{"verify_cpu_limit_s", "0.5"}, {"verify_workers", "1"}}) {}
+  HostileRunTest()
+      : RunVerificationTest({{"verify_cpu_limit_s", "0.5"}, {"verify_workers", "1"}, {"admin_port", "0"}}) {}
 };
 
 TEST_F(HostileRunTest, AVerifierThatCrashesOrRunsOutOfTimeFailsItsRunAndTheServerGoesOn) {
@@ -319,11 +320,15 @@ TEST_F(HostileRunTest, AVerifierThatCrashesOrRunsOutOfTimeFailsItsRunAndTheServe
   idle.frameTimes.assign(protocol::kMaxReplayFrames, 1.0f / 60.0f);
   EXPECT_EQ(Submit("HostileCat1", Written(idle)), "1");
   ASSERT_TRUE(Eventually([&] { return Logged("(signal 11)") && Logged("cpu-limit"); })) << server.log();
+  auto metrics = [&] { return testsupport::RawGet(server.adminPort(), "/metrics", {"", "", true, true}).body; };
+  EXPECT_TRUE(Eventually([&] { return metrics().find("\nlunadrift_runs_failed_total 2\n") != std::string::npos; }))
+      << metrics();
 
   const double score = Parsed(Runs()[0]).score;
   EXPECT_EQ(Submit("HostileCat1", Runs()[0]), "1");
   EXPECT_EQ(game->Upload("HostileCat1", score), "1");
   EXPECT_TRUE(Eventually([&] { return Lists(Board(), "HostileCat1"); })) << server.log();
+  EXPECT_NE(metrics().find("\nlunadrift_runs_verified_total 1\n"), std::string::npos) << metrics();
 }
 
 // No verifier runs here, so queued runs stay queued.
