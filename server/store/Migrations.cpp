@@ -7,7 +7,7 @@ namespace server::sqlite {
 namespace {
 
 // Append only: a shipped migration never changes, a new one goes last.
-constexpr std::array<const char*, 2> kMigrations = {
+constexpr std::array<const char*, 3> kMigrations = {
     // 1: users, kept scores, exports with their codes, automatic backups,
     // treat codes, settings, and the admin event log.
     R"sql(
@@ -78,6 +78,14 @@ CREATE TABLE admin_events (
     // 2: redeemable export codes are looked up by code and user.
     R"sql(
 CREATE INDEX exports_open ON exports(code, user_id) WHERE used_ms IS NULL;
+)sql",
+    // 3: an admin's removal of kept scores reaches the running servers
+    // through the event log, which names each removed entry.
+    R"sql(
+ALTER TABLE admin_events ADD COLUMN entry_id INTEGER;
+ALTER TABLE admin_events ADD COLUMN score REAL;
+ALTER TABLE admin_events ADD COLUMN reached_ms INTEGER;
+ALTER TABLE admin_events ADD COLUMN lb_version INTEGER;
 )sql",
 };
 

@@ -8,7 +8,7 @@ namespace server::pg {
 namespace {
 
 // Append only: a shipped migration never changes, a new one goes last.
-constexpr std::array<const char*, 3> kMigrations = {
+constexpr std::array<const char*, 4> kMigrations = {
     // 1: users, kept scores, exports with their codes, automatic backups,
     // treat codes, settings, and the admin event log.
     R"sql(
@@ -98,6 +98,16 @@ CREATE TABLE rank_outbox (
   PRIMARY KEY (user_id, version)
 );
 CREATE INDEX rank_outbox_by_time ON rank_outbox(created_at);
+)sql",
+    // 4: an admin's removal of kept scores reaches the running servers
+    // through the event log, which names each removed entry; a deleted
+    // user's removal carries the standing version that empties it in the
+    // shared rank set.
+    R"sql(
+ALTER TABLE admin_events ADD COLUMN entry_id BIGINT;
+ALTER TABLE admin_events ADD COLUMN score DOUBLE PRECISION;
+ALTER TABLE admin_events ADD COLUMN reached_ms BIGINT;
+ALTER TABLE admin_events ADD COLUMN lb_version BIGINT;
 )sql",
 };
 

@@ -70,6 +70,11 @@ class PostgresStore final : public Store, public StandingJournal {
   StoreResult<std::vector<std::pair<std::string, double>>> Top(int count) override;
   StoreResult<std::vector<std::pair<std::string, double>>> SearchUsers(std::string_view prefix, int limit) override;
 
+  StoreResult<PlayerData> LoadPlayer(std::string_view name) override;
+  StoreResult<AdminOutcome> DeleteUser(std::string_view name) override;
+  StoreResult<std::optional<int>> DeleteScore(std::string_view name, double score) override;
+  StoreResult<RetentionResult> PurgeExpired(Millis addressesBefore, Millis now) override;
+
   StoreResult<std::vector<UserStanding>> StandingsAfter(UserId after, int limit) override;
   StoreResult<std::vector<UserStanding>> UnconfirmedStandings(int olderThanMs, int limit) override;
   StoreResult<bool> ConfirmStandings(const std::vector<std::pair<UserId, std::int64_t>>& held) override;

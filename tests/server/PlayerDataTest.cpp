@@ -1,0 +1,140 @@
+// The admin's player-data commands against a running server, on both back
+// ends: show and export answer a support or data-protection request, score
+// and user deletes reach the served leaderboard (the in-memory index or the
+// shared Redis set) through the admin event log, and wrong input changes
+// nothing.
+#include <algorithm>
+
+#include "tests/server/LiveServer.h"
+
+namespace servertest {
+namespace {
+
+std::size_t Lines(const std::string& text) { return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')); }
+
+class PlayerDataTest : public BackendServer {
+ protected:
+  // DataCat001 keeps 1200 and 900 behind OtherCat01's 1000, has an
+  // automatic backup, an export and a treat code of its own; an address
+  // without a name redeemed the same code.
+  void SetUp() override {
+    BackendServer::SetUp();
+    ASSERT_EQ(game->UserName("DataCat001"), "1");
+    ASSERT_EQ(game->UserName("OtherCat01"), "1");
+    ASSERT_EQ(game->Upload("DataCat001", 1200), "1");
+    ASSERT_EQ(game->Upload("DataCat001", 900), "1");
+    ASSERT_EQ(game->Upload("OtherCat01", 1000), "1");
+    ASSERT_EQ(game->AutoBackup("DataCat001"), "1");
+    exportCode = game->Export("DataCat001");
+    ASSERT_EQ(exportCode.size(), 12u) << exportCode;
+    const auto made = server.Admin({"treat-code", "create", "--amount", "40", "--uses", "5"});
+    ASSERT_EQ(made.exitCode, 0) << made.err;
+    treatCode = made.out.substr(0, 12);
+    ASSERT_EQ(game->Treat("DataCat001", treatCode), "1\n40");
+    ASSERT_EQ(game->Treat("", treatCode), "1\n40");
+  }
+  std::string exportCode;
+  std::string treatCode;
+};
+
+TEST_P(PlayerDataTest, ShowAndExportHoldEverythingStoredAboutThePlayer) {
+  const auto shown = server.Admin({"user", "show", "datacat001"});
+  ASSERT_EQ(shown.exitCode, 0) << shown.err;
+  for (const std::string& part : {std::string("user          DataCat001"), std::string("rank 1      1200"),
+                                  std::string("rank 3      900"), exportCode, std::string("not imported"),
+                                  std::string("auto backup   2"), std::string("redemptions   1"), treatCode}) {
+    EXPECT_NE(shown.out.find(part), std::string::npos) << part << " in\n" << shown.out;
+  }
+
+  const auto exported = server.Admin({"user", "export", "DataCat001"});
+  ASSERT_EQ(exported.exitCode, 0) << exported.err;
+  const std::string& json = exported.out;
+  for (const std::string& part :
+       {std::string("\"username\": \"DataCat001\""), std::string("{\"score\": 1200, \"reached\": \""),
+        std::string("\"rank\": 3}"), "\"code\": \"" + exportCode + "\"", std::string("\"imported\": null"),
+        std::string("\"fishTreats\": 250"), std::string("\"automaticBackup\": {\"created\""),
+        "{\"code\": \"" + treatCode + "\", \"fishTreats\": 40"}) {
+    EXPECT_NE(json.find(part), std::string::npos) << part << " in\n" << json;
+  }
+  EXPECT_EQ(json.find("address:"), std::string::npos) << "another redeemer's row is not the player's";
+  EXPECT_EQ(json.front(), '{');
+  EXPECT_EQ(json.substr(json.size() - 2), "}\n");
+
+  // A banned player's scores are off the board: kept, without a rank.
+  ASSERT_EQ(server.Admin({"ban", "DataCat001"}).exitCode, 0);
+  const auto banned = server.Admin({"user", "export", "DataCat001"});
+  EXPECT_NE(banned.out.find("\"banned\": true"), std::string::npos) << banned.out;
+  EXPECT_NE(banned.out.find("\"rank\": null"), std::string::npos) << banned.out;
+}
+
+TEST_P(PlayerDataTest, WrongInputNamesTheProblemAndChangesNothing) {
+  const std::string before = server.Admin({"user", "export", "DataCat001"}).out;
+  const std::string board = game->Page(0);
+  const struct {
+    std::vector<std::string> args;
+    int exitCode;
+    const char* says;
+  } cases[] = {
+      {{"user"}, 2, "expected show, export or delete"},
+      {{"user", "forget", "DataCat001"}, 2, "not forget"},
+      {{"user", "show"}, 2, "expected one NAME"},
+      {{"user", "export", "DataCat001", "OtherCat01"}, 2, "expected one NAME"},
+      {{"user", "show", "bad name!"}, 1, "not a username"},
+      {{"user", "export", "NoSuchCat1"}, 1, "no such user: NoSuchCat1"},
+      {{"user", "delete", "DataCat001"}, 1, "add --yes"},
+      {{"user", "delete", "NoSuchCat1", "--yes"}, 1, "no such user"},
+      {{"user", "delete", "DataCat001", "OtherCat01", "--yes"}, 2, "expected one NAME"},
+      {{"score", "drop", "DataCat001", "900"}, 2, "expected delete"},
+      {{"score", "delete", "DataCat001"}, 2, "expected NAME SCORE"},
+      {{"score", "delete", "DataCat001", "lots"}, 1, "not a score: lots"},
+      {{"score", "delete", "DataCat001", "-900"}, 1, "not a score"},
+      {{"score", "delete", "DataCat001", "901"}, 1, "DataCat001 keeps no score 901"},
+      {{"score", "delete", "OtherCat01", "900"}, 1, "keeps no score"},
+      {{"score", "delete", "NoSuchCat1", "900"}, 1, "no such user"},
+  };
+  for (const auto& c : cases) {
+    std::string words;
+    for (const auto& w : c.args) words += w + " ";
+    const auto run = server.Admin(c.args);
+    EXPECT_EQ(run.exitCode, c.exitCode) << words;
+    EXPECT_EQ(Lines(run.err), 1u) << words << run.err;
+    EXPECT_NE(run.err.find(c.says), std::string::npos) << words << run.err;
+    EXPECT_EQ(run.out, "") << words;
+  }
+  EXPECT_EQ(server.Admin({"user", "export", "DataCat001"}).out, before);
+  EXPECT_EQ(game->Page(0), board);
+}
+
+TEST_P(PlayerDataTest, DeletesReachTheServedLeaderboard) {
+  const auto gone = server.Admin({"score", "delete", "DataCat001", "900"});
+  ASSERT_EQ(gone.exitCode, 0) << gone.err;
+  EXPECT_EQ(gone.out, "deleted 1 kept score 900 of DataCat001\n");
+  ASSERT_TRUE(Eventually([&] { return game->Page(0) == "2\nDataCat001\t1200\nOtherCat01\t1000"; }))
+      << game->Page(0) << server.log();
+  EXPECT_EQ(game->Ranks(900, 1200, "DataCat001"), "-1\t1") << "the score is no longer the player's";
+
+  const auto deleted = server.Admin({"user", "delete", "--yes", "DataCat001"});
+  ASSERT_EQ(deleted.exitCode, 0) << deleted.err;
+  ASSERT_TRUE(Eventually([&] { return game->Page(0) == "1\nOtherCat01\t1000"; })) << game->Page(0) << server.log();
+  EXPECT_EQ(game->Ranks(1000, 1000, "OtherCat01"), "1\t1");
+  EXPECT_EQ(game->Ranks(1200, 1200, "DataCat001"), "-1\t-1");
+  EXPECT_NE(server.log().find("was deleted, 1 kept scores off the leaderboard"), std::string::npos) << server.log();
+
+  // Every row of theirs went: nothing counts for them, and the name is free.
+  const auto stats = server.Admin({"stats"});
+  EXPECT_NE(stats.out.find("users         1 (0 banned)"), std::string::npos) << stats.out;
+  EXPECT_NE(stats.out.find("kept scores   1\n"), std::string::npos) << stats.out;
+  EXPECT_NE(stats.out.find("backups       0\n"), std::string::npos) << stats.out;
+  EXPECT_EQ(server.Admin({"user", "show", "DataCat001"}).exitCode, 1);
+  EXPECT_EQ(game->Import("DataCat001", "", exportCode), "-1") << "the export code went with them";
+  ASSERT_EQ(game->UserName("DataCat001"), "1");
+  EXPECT_EQ(game->Treat("DataCat001", treatCode), "1\n40") << "the new player is someone else";
+  const auto list = server.Admin({"treat-code", "list"});
+  EXPECT_NE(list.out.find("3/5"), std::string::npos) << "the uses made still count\n" << list.out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, PlayerDataTest, ::testing::Values(Backend::kSqlite, Backend::kPostgres),
+                         testsupport::BackendName);
+
+}  // namespace
+}  // namespace servertest
