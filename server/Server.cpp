@@ -24,6 +24,7 @@
 #include "server/ServerClock.h"
 #include "server/ServerLog.h"
 #include "server/admin/AdminFollower.h"
+#include "server/admin/RetentionJob.h"
 #include "server/endpoints/Endpoint.h"
 #include "server/http/Listener.h"
 #include "server/http/Router.h"
@@ -241,8 +242,12 @@ int RunServer(const ServerConfig& startConfig) {
   }
   backend.Start(store.IsOpen());
   follower->Start();
+  RetentionJob retention(writers.io(), store, *essentials->clock, config.addressRetentionDays,
+                         std::chrono::milliseconds(config.adminPollMs));
+  retention.Start();
   writers.Start(backend.Writers());
   auto stopWriting = [&] {
+    retention.Stop();
     follower->Stop();
     writers.Stop();
     backend.Stop();

@@ -155,6 +155,7 @@ engine::Result<ServerConfig> ParseConfig(std::string_view text, const std::files
       {"access_log", path(config.accessLog)},
       {"drain_ms", integer(config.drainMs, 0, 600'000)},
       {"banned_words_file", path(config.bannedWordsFile)},
+      {"address_retention_days", integer(config.addressRetentionDays, 1, 3650)},
       {"max_score",
        [&](std::string_view v) {
          const auto n = protocol::ParseServerNumber(v);

@@ -5,6 +5,9 @@
 // nothing.
 #include <algorithm>
 
+#include <pqxx/pqxx>
+
+#include "server/store/SqliteDb.h"
 #include "tests/server/LiveServer.h"
 
 namespace servertest {
@@ -32,6 +35,19 @@ class PlayerDataTest : public BackendServer {
     treatCode = made.out.substr(0, 12);
     ASSERT_EQ(game->Treat("DataCat001", treatCode), "1\n40");
     ASSERT_EQ(game->Treat("", treatCode), "1\n40");
+  }
+  // One number from the server's database, read beside it.
+  long long Count(const std::string& sql) {
+    if (GetParam() == Backend::kSqlite) {
+      server::sqlite::Connection db(server.database(), server::sqlite::OpenOptions{});
+      server::sqlite::Statement& s = db.Prepare(sql.c_str());
+      const long long n = s.Step() ? s.Int(0) : -1;
+      s.Reset();
+      return n;
+    }
+    pqxx::connection conn(services.postgres()->FullConninfo());
+    pqxx::nontransaction tx(conn);
+    return tx.exec1(sql)[0].as<long long>();
   }
   std::string exportCode;
   std::string treatCode;
@@ -131,6 +147,34 @@ TEST_P(PlayerDataTest, DeletesReachTheServedLeaderboard) {
   EXPECT_EQ(game->Treat("DataCat001", treatCode), "1\n40") << "the new player is someone else";
   const auto list = server.Admin({"treat-code", "list"});
   EXPECT_NE(list.out.find("3/5"), std::string::npos) << "the uses made still count\n" << list.out;
+}
+
+// The retention job runs at start and then daily by the server's clock: a
+// redemption's client address is cleared once older than the configured
+// days (a player's own redemption keeps its user), and used or expired
+// export codes go.
+TEST_P(PlayerDataTest, TheDailyJobClearsOldAddressesAndPurgesDeadExportCodes) {
+  const char* addresses = "SELECT COUNT(*) FROM treat_redemptions WHERE redeemer LIKE 'address:%'";
+  EXPECT_EQ(Count(addresses), 1);
+  EXPECT_NE(server.log().find("retention: cleared 0 client addresses of treat-code redemptions older than 30 days; "
+                              "purged 0 used or expired export codes"),
+            std::string::npos)
+      << "the run at start" << server.log();
+
+  server.AdvanceClock(29 * kDay);  // a day passes for the job, not yet the retention time
+  ASSERT_TRUE(Eventually([&] { return server.log().find("purged 1 used or expired") != std::string::npos; }))
+      << server.log();
+  EXPECT_EQ(Count(addresses), 1) << "29 days old";
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM exports"), 0) << "the export code expired after a day";
+
+  server.AdvanceClock(2 * kDay);
+  ASSERT_TRUE(Eventually([&] { return server.log().find("retention: cleared 1 client") != std::string::npos; }))
+      << server.log();
+  EXPECT_EQ(Count(addresses), 0);
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM treat_redemptions"), 2) << "the uses stay counted";
+  EXPECT_EQ(server.Admin({"user", "export", "DataCat001"}).out.find("\"treatCodeRedemptions\": []"),
+            std::string::npos)
+      << "the player's own redemption is no address";
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, PlayerDataTest, ::testing::Values(Backend::kSqlite, Backend::kPostgres),
