@@ -20,9 +20,7 @@
 #include "server/store/StandingJournal.h"
 
 namespace server {
-namespace {
 
-// A password kept in a file of its own: its first line.
 engine::Result<std::string> ReadPasswordFile(const std::filesystem::path& path) {
   using R = engine::Result<std::string>;
   if (path.empty()) return R::Ok(std::string());
@@ -32,6 +30,8 @@ engine::Result<std::string> ReadPasswordFile(const std::filesystem::path& path) 
   while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.pop_back();
   return R::Ok(std::move(line));
 }
+
+namespace {
 
 engine::Result<std::unique_ptr<SqliteStore>> OpenSqliteStore(const ServerConfig& config, bool migrate = true) {
   return SqliteStore::Open(SqliteStoreOptions{config.database, config.busyTimeoutMs, StoreRules{}, migrate});
@@ -111,6 +111,10 @@ class OpenedJournal final : public StandingJournal {
   StoreResult<Newest> NewestStanding() override {
     if (auto* j = Get()) return j->NewestStanding();
     return StoreResult<Newest>::Error(kUnavailable);
+  }
+  StoreResult<std::string> Generation() override {
+    if (auto* j = Get()) return j->Generation();
+    return StoreResult<std::string>::Error(kUnavailable);
   }
 
  private:

@@ -90,8 +90,10 @@ const char* AdminUsage() {
          "  version show             the version set, if any\n"
          "  stats                    users, kept scores, backups and codes\n"
          "  top N                    the N best kept scores\n"
-         "  backup FILE              an online copy of the SQLite database into the new FILE (mode 0600)\n"
-         "  restore FILE             replace the SQLite database with FILE, while no server runs on it\n") +
+         "  backup FILE              an online copy of the database into the new FILE (mode 0600): SQLite's\n"
+         "                           backup API, or pg_dump --format=custom with PostgreSQL\n"
+         "  restore FILE             replace the database with FILE, while no server runs on it (PostgreSQL:\n"
+         "                           pg_restore; the instances then rebuild the shared rank set)\n") +
                                    PlayerDataUsage();
   return usage.c_str();
 }

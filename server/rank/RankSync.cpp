@@ -90,6 +90,18 @@ bool RankSync::Check() {
     return false;
   }
   if (std::exchange(troubleLogged_, false)) LogInfo("rank sync: Redis answers again");
+  // A set built from another database (a restore, a re-created database)
+  // is emptied first: its versions say nothing about this one's.
+  auto generation = journal_.Generation();
+  if (!generation) return false;
+  auto adopted = index_.AdoptSource(generation.value());
+  if (!adopted) return false;
+  if (adopted.value()) {
+    LogWarning("rank sync: the shared rank set was not built from this database (restored or re-created); "
+               "rebuilding it");
+    state = index_.ReadState();
+    if (!state) return false;
+  }
   if (!state.value().ready) {
     Rebuild(false);
     return true;

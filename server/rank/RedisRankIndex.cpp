@@ -115,6 +115,23 @@ return 0
   return script;
 }
 
+// KEYS: source, scores, names, members, versions, top, gen, ready.
+// ARGV: the database's generation, a new page generation. Empties the set
+// unless it was built from this database, and records this one; 1 when it
+// was another's, 2 when it had no generation (new, flushed, or older).
+const redis::Script& AdoptScript() {
+  static const redis::Script script(R"lua(
+local held = redis.call('GET', KEYS[1])
+if held == ARGV[1] then return 0 end
+redis.call('DEL', KEYS[2], KEYS[3], KEYS[4], KEYS[5], KEYS[6], KEYS[8])
+redis.call('SET', KEYS[7], ARGV[2])
+redis.call('SET', KEYS[1], ARGV[1])
+if held then return 1 end
+return 2
+)lua");
+  return script;
+}
+
 constexpr std::size_t kStandingsPerScript = 1000;
 constexpr std::size_t kMaxUnconfirmed = 100'000;
 
@@ -371,6 +388,17 @@ engine::Result<bool> RedisRankIndex::ExtendRebuild(const std::string& token, int
 
 engine::Result<bool> RedisRankIndex::FinishRebuild(const std::string& token) {
   auto reply = FinishScript().Run(pool_, {Key("rebuild"), Key("ready")}, {token});
+  if (!reply) return Failed(reply.error());
+  std::string why;
+  if (!Good(reply.value(), why)) return Failed(why);
+  return engine::Result<bool>::Ok(reply.value().integer == 1);
+}
+
+engine::Result<bool> RedisRankIndex::AdoptSource(const std::string& generation) {
+  auto reply = AdoptScript().Run(pool_,
+                                 {Key("source"), Key("scores"), Key("names"), Key("members"), Key("versions"),
+                                  Key("top"), Key("gen"), Key("ready")},
+                                 {generation, NewGeneration()});
   if (!reply) return Failed(reply.error());
   std::string why;
   if (!Good(reply.value(), why)) return Failed(why);

@@ -155,6 +155,7 @@ const std::vector<pg::StatementText>& Statements() {
        "UPDATE treat_redemptions SET redeemer = 'cleared:' || gen_random_uuid() "
        "WHERE starts_with(redeemer, 'address:') AND redeemed_ms < $1"},
       {"purge_exports", "DELETE FROM exports WHERE used_ms IS NOT NULL OR created_ms <= $1"},
+      {"read_generation", "SELECT value FROM settings WHERE key = 'rank_generation'"},
   };
   return statements;
 }
@@ -704,6 +705,13 @@ StoreResult<StandingJournal::Newest> PostgresStore::NewestStanding() {
       newest.confirmed = !r[0][1].as<bool>();
     }
     return newest;
+  });
+}
+
+StoreResult<std::string> PostgresStore::Generation() {
+  return Read<pqxx::nontransaction, std::string>("read generation", [&](pqxx::nontransaction& tx) {
+    const pqxx::result r = tx.exec_prepared("read_generation");
+    return r.empty() ? std::string() : r[0][0].as<std::string>();
   });
 }
 

@@ -79,6 +79,7 @@ class PostgresStore final : public Store, public StandingJournal {
   StoreResult<std::vector<UserStanding>> UnconfirmedStandings(int olderThanMs, int limit) override;
   StoreResult<bool> ConfirmStandings(const std::vector<std::pair<UserId, std::int64_t>>& held) override;
   StoreResult<Newest> NewestStanding() override;
+  StoreResult<std::string> Generation() override;
 
  private:
   explicit PostgresStore(const PostgresStoreOptions& options);

@@ -3,7 +3,10 @@
 // and user deletes reach the served leaderboard (the in-memory index or the
 // shared Redis set) through the admin event log, and wrong input changes
 // nothing.
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <fstream>
 
 #include <pqxx/pqxx>
 
@@ -179,6 +182,80 @@ TEST_P(PlayerDataTest, TheDailyJobClearsOldAddressesAndPurgesDeadExportCodes) {
 
 INSTANTIATE_TEST_SUITE_P(Backends, PlayerDataTest, ::testing::Values(Backend::kSqlite, Backend::kPostgres),
                          testsupport::BackendName);
+
+// PostgreSQL's backup and restore through admin: pg_dump of the config's
+// connection, a restore refused while an instance runs, and a restored or
+// re-created database served exactly, though Redis still holds the set
+// built from the database as it was.
+class PostgresRestoreTest : protected BackendHolder, public LiveServer {
+ protected:
+  PostgresRestoreTest() : BackendHolder(Backend::kPostgres), LiveServer(services.Settings()) {}
+  void SetUp() override {
+    ASSERT_TRUE(services.ok()) << services.log();
+    LiveServer::SetUp();
+  }
+  // A start listens on a new port: the game follows it.
+  bool Start() {
+    if (!server.Start()) return false;
+    game = std::make_unique<Game>(server);
+    return true;
+  }
+};
+
+TEST_F(PostgresRestoreTest, ARestoredOrRecreatedDatabaseIsServedExactly) {
+  ASSERT_EQ(game->UserName("Restored01"), "1");
+  ASSERT_EQ(game->UserName("Restored02"), "1");
+  ASSERT_EQ(game->Upload("Restored01", 500), "1");
+  ASSERT_EQ(game->Upload("Restored02", 400), "1");
+  const auto dump = server.dir() / "lunadrift.dump";
+  const auto made = server.Admin({"backup", dump.string()});
+  ASSERT_EQ(made.exitCode, 0) << made.err;
+  EXPECT_NE(made.out.find("pg_restore reads it back"), std::string::npos) << made.out;
+  struct stat st {};
+  ASSERT_EQ(stat(dump.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+  std::ofstream(server.dir() / "notadump") << "scores\n";
+  const struct {
+    std::vector<std::string> args;
+    const char* says;
+  } refused[] = {
+      {{"backup", dump.string()}, "never overwrites"},
+      {{"backup", (server.dir() / "missing" / "x.dump").string()}, "cannot make"},
+      {{"restore", (server.dir() / "notadump").string()}, "is no pg_dump archive"},
+      {{"restore", (server.dir() / "missing.dump").string()}, "is no pg_dump archive"},
+      {{"restore", dump.string()}, "stop every instance first"},
+  };
+  ASSERT_EQ(game->UserName("Later00001"), "1");
+  ASSERT_EQ(game->Upload("Later00001", 900), "1");
+  const std::string board = game->Page(0);
+  ASSERT_EQ(board, "3\nLater00001\t900\nRestored01\t500\nRestored02\t400");
+  for (const auto& r : refused) {
+    const auto run = server.Admin(r.args);
+    EXPECT_EQ(run.exitCode, 1) << r.args[1];
+    EXPECT_EQ(Lines(run.err), 1u) << run.err;
+    EXPECT_NE(run.err.find(r.says), std::string::npos) << run.err;
+  }
+  EXPECT_EQ(game->Page(0), board) << "nothing changed";
+
+  ASSERT_EQ(server.Stop(), 0);
+  const auto restored = server.Admin({"restore", dump.string()});
+  ASSERT_EQ(restored.exitCode, 0) << restored.err;
+  ASSERT_TRUE(Start()) << server.log();
+  EXPECT_EQ(game->Page(0), "2\nRestored01\t500\nRestored02\t400") << "the restored board, not Redis's old set";
+  EXPECT_EQ(game->Ranks(900, 900, "Later00001"), "-1\t-1");
+  EXPECT_NE(server.log().find("not built from this database"), std::string::npos) << server.log();
+
+  ASSERT_EQ(server.Stop(), 0);
+  {
+    pqxx::connection conn(services.postgres()->FullConninfo("postgres"));
+    pqxx::nontransaction tx(conn);
+    tx.exec("DROP DATABASE lunadrift");
+    tx.exec("CREATE DATABASE lunadrift");
+  }
+  ASSERT_TRUE(Start()) << server.log();
+  EXPECT_EQ(game->Page(0), "0") << "an empty database serves an empty board";
+}
 
 }  // namespace
 }  // namespace servertest
