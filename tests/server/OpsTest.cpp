@@ -421,6 +421,27 @@ TEST(SecretsGenerateTest, MakesLoadableSecretsKeyAndCertificateOnceAndNeverOverw
   const std::string text = testsupport::ReadText(dir / "secrets.env");
   EXPECT_EQ(made.out.find(text.substr(text.find('=') + 1, 50)), std::string::npos) << "no secret is printed";
 
+  // The game's password key: one line the build's own checks take, unlike
+  // every request secret, never printed.
+  ASSERT_EQ(stat((dir / "password.key").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  const std::string key = testsupport::ReadText(dir / "password.key");
+  ASSERT_TRUE(std::regex_match(key, std::regex("[!#-\\[\\]-~]{50}\n"))) << "50 printable, no quote or backslash";
+  const std::string password = key.substr(0, 50);
+  EXPECT_EQ(text.find(password), std::string::npos);
+  EXPECT_EQ(made.out.find(password), std::string::npos);
+  const CommandRun header = [&] {
+    CommandRun run;
+    run.code = testsupport::RunChild({"/usr/bin/env", "LUNADRIFT_PASSWORD_KEY=" + password, "bash",
+                                      std::string(LUNADRIFT_SOURCE_DIR) + "/scripts/dev-secrets", "header",
+                                      (dir / "secrets.env").string(), (dir / "server.crt").string(),
+                                      (server.dir() / "OnlineSecrets.h").string()},
+                                     server.dir() / "header.log");
+    run.err = testsupport::ReadText(server.dir() / "header.log");
+    return run;
+  }();
+  EXPECT_EQ(header.code, 0) << "the release build's check of the secrets against the key: " << header.err;
+
   server.Configure({{"tls_cert", (dir / "server.crt").string()}, {"tls_key", (dir / "server.key").string()},
                     {"secrets_file", (dir / "secrets.env").string()}});
   EXPECT_EQ(RunServer({"--config", server.configPath().string(), "--check-config"}, server.dir()).code, 0);
