@@ -12,7 +12,6 @@
 #pragma once
 
 #include <cstddef>
-#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -61,9 +60,6 @@ engine::Result<std::unique_ptr<Backend>> OpenBackend(const ServerConfig& config)
 // creates) it; admin commands (`migrate` false) take it only as the server
 // left it.
 engine::Result<std::unique_ptr<Store>> OpenStore(const ServerConfig& config, bool migrate = true);
-
-// A password kept in a file of its own: its first line ("" for no file).
-engine::Result<std::string> ReadPasswordFile(const std::filesystem::path& path);
 
 // The I/O threads a configuration asks for (0 in the file: one per core).
 int IoThreads(const ServerConfig& config);

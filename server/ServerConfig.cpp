@@ -219,4 +219,14 @@ engine::Result<ServerConfig> LoadConfig(const std::filesystem::path& path) {
   return engine::Result<ServerConfig>::Ok(std::move(config));
 }
 
+engine::Result<std::string> ReadPasswordFile(const std::filesystem::path& path) {
+  using R = engine::Result<std::string>;
+  if (path.empty()) return R::Ok(std::string());
+  std::ifstream in(path);
+  std::string line;
+  if (!in || !std::getline(in, line)) return R::Error("cannot read the password file " + path.string());
+  while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.pop_back();
+  return R::Ok(std::move(line));
+}
+
 }  // namespace server

@@ -107,4 +107,8 @@ struct ServerConfig {
 engine::Result<ServerConfig> ParseConfig(std::string_view text, const std::filesystem::path& baseDir);
 engine::Result<ServerConfig> LoadConfig(const std::filesystem::path& path);
 
+// A password kept in a file of its own (postgres_password_file,
+// redis_password_file): its first line; "" for no file.
+engine::Result<std::string> ReadPasswordFile(const std::filesystem::path& path);
+
 }  // namespace server

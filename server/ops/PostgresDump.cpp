@@ -18,7 +18,6 @@
 #include <string>
 #include <vector>
 
-#include "server/Backend.h"
 #include "server/store/PostgresMigrations.h"
 #include "server/store/PostgresPool.h"
 

@@ -96,9 +96,11 @@ bool RankSync::Check() {
   if (!generation) return false;
   auto adopted = index_.AdoptSource(generation.value());
   if (!adopted) return false;
-  if (adopted.value()) {
-    LogWarning("rank sync: the shared rank set was not built from this database (restored or re-created); "
-               "rebuilding it");
+  if (adopted.value() != RedisRankIndex::Source::kSame) {
+    if (adopted.value() == RedisRankIndex::Source::kOther) {
+      LogWarning("rank sync: the shared rank set was not built from this database (restored or re-created); "
+                 "rebuilding it");
+    }
     state = index_.ReadState();
     if (!state) return false;
   }

@@ -394,15 +394,16 @@ engine::Result<bool> RedisRankIndex::FinishRebuild(const std::string& token) {
   return engine::Result<bool>::Ok(reply.value().integer == 1);
 }
 
-engine::Result<bool> RedisRankIndex::AdoptSource(const std::string& generation) {
+engine::Result<RedisRankIndex::Source> RedisRankIndex::AdoptSource(const std::string& generation) {
+  using R = engine::Result<Source>;
   auto reply = AdoptScript().Run(pool_,
                                  {Key("source"), Key("scores"), Key("names"), Key("members"), Key("versions"),
                                   Key("top"), Key("gen"), Key("ready")},
                                  {generation, NewGeneration()});
-  if (!reply) return Failed(reply.error());
-  std::string why;
-  if (!Good(reply.value(), why)) return Failed(why);
-  return engine::Result<bool>::Ok(reply.value().integer == 1);
+  if (!reply) return R::Error(reply.error());
+  if (reply.value().IsError()) return R::Error("Redis: " + reply.value().text);
+  const auto n = reply.value().integer;
+  return R::Ok(n == 0 ? Source::kSame : n == 1 ? Source::kOther : Source::kNone);
 }
 
 engine::Result<bool> RedisRankIndex::AbandonRebuild(const std::string& token) {

@@ -97,10 +97,13 @@ class RedisRankIndex final : public RankIndex {
   // instance's or another's) need not wait for it to run out.
   engine::Result<bool> AbandonRebuild(const std::string& token);
   // Empties the set (not ready: ranks fail until a rebuild) unless it was
-  // built from the database of `generation`, and records that generation;
-  // true when the set was another database's (false also when it had no
-  // generation yet: new, flushed, or from an older server).
-  engine::Result<bool> AdoptSource(const std::string& generation);
+  // built from the database of `generation`, and records that generation.
+  enum class Source {
+    kSame,   // built from this database: nothing changed
+    kOther,  // another database's (restored, re-created): emptied
+    kNone,   // no generation yet (new, flushed, or an older server's): emptied
+  };
+  engine::Result<Source> AdoptSource(const std::string& generation);
   // The (user, version) pairs applied since the last call: the store may
   // forget them as unconfirmed.
   std::vector<std::pair<UserId, std::int64_t>> TakeApplied();

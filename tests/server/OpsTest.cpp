@@ -649,7 +649,8 @@ TEST_F(BackupRestoreTest, WrongBackupsAndRestoresChangeNothing) {
 // standing in for / (its paths moved below it, loopback and free ports
 // instead of 0.0.0.0:443), secrets made by the server itself, run as the
 // service user when the test runs as root: the health pages, the metrics,
-// and a reload of a renewed certificate and a lower rate limit.
+// a reload of a renewed certificate and a lower rate limit, and a backup
+// while it serves restored once it stopped.
 TEST(PackagedConfigTest, TheSampleConfigServesReloadsAndReports) {
   const auto root = testsupport::MakeTempDir("lunadrift-root");
   std::string text = testsupport::ReadText(std::filesystem::path(LUNADRIFT_SOURCE_DIR) / "packaging/lunadrift-server.conf");
@@ -730,8 +731,17 @@ TEST(PackagedConfigTest, TheSampleConfigServesReloadsAndReports) {
   EXPECT_EQ(RawGet(port, "/Lunadrift/getVersion.php?", theirs).status, "HTTP/1.1 403 Forbidden");
   EXPECT_EQ(RawGet(port, "/readyz", theirs).status, "HTTP/1.1 200 OK") << "never limited";
 
+  // The README's backup while it serves, and the restore once it stopped.
+  const auto copy = root / "var/lib/lunadrift-server/scores-2027-01-04.db";
+  const std::vector<std::string> restore = {"--config", config.string(), "admin", "restore", copy.string()};
+  const CommandRun backedUp = RunServer({"--config", config.string(), "admin", "backup", copy.string()}, root, account);
+  EXPECT_EQ(backedUp.code, 0) << backedUp.err;
+  EXPECT_EQ(RunServer(restore, root, account).code, 1) << "refused while the server runs";
+
   kill(pid, SIGTERM);
   EXPECT_EQ(testsupport::WaitChild(pid), 0) << testsupport::ReadText(log);
+  const CommandRun restored = RunServer(restore, root, account);
+  EXPECT_EQ(restored.code, 0) << restored.err;
   const std::string all = testsupport::ReadText(log);
   EXPECT_NE(all.find("lunadrift-server " + std::string(server::ops::BuildVersion()) + " (build "), std::string::npos);
   EXPECT_EQ(all.find("readable by other users"), std::string::npos) << all;
