@@ -90,6 +90,7 @@ void AdminFollower::Poll() {
       // Newer than anything the user held: the shared set drops them.
       if (e.version > 0) change.standings.push_back(UserStanding{e.user, e.version, std::string(), false, {}});
       FollowCommit(ranks_, userScores_, change);
+      if (weeks_) weeks_->Recheck(e.user);
       LogNotice("admin change: user #" + std::to_string(e.user) + " was deleted, " +
                 std::to_string(change.removed.size()) + " kept scores off the leaderboard");
     } else {
@@ -110,6 +111,7 @@ void AdminFollower::Poll() {
                                                 user.value().banned, user.value().scores});
       }
       FollowCommit(ranks_, userScores_, change);
+      if (weeks_) weeks_->Recheck(e.user);
       LogNotice("admin change: user " +
                 (user.value().found ? "\"" + user.value().name + "\"" : "#" + std::to_string(e.user)) +
                 (user.value().banned ? " is banned" : " is not banned") + ", " +

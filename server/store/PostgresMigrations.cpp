@@ -8,7 +8,7 @@ namespace server::pg {
 namespace {
 
 // Append only: a shipped migration never changes, a new one goes last.
-constexpr std::array<const char*, 5> kMigrations = {
+constexpr std::array<const char*, 6> kMigrations = {
     // 1: users, kept scores, exports with their codes, automatic backups,
     // treat codes, settings, and the admin event log.
     R"sql(
@@ -99,7 +99,25 @@ CREATE TABLE rank_outbox (
 );
 CREATE INDEX rank_outbox_by_time ON rank_outbox(created_at);
 )sql",
-    // 4: an admin's removal of kept scores reaches the running servers
+    // The weekly boards: each player's best score of each ISO week (UTC),
+    // named year * 100 + week, filled from the kept scores there are.
+    R"sql(
+CREATE TABLE week_bests (
+  week        INTEGER NOT NULL,
+  user_id     BIGINT NOT NULL REFERENCES users(id),
+  score       DOUBLE PRECISION NOT NULL,
+  reached_ms  BIGINT NOT NULL,
+  PRIMARY KEY (week, user_id)
+);
+CREATE INDEX week_bests_by_rank ON week_bests(week, score DESC, reached_ms, user_id);
+INSERT INTO week_bests(week, user_id, score, reached_ms)
+SELECT DISTINCT ON (week, user_id) week, user_id, score, reached_ms FROM (
+  SELECT to_char(to_timestamp(reached_ms / 1000.0) AT TIME ZONE 'UTC', 'IYYYIW')::integer AS week,
+         user_id, score, reached_ms, id
+  FROM scores WHERE reached_ms >= 0) s
+ORDER BY week, user_id, score DESC, reached_ms, id;
+)sql",
+    // An admin's removal of kept scores reaches the running servers
     // through the event log, which names each removed entry; a deleted
     // user's removal carries the standing version that empties it in the
     // shared rank set.
@@ -109,7 +127,7 @@ ALTER TABLE admin_events ADD COLUMN score DOUBLE PRECISION;
 ALTER TABLE admin_events ADD COLUMN reached_ms BIGINT;
 ALTER TABLE admin_events ADD COLUMN lb_version BIGINT;
 )sql",
-    // 5: the database's generation: a random id the shared rank set
+    // The database's generation: a random id the shared rank set
     // records it was built from. A restore writes a new one; a re-created
     // database starts with its own.
     R"sql(

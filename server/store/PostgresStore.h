@@ -74,6 +74,10 @@ class PostgresStore final : public Store, public StandingJournal {
   StoreResult<AdminOutcome> DeleteUser(std::string_view name) override;
   StoreResult<std::optional<int>> DeleteScore(std::string_view name, double score) override;
   StoreResult<RetentionResult> PurgeExpired(Millis addressesBefore, Millis now) override;
+  StoreResult<std::vector<KeptScore>> LoadWeek(int week) override;
+  StoreResult<std::optional<KeptScore>> LoadUserWeekBest(UserId user, int week) override;
+  StoreResult<std::vector<std::pair<int, std::int64_t>>> ListWeeks(int limit) override;
+  StoreResult<std::vector<std::pair<UserId, std::string>>> UserNames(const std::vector<UserId>& users) override;
 
   StoreResult<std::vector<UserStanding>> StandingsAfter(UserId after, int limit) override;
   StoreResult<std::vector<UserStanding>> UnconfirmedStandings(int olderThanMs, int limit) override;

@@ -88,6 +88,14 @@ class ReopeningStore final : public Store {
   StoreResult<RetentionResult> PurgeExpired(Millis before, Millis now) override {
     return Call(&Store::PurgeExpired, before, now);
   }
+  StoreResult<std::vector<KeptScore>> LoadWeek(int w) override { return Call(&Store::LoadWeek, w); }
+  StoreResult<std::optional<KeptScore>> LoadUserWeekBest(UserId u, int w) override {
+    return Call(&Store::LoadUserWeekBest, u, w);
+  }
+  StoreResult<std::vector<std::pair<int, std::int64_t>>> ListWeeks(int l) override { return Call(&Store::ListWeeks, l); }
+  StoreResult<std::vector<std::pair<UserId, std::string>>> UserNames(const std::vector<UserId>& u) override {
+    return Call(&Store::UserNames, u);
+  }
 
  private:
   Store* Get();

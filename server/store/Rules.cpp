@@ -1,5 +1,7 @@
 #include "server/store/Rules.h"
 
+#include "server/IsoWeek.h"
+
 #include <algorithm>
 
 namespace server {
@@ -144,6 +146,13 @@ std::optional<std::string> Redeemer(const std::optional<UserRow>& user, std::str
 }
 
 std::string UserRedeemer(UserId user) { return "user:" + std::to_string(user); }
+
+std::optional<KeptScore> BestOfWeek(const std::vector<KeptScore>& kept, int week) {
+  for (const KeptScore& k : kept) {
+    if (WeekOf(k.reachedMs) == week) return k;
+  }
+  return std::nullopt;
+}
 
 bool CodeUsable(long long uses, long long maxUses, Millis expiresMs, Millis now) {
   return uses < maxUses && now < expiresMs;

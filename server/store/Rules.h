@@ -127,6 +127,13 @@ ImportResult Imported(const UserRow& user, BackupRecord record, MergePlan* merge
 std::optional<std::string> Redeemer(const std::optional<UserRow>& user, std::string_view clientAddress);
 // The redeemer text of a registered user's redemptions.
 std::string UserRedeemer(UserId user);
+
+// --- admin commands on player data -------------------------------------------
+
+// After an admin removed kept scores: the best of `kept` (leaderboard order)
+// reached in `week`, to stand as the user's best of that week instead of a
+// removed one; nullopt when none was.
+std::optional<KeptScore> BestOfWeek(const std::vector<KeptScore>& kept, int week);
 // A code that still has a use left and has not expired.
 bool CodeUsable(long long uses, long long maxUses, Millis expiresMs, Millis now);
 

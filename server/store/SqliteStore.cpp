@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "server/IsoWeek.h"
 #include "server/ServerLog.h"
 #include "server/store/Migrations.h"
 #include "server/store/Rules.h"
@@ -69,6 +70,23 @@ KeptScore InsertScore(Connection& db, UserId user, double score, Millis reached)
 }
 
 void DeleteScoreRow(Connection& db, EntryId id) { db.Prepare("DELETE FROM scores WHERE id = ?1").Bind(1, id).Run(); }
+
+// Makes `score` the user's best of the week of `now` when it beats the one
+// held (a tie keeps the earlier); the new best, or nullopt.
+std::optional<WeekBest> RaiseWeekBest(Connection& db, UserId user, double score, Millis now) {
+  const int week = WeekOf(now);
+  db.Prepare(
+        "INSERT INTO week_bests(week, user_id, score, reached_ms) VALUES (?1, ?2, ?3, ?4) "
+        "ON CONFLICT(week, user_id) DO UPDATE SET score = excluded.score, reached_ms = excluded.reached_ms "
+        "WHERE excluded.score > week_bests.score")
+      .Bind(1, static_cast<std::int64_t>(week))
+      .Bind(2, user)
+      .Bind(3, score)
+      .Bind(4, now)
+      .Run();
+  if (db.Changes() == 0) return std::nullopt;
+  return WeekBest{week, KeptScore{user, user, score, now}};
+}
 
 void RecordEvent(Connection& db, std::int64_t kind, std::optional<UserId> user) {
   Statement& s = db.Prepare("INSERT INTO admin_events(kind, user_id) VALUES (?1, ?2)");
@@ -288,6 +306,7 @@ StoreResult<ScoreResult> SqliteStore::SubmitScore(std::string_view name, double 
       result.outcome = *refused;
       return result;
     }
+    result.weekBest = RaiseWeekBest(db, user->id, score, now);
     std::vector<KeptScore> kept = KeptScoresOf(db, user->id);
     if (!rules::EntersKept(kept, score, options_.rules)) {
       result.outcome = ScoreOutcome::kNotKept;
@@ -799,8 +818,9 @@ StoreResult<AdminOutcome> SqliteStore::DeleteUser(std::string_view name) {
     for (const KeptScore& kept : KeptScoresOf(db, user->id)) RecordRemoved(db, kept);
     // The code keeps its count of uses: the redemption happened.
     db.Prepare("DELETE FROM treat_redemptions WHERE redeemer = ?1").Bind(1, rules::UserRedeemer(user->id)).Run();
-    for (const char* sql : {"DELETE FROM scores WHERE user_id = ?1", "DELETE FROM exports WHERE user_id = ?1",
-                            "DELETE FROM automatic_backups WHERE user_id = ?1", "DELETE FROM users WHERE id = ?1"}) {
+    for (const char* sql : {"DELETE FROM scores WHERE user_id = ?1", "DELETE FROM week_bests WHERE user_id = ?1",
+                            "DELETE FROM exports WHERE user_id = ?1", "DELETE FROM automatic_backups WHERE user_id = ?1",
+                            "DELETE FROM users WHERE id = ?1"}) {
       db.Prepare(sql).Bind(1, user->id).Run();
     }
     RecordEvent(db, rules::kEventUserDeleted, user->id);
@@ -812,15 +832,37 @@ StoreResult<std::optional<int>> SqliteStore::DeleteScore(std::string_view name, 
   return Write<std::optional<int>>("delete score", [&](Connection& db) -> std::optional<int> {
     const std::optional<UserRow> user = FindUser(db, name);
     if (!user) return std::nullopt;
-    int removed = 0;
-    for (const KeptScore& kept : KeptScoresOf(db, user->id)) {
-      if (kept.score != score) continue;
-      RecordRemoved(db, kept);
-      DeleteScoreRow(db, kept.id);
-      ++removed;
+    std::vector<KeptScore> kept = KeptScoresOf(db, user->id);
+    std::vector<KeptScore> gone;
+    for (const KeptScore& k : kept) {
+      if (k.score != score) continue;
+      RecordRemoved(db, k);
+      DeleteScoreRow(db, k.id);
+      gone.push_back(k);
     }
-    if (removed > 0) RecordEvent(db, rules::kEventUser, user->id);
-    return removed;
+    std::erase_if(kept, [&](const KeptScore& k) { return k.score == score; });
+    // A removed score that was its week's best gives way to the best kept
+    // score left in that week, if any.
+    for (const KeptScore& k : gone) {
+      const int week = WeekOf(k.reachedMs);
+      db.Prepare("DELETE FROM week_bests WHERE week = ?1 AND user_id = ?2 AND score = ?3 AND reached_ms = ?4")
+          .Bind(1, static_cast<std::int64_t>(week))
+          .Bind(2, user->id)
+          .Bind(3, k.score)
+          .Bind(4, k.reachedMs)
+          .Run();
+      if (db.Changes() == 0) continue;
+      if (const auto next = rules::BestOfWeek(kept, week)) {
+        db.Prepare("INSERT OR IGNORE INTO week_bests(week, user_id, score, reached_ms) VALUES (?1, ?2, ?3, ?4)")
+            .Bind(1, static_cast<std::int64_t>(week))
+            .Bind(2, user->id)
+            .Bind(3, next->score)
+            .Bind(4, next->reachedMs)
+            .Run();
+      }
+    }
+    if (!gone.empty()) RecordEvent(db, rules::kEventUser, user->id);
+    return static_cast<int>(gone.size());
   });
 }
 
@@ -840,6 +882,56 @@ StoreResult<RetentionResult> SqliteStore::PurgeExpired(Millis addressesBefore, M
         .Run();
     result.exportCodesPurged = db.Changes();
     return result;
+  });
+}
+
+StoreResult<std::vector<KeptScore>> SqliteStore::LoadWeek(int week) {
+  return ReadOnly<std::vector<KeptScore>>("load week", [&](Connection& db) {
+    Statement& s = db.Prepare(
+        "SELECT w.user_id, w.score, w.reached_ms FROM week_bests w JOIN users u ON u.id = w.user_id "
+        "WHERE w.week = ?1 AND u.banned = 0 ORDER BY w.score DESC, w.reached_ms, w.user_id");
+    s.Bind(1, static_cast<std::int64_t>(week));
+    std::vector<KeptScore> rows;
+    while (s.Step()) rows.push_back(KeptScore{s.Int(0), s.Int(0), s.Real(1), s.Int(2)});
+    s.Reset();
+    return rows;
+  });
+}
+
+StoreResult<std::optional<KeptScore>> SqliteStore::LoadUserWeekBest(UserId user, int week) {
+  return ReadOnly<std::optional<KeptScore>>("load week best", [&](Connection& db) {
+    Statement& s = db.Prepare(
+        "SELECT w.score, w.reached_ms FROM week_bests w JOIN users u ON u.id = w.user_id "
+        "WHERE w.week = ?1 AND w.user_id = ?2 AND u.banned = 0");
+    s.Bind(1, static_cast<std::int64_t>(week));
+    s.Bind(2, user);
+    std::optional<KeptScore> best;
+    if (s.Step()) best = KeptScore{user, user, s.Real(0), s.Int(1)};
+    s.Reset();
+    return best;
+  });
+}
+
+StoreResult<std::vector<std::pair<int, std::int64_t>>> SqliteStore::ListWeeks(int limit) {
+  return ReadOnly<std::vector<std::pair<int, std::int64_t>>>("list weeks", [&](Connection& db) {
+    Statement& s = db.Prepare(
+        "SELECT w.week, count(*) FROM week_bests w JOIN users u ON u.id = w.user_id WHERE u.banned = 0 "
+        "GROUP BY w.week ORDER BY w.week DESC LIMIT ?1");
+    s.Bind(1, static_cast<std::int64_t>(limit));
+    std::vector<std::pair<int, std::int64_t>> weeks;
+    while (s.Step()) weeks.emplace_back(static_cast<int>(s.Int(0)), s.Int(1));
+    s.Reset();
+    return weeks;
+  });
+}
+
+StoreResult<std::vector<std::pair<UserId, std::string>>> SqliteStore::UserNames(const std::vector<UserId>& users) {
+  return ReadOnly<std::vector<std::pair<UserId, std::string>>>("read names", [&](Connection& db) {
+    std::vector<std::pair<UserId, std::string>> names;
+    for (UserId id : users) {
+      if (auto row = FindUserById(db, id)) names.emplace_back(id, std::move(row->name));
+    }
+    return names;
   });
 }
 

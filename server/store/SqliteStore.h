@@ -81,6 +81,11 @@ class SqliteStore final : public Store {
   StoreResult<std::optional<int>> DeleteScore(std::string_view name, double score) override;
   StoreResult<RetentionResult> PurgeExpired(Millis addressesBefore, Millis now) override;
 
+  StoreResult<std::vector<KeptScore>> LoadWeek(int week) override;
+  StoreResult<std::optional<KeptScore>> LoadUserWeekBest(UserId user, int week) override;
+  StoreResult<std::vector<std::pair<int, std::int64_t>>> ListWeeks(int limit) override;
+  StoreResult<std::vector<std::pair<UserId, std::string>>> UserNames(const std::vector<UserId>& users) override;
+
  private:
   explicit SqliteStore(SqliteStoreOptions options);
 

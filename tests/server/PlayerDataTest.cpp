@@ -1,7 +1,7 @@
 // The admin's player-data commands against a running server, on both back
 // ends: show and export answer a support or data-protection request, score
-// and user deletes reach the served leaderboard (the in-memory index or the
-// shared Redis set) through the admin event log, and wrong input changes
+// and user deletes reach the served boards (the in-memory indexes or the
+// shared Redis sets) through the admin event log, and wrong input changes
 // nothing.
 #include <sys/stat.h>
 
@@ -124,19 +124,29 @@ TEST_P(PlayerDataTest, WrongInputNamesTheProblemAndChangesNothing) {
   EXPECT_EQ(game->Page(0), board);
 }
 
-TEST_P(PlayerDataTest, DeletesReachTheServedLeaderboard) {
-  const auto gone = server.Admin({"score", "delete", "DataCat001", "900"});
+TEST_P(PlayerDataTest, DeletesReachTheServedBoards) {
+  // This week's board: each player's best of the week.
+  auto week = [&] { return game->client().Get("/api/v1/leaderboard/week").body; };
+  auto weekHolds = [&](const std::string& name, const std::string& score) {
+    return week().find("\"username\":\"" + name + "\",\"score\":" + score) != std::string::npos;
+  };
+  ASSERT_TRUE(weekHolds("DataCat001", "1200")) << week();
+
+  const auto gone = server.Admin({"score", "delete", "DataCat001", "1200"});
   ASSERT_EQ(gone.exitCode, 0) << gone.err;
-  EXPECT_EQ(gone.out, "deleted 1 kept score 900 of DataCat001\n");
-  ASSERT_TRUE(Eventually([&] { return game->Page(0) == "2\nDataCat001\t1200\nOtherCat01\t1000"; }))
+  EXPECT_EQ(gone.out, "deleted 1 kept score 1200 of DataCat001\n");
+  ASSERT_TRUE(Eventually([&] { return game->Page(0) == "2\nOtherCat01\t1000\nDataCat001\t900"; }))
       << game->Page(0) << server.log();
-  EXPECT_EQ(game->Ranks(900, 1200, "DataCat001"), "-1\t1") << "the score is no longer the player's";
+  EXPECT_EQ(game->Ranks(1200, 900, "DataCat001"), "-1\t2") << "the score is no longer the player's";
+  EXPECT_TRUE(Eventually([&] { return weekHolds("DataCat001", "900"); })) << "the week's next best stands\n" << week();
 
   const auto deleted = server.Admin({"user", "delete", "--yes", "DataCat001"});
   ASSERT_EQ(deleted.exitCode, 0) << deleted.err;
   ASSERT_TRUE(Eventually([&] { return game->Page(0) == "1\nOtherCat01\t1000"; })) << game->Page(0) << server.log();
   EXPECT_EQ(game->Ranks(1000, 1000, "OtherCat01"), "1\t1");
-  EXPECT_EQ(game->Ranks(1200, 1200, "DataCat001"), "-1\t-1");
+  EXPECT_EQ(game->Ranks(900, 900, "DataCat001"), "-1\t-1");
+  EXPECT_TRUE(Eventually([&] { return week().find("DataCat001") == std::string::npos; })) << week();
+  EXPECT_TRUE(weekHolds("OtherCat01", "1000")) << week();
   EXPECT_NE(server.log().find("was deleted, 1 kept scores off the leaderboard"), std::string::npos) << server.log();
 
   // Every row of theirs went: nothing counts for them, and the name is free.

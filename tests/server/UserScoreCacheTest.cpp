@@ -67,6 +67,16 @@ class ScoresOnlyStore final : public Store {
   StoreResult<AdminOutcome> DeleteUser(std::string_view) override { return No<AdminOutcome>(); }
   StoreResult<std::optional<int>> DeleteScore(std::string_view, double) override { return No<std::optional<int>>(); }
   StoreResult<RetentionResult> PurgeExpired(Millis, Millis) override { return No<RetentionResult>(); }
+  StoreResult<std::vector<KeptScore>> LoadWeek(int) override { return No<std::vector<KeptScore>>(); }
+  StoreResult<std::optional<KeptScore>> LoadUserWeekBest(UserId, int) override {
+    return No<std::optional<KeptScore>>();
+  }
+  StoreResult<std::vector<std::pair<int, std::int64_t>>> ListWeeks(int) override {
+    return No<std::vector<std::pair<int, std::int64_t>>>();
+  }
+  StoreResult<std::vector<std::pair<UserId, std::string>>> UserNames(const std::vector<UserId>&) override {
+    return No<std::vector<std::pair<UserId, std::string>>>();
+  }
 };
 
 TEST(UserScoreCacheTest, HitsUntilACommitTouchesTheUserAndNeverKeepsARacedRead) {
