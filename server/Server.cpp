@@ -23,6 +23,7 @@
 #include "server/Backend.h"
 #include "server/ServerClock.h"
 #include "server/ServerLog.h"
+#include "server/Writers.h"
 #include "server/admin/AdminFollower.h"
 #include "server/admin/RetentionJob.h"
 #include "server/endpoints/Endpoint.h"
@@ -74,28 +75,6 @@ std::optional<Essentials> ReadEssentials(const ServerConfig& config) {
   }
   return Essentials{std::move(secrets).value(), std::move(tls).value(), std::move(clock).value()};
 }
-
-// The threads that apply changes, one queue for all of them.
-class Writers {
- public:
-  void Start(int count) {
-    for (int i = 0; i < count; ++i) threads_.emplace_back([this] { io_.run(); });
-  }
-  void Post(std::function<void()> job) { net::post(io_, std::move(job)); }
-  // Every job queued before this runs before the threads end; whatever
-  // re-arms itself on the queue must have stopped first.
-  void Stop() {
-    guard_.reset();
-    for (auto& t : threads_) t.join();
-    threads_.clear();
-  }
-  net::io_context& io() { return io_; }
-
- private:
-  net::io_context io_;
-  net::executor_work_guard<net::io_context::executor_type> guard_ = net::make_work_guard(io_);
-  std::vector<std::thread> threads_;
-};
 
 // What ends the server: SIGINT, SIGTERM, or the end of the process it lives
 // for (`--stop-with`, checked twice a second). SIGHUP runs `reload` (on an
@@ -249,7 +228,7 @@ int RunServer(const ServerConfig& startConfig) {
   RetentionJob retention(writers.io(), store, *essentials->clock, config.addressRetentionDays,
                          std::chrono::milliseconds(config.adminPollMs));
   retention.Start();
-  writers.Start(backend.Writers());
+  writers.Start(backend.Writers(), store);
   auto stopWriting = [&] {
     retention.Stop();
     follower->Stop();
@@ -259,6 +238,7 @@ int RunServer(const ServerConfig& startConfig) {
 
   EndpointServices services{store, backend.Ranks(), *essentials->clock, version, userScores,
                             [&writers](std::function<void()> job) { writers.Post(std::move(job)); }};
+  services.postGroupedWrite = [&writers](std::function<void()> job) { writers.PostGrouped(std::move(job)); };
   services.maxScore = config.maxScore;
   services.weeks = &weeks;
   ops::BannedWords bannedWords;
