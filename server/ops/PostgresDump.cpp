@@ -14,8 +14,8 @@
 #include <cstring>
 #include <fstream>
 #include <optional>
-#include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "server/store/PostgresMigrations.h"
@@ -82,7 +82,8 @@ class ConnectionFolder {
     folder.password_ = password.value();
     return folder;
   }
-  ConnectionFolder(ConnectionFolder&& other) noexcept : dir_(std::exchange(other.dir_, {})), password_(other.password_) {}
+  ConnectionFolder(ConnectionFolder&& other) noexcept
+      : dir_(std::exchange(other.dir_, {})), password_(std::move(other.password_)) {}
   ConnectionFolder& operator=(ConnectionFolder&&) = delete;
   ~ConnectionFolder() {
     if (dir_.empty()) return;
