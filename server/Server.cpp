@@ -25,6 +25,7 @@
 #include "server/ServerLog.h"
 #include "server/Writers.h"
 #include "server/admin/AdminFollower.h"
+#include "server/admin/RetentionJob.h"
 #include "server/endpoints/Endpoint.h"
 #include "server/http/Listener.h"
 #include "server/http/Router.h"
@@ -226,11 +227,15 @@ int RunServer(const ServerConfig& startConfig) {
   if (store.IsOpen()) (void)weeks.LoadLive();
   follower->SetWeekBoards(&weeks);
   follower->Start();
+  RetentionJob retention(writers.io(), store, *essentials->clock, config.addressRetentionDays,
+                         std::chrono::milliseconds(config.adminPollMs));
+  retention.Start();
   writers.Start(backend.Writers(), store);
   std::unique_ptr<VerifierPool> pool;
   auto stopWriting = [&] {
     // The pool's last verdicts still go through the writers.
     if (pool) pool->Stop();
+    retention.Stop();
     follower->Stop();
     writers.Stop();
     backend.Stop();

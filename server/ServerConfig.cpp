@@ -181,6 +181,7 @@ engine::Result<ServerConfig> ParseConfig(std::string_view text, const std::files
       {"verify_queue_limit", integer(config.verifyQueueLimit, 0, 10'000'000)},
       {"verify_runs_per_minute", integer(config.verifyRunsPerMinute, 0, 100'000)},
       {"verify_lease_s", integer(config.verifyLeaseS, 1, 86'400)},
+      {"address_retention_days", integer(config.addressRetentionDays, 1, 3650)},
       {"max_score", bounded(config.maxScore, 1, 1e15)},
   };
   std::map<std::string_view, std::size_t> seen;
@@ -245,6 +246,16 @@ engine::Result<ServerConfig> LoadConfig(const std::filesystem::path& path) {
   ServerConfig config = std::move(parsed).value();
   config.configFile = std::filesystem::absolute(path);
   return engine::Result<ServerConfig>::Ok(std::move(config));
+}
+
+engine::Result<std::string> ReadPasswordFile(const std::filesystem::path& path) {
+  using R = engine::Result<std::string>;
+  if (path.empty()) return R::Ok(std::string());
+  std::ifstream in(path);
+  std::string line;
+  if (!in || !std::getline(in, line)) return R::Error("cannot read the password file " + path.string());
+  while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.pop_back();
+  return R::Ok(std::move(line));
 }
 
 }  // namespace server

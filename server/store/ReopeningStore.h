@@ -109,6 +109,14 @@ class ReopeningStore final : public Store {
   StoreResult<AdminOutcome> ReviewScore(std::string_view n, double s, bool a, Millis t) override {
     return Call(&Store::ReviewScore, n, s, a, t);
   }
+  StoreResult<PlayerData> LoadPlayer(std::string_view n) override { return Call(&Store::LoadPlayer, n); }
+  StoreResult<AdminOutcome> DeleteUser(std::string_view n) override { return Call(&Store::DeleteUser, n); }
+  StoreResult<std::optional<int>> DeleteScore(std::string_view n, double s) override {
+    return Call(&Store::DeleteScore, n, s);
+  }
+  StoreResult<RetentionResult> PurgeExpired(Millis before, Millis now) override {
+    return Call(&Store::PurgeExpired, before, now);
+  }
   StoreResult<std::vector<KeptScore>> LoadWeek(int w) override { return Call(&Store::LoadWeek, w); }
   StoreResult<std::optional<KeptScore>> LoadUserWeekBest(UserId u, int w) override {
     return Call(&Store::LoadUserWeekBest, u, w);
