@@ -204,6 +204,8 @@ const std::vector<pg::StatementText>& Statements() {
        "INSERT INTO admin_events(kind, user_id, lb_version) VALUES ($1, $2, nextval('leaderboard_versions'))"},
       {"delete_redemptions_of", "DELETE FROM treat_redemptions WHERE redeemer = $1"},
       {"delete_scores_of", "DELETE FROM scores WHERE user_id = $1"},
+      {"delete_runs_of", "DELETE FROM runs WHERE user_id = $1"},
+      {"delete_held_of", "DELETE FROM held_scores WHERE user_id = $1"},
       {"delete_week_bests_of", "DELETE FROM week_bests WHERE user_id = $1"},
       {"delete_week_best",
        "DELETE FROM week_bests WHERE week = $1 AND user_id = $2 AND score = $3 AND reached_ms = $4"},
@@ -1100,7 +1102,8 @@ StoreResult<AdminOutcome> PostgresStore::DeleteUser(std::string_view name) {
     for (const KeptScore& kept : KeptScoresOf(tx, user->id)) RecordRemoved(tx, kept);
     // The code keeps its count of uses: the redemption happened.
     tx.exec_prepared("delete_redemptions_of", rules::UserRedeemer(user->id));
-    for (const char* statement : {"delete_scores_of", "delete_week_bests_of", "delete_exports_of", "delete_backup_of",
+    for (const char* statement : {"delete_runs_of", "delete_held_of", "delete_scores_of", "delete_week_bests_of",
+                                  "delete_exports_of", "delete_backup_of",
                                   "delete_outbox_of", "delete_user"}) {
       tx.exec_prepared(statement, user->id);
     }

@@ -1118,7 +1118,8 @@ StoreResult<AdminOutcome> SqliteStore::DeleteUser(std::string_view name) {
     for (const KeptScore& kept : KeptScoresOf(db, user->id)) RecordRemoved(db, kept);
     // The code keeps its count of uses: the redemption happened.
     db.Prepare("DELETE FROM treat_redemptions WHERE redeemer = ?1").Bind(1, rules::UserRedeemer(user->id)).Run();
-    for (const char* sql : {"DELETE FROM scores WHERE user_id = ?1", "DELETE FROM week_bests WHERE user_id = ?1",
+    for (const char* sql : {"DELETE FROM runs WHERE user_id = ?1", "DELETE FROM held_scores WHERE user_id = ?1",
+                            "DELETE FROM scores WHERE user_id = ?1", "DELETE FROM week_bests WHERE user_id = ?1",
                             "DELETE FROM exports WHERE user_id = ?1", "DELETE FROM automatic_backups WHERE user_id = ?1",
                             "DELETE FROM users WHERE id = ?1"}) {
       db.Prepare(sql).Bind(1, user->id).Run();

@@ -241,6 +241,11 @@ TEST_P(RunVerificationBackendTest, AReplayEditedToClaimMoreIsRejectedAndItsAccou
   EXPECT_EQ(rejected.exitCode, 0) << rejected.err;
   EXPECT_TRUE(Eventually([&] { return !Lists(Board(), "BoastfulCat3"); })) << Board();
   EXPECT_EQ(server.Admin({"score", "reject", "NoSuchCat9", "5"}).exitCode, 1);
+
+  // A player's runs and held scores go with the player.
+  const auto deleted = server.Admin({"user", "delete", "BoastfulCat3", "--yes"});
+  EXPECT_EQ(deleted.exitCode, 0) << deleted.err;
+  EXPECT_EQ(game->UserName("BoastfulCat3"), "1") << "the name is free again";
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, RunVerificationBackendTest, ::testing::Values(Backend::kSqlite, Backend::kPostgres),
