@@ -103,7 +103,6 @@ class Collider2D : public Component {
   std::uint64_t syncStamp_ = 0;
   std::uint64_t syncHostStamp_ = 0;
   bool syncStampValid_ = false;
-  std::uint64_t trackMark_ = 0;         // trigger query that last found this collider
   std::uint64_t trackPass_ = 0;         // trigger tracking pass that last queried this trigger
   Vec2 implicitPos_{};
   float implicitAngle_ = 0.0f;          // degrees

@@ -816,6 +816,8 @@ bool UprightBoxCore(const b2Shape& shape, const b2Transform& xf, b2AABB* core) {
   return true;
 }
 
+}  // namespace
+
 // One fixture of the trigger being tracked, with what every test against it
 // reuses: its bounding box (skin included) and, for an upright box, its core.
 struct TriggerPiece {
@@ -830,6 +832,8 @@ struct TriggerPiece {
     upright = UprightBoxCore(*f.GetShape(), xf, &core);
   }
 };
+
+namespace {
 
 // Margin by which shortcuts below must be sure: well beyond rounding, so that
 // b2TestOverlap's distance computation would find the cores at distance zero.
@@ -865,10 +869,13 @@ bool CoresCertainlyIntersect(const TriggerPiece& t, const b2Shape& other, const 
 // include the radii) settle it: apart, or the other's box wholly inside the
 // trigger's core; or when the cores plainly cross (the play area's edges
 // across the ground tiles and score bands, a band across a tile).
-bool FixturesOverlap(const TriggerPiece& t, const b2Fixture& other) {
+// `otherBox` is the broad phase's box of the other piece (b2FixtureProxy::aabb):
+// its bounding box at the body's pose, or, for a body the last step moved,
+// the box around its poses before and after. Either way it holds the piece,
+// so both answers it gives here stay exact; a box it only overestimates
+// goes on to the tests below.
+bool FixturesOverlap(const TriggerPiece& t, const b2Fixture& other, const b2AABB& otherBox) {
   const b2Transform& xfO = other.GetBody()->GetTransform();
-  b2AABB otherBox;
-  other.GetShape()->ComputeAABB(&otherBox, xfO, 0);
   if (!b2TestOverlap(t.box, otherBox)) return false;
   if (t.upright) {
     if (otherBox.lowerBound.x >= t.core.lowerBound.x && otherBox.lowerBound.y >= t.core.lowerBound.y &&
@@ -887,50 +894,53 @@ bool FixturesOverlap(const TriggerPiece& t, const b2Fixture& other) {
 void PhysicsWorld::TrackTriggers() {
   // Every trigger's overlaps, each pair once. A pair is settled by the first
   // overlapping fixture pair found; a pair of two triggers is settled by the
-  // one queried first (both queries would find the same overlap).
+  // one tested first (both would find the same overlap).
   found_.clear();
   const std::uint64_t pass = ++trackPass_;
 
-  // Walks Box2D's broad phase itself (what b2World::QueryAABB does), so the
-  // tree search and this test are compiled together instead of meeting
-  // through two calls a candidate.
-  struct Query {
-    PhysicsWorld* self = nullptr;
-    const b2BroadPhase* broadPhase = nullptr;
-    Collider2D* trigger = nullptr;
-    const TriggerPiece* piece = nullptr;
-    std::uint64_t pass = 0;
-    std::uint64_t mark = 0;
-    bool QueryCallback(int32 proxyId) {
-      b2Fixture* other = static_cast<b2FixtureProxy*>(broadPhase->GetUserData(proxyId))->fixture;
-      Collider2D* o = ColliderOf(other);
-      if (!o || o == trigger || o->body_ == trigger->body_) return true;  // one body never triggers itself
-      if (o->trackMark_ == mark) return true;                           // this pair is settled
-      if (o->isTrigger_ && o->trackPass_ == pass) return true;          // that trigger's query settled it
-      if (trigger->body_->GetType() == b2_staticBody && other->GetBody()->GetType() == b2_staticBody) return true;
-      if (!self->IsSimulated(*o)) return true;
-      if (!FixturesOverlap(*piece, *other)) return true;
-      o->trackMark_ = mark;
-      if (trigger->id_ < o->id_) {
-        self->found_.push_back({PairKey(trigger->id_, o->id_), trigger, o});
-      } else {
-        self->found_.push_back({PairKey(trigger->id_, o->id_), o, trigger});
-      }
-      return true;
-    }
-  } query;
-  query.self = this;
-  query.broadPhase = &world_->GetContactManager().m_broadPhase;
-  query.pass = pass;
+  // The simulated colliders with the box around their pieces' broad-phase
+  // boxes, gathered once: a trigger then tests a dozen colliders' boxes
+  // instead of walking Box2D's tree (which visits every node for a trigger
+  // as large as the play area) and testing each piece it meets.
+  std::vector<TrackedCollider>& tracked = tracked_;
+  tracked.clear();
+  for (Collider2D* c : liveColliders_) {  // every simulated collider is live
+    if (!IsSimulated(*c)) continue;
+    b2AABB box = c->fixtures_.front()->GetAABB(0);
+    for (std::size_t i = 1; i < c->fixtures_.size(); ++i) box.Combine(c->fixtures_[i]->GetAABB(0));
+    tracked.push_back({c, box, c->body_->GetType() == b2_staticBody});
+  }
 
-  for (Collider2D* t : liveColliders_) {  // every simulated collider is live
-    if (!t->isTrigger_ || !IsSimulated(*t)) continue;
-    query.trigger = t;
-    query.mark = ++trackMark_;
-    for (b2Fixture* f : t->fixtures_) {
-      const TriggerPiece piece(*f, t->body_->GetTransform());
-      query.piece = &piece;
-      query.broadPhase->Query(&query, piece.box);
+  std::vector<TriggerPiece>& pieces = triggerPieces_;
+  for (const TrackedCollider& tc : tracked) {
+    Collider2D* t = tc.collider;
+    if (!t->isTrigger_) continue;
+    pieces.clear();
+    for (b2Fixture* f : t->fixtures_) pieces.emplace_back(*f, t->body_->GetTransform());
+    b2AABB reach = pieces.front().box;
+    for (std::size_t i = 1; i < pieces.size(); ++i) reach.Combine(pieces[i].box);
+    for (const TrackedCollider& oc : tracked) {
+      Collider2D* o = oc.collider;
+      if (o == t || o->body_ == t->body_) continue;               // one body never triggers itself
+      if (o->isTrigger_ && o->trackPass_ == pass) continue;      // that trigger's test settled it
+      if (tc.isStatic && oc.isStatic) continue;
+      if (!b2TestOverlap(reach, oc.box)) continue;
+      bool overlap = false;
+      for (const TriggerPiece& piece : pieces) {
+        for (b2Fixture* f : o->fixtures_) {
+          if (FixturesOverlap(piece, *f, f->GetAABB(0))) {
+            overlap = true;
+            break;
+          }
+        }
+        if (overlap) break;
+      }
+      if (!overlap) continue;
+      if (t->id_ < o->id_) {
+        found_.push_back({PairKey(t->id_, o->id_), t, o});
+      } else {
+        found_.push_back({PairKey(t->id_, o->id_), o, t});
+      }
     }
     t->trackPass_ = pass;
   }

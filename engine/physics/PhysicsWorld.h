@@ -36,6 +36,8 @@
 #include "engine/core/Transform.h"
 #include "engine/physics/SpriteShape.h"
 
+#include <box2d/b2_collision.h>
+
 class b2Body;
 class b2Contact;
 class b2World;
@@ -48,6 +50,8 @@ class RigidBody2D;
 class Scene;
 class SceneObject;
 struct Sprite;
+
+struct TriggerPiece;
 
 class PhysicsWorld final : public SceneSystem {
  public:
@@ -188,10 +192,16 @@ class PhysicsWorld final : public SceneSystem {
   std::map<std::uint64_t, OverlapRecord> overlaps_;      // ordered: callbacks in a repeatable order
   // Scratch of TrackTriggers, kept to reuse its storage.
   std::vector<FoundOverlap> found_;
+  struct TrackedCollider {
+    Collider2D* collider;
+    b2AABB box;  // around its pieces' broad-phase boxes
+    bool isStatic;
+  };
+  std::vector<TrackedCollider> tracked_;
+  std::vector<TriggerPiece> triggerPieces_;
   std::vector<TriggerEvent> triggerEvents_;
   std::vector<Ref<Component>> deliverScratch_;  // DeliverTo's snapshot, kept for its storage
   std::uint64_t trackPass_ = 0;  // TrackTriggers calls so far
-  std::uint64_t trackMark_ = 0;  // trigger queries so far
 
   std::size_t shapesComputed_ = 0;
   std::uint64_t stepCount_ = 0;
