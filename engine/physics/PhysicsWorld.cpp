@@ -714,6 +714,18 @@ void PhysicsWorld::OnEndContact(b2Contact* contact) {
   if (it != contactCounts_.end() && --it->second <= 0) contactCounts_.erase(it);
 }
 
+bool PhysicsWorld::HearsStay(const Collider2D& own) const {
+  const SceneObject* objects[2] = {&own.Object(), nullptr};
+  if (RigidBody2D* host = HostOf(own); host && &host->Object() != objects[0]) objects[1] = &host->Object();
+  for (const SceneObject* object : objects) {
+    if (!object || !object->activeInHierarchy()) continue;
+    for (const auto& comp : object->Components()) {
+      if (comp->overridesTriggerStay_) return true;
+    }
+  }
+  return false;
+}
+
 template <class Fn>
 void PhysicsWorld::DeliverTo(Collider2D& own, Fn&& fn, bool stayOnly) {
   SceneObject* objects[2] = {&own.Object(), nullptr};
@@ -984,7 +996,12 @@ void PhysicsWorld::DispatchTrigger(const TriggerEvent& e) {
     }
   };
   const bool stayOnly = e.phase == TriggerPhase::Stay;
-  if (Collider2D* a = e.a.get()) {
+  Collider2D* first = e.a.get();
+  Collider2D* second = e.b.get();
+  // Most steps carry a stay for every overlap and few components listen:
+  // the same test DeliverTo makes, without its set-up, for both sides.
+  if (stayOnly && !(first && HearsStay(*first)) && !(second && HearsStay(*second))) return;
+  if (Collider2D* a = first) {
     DeliverTo(
         *a,
         [&](Component& comp) {

@@ -166,6 +166,8 @@ class PhysicsWorld final : public SceneSystem {
   // OnTriggerStay (the others would do nothing).
   template <class Fn>
   void DeliverTo(Collider2D& own, Fn&& fn, bool stayOnly = false);
+  // Whether a component DeliverTo(own, ..., stayOnly) would call is there now.
+  bool HearsStay(const Collider2D& own) const;
 
   void OnBeginContact(b2Contact* contact);
   void OnEndContact(b2Contact* contact);
