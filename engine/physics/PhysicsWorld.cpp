@@ -203,13 +203,7 @@ void PhysicsWorld::Add(Collider2D& c) {
 
 void PhysicsWorld::Remove(Collider2D& c) {
   const std::uint64_t id = c.id_;
-  for (auto it = overlaps_.begin(); it != overlaps_.end();) {
-    if ((it->first >> 32) == id || (it->first & 0xffffffffu) == id) {
-      it = overlaps_.erase(it);
-    } else {
-      ++it;
-    }
-  }
+  EndOverlapsIf([id](const OverlapRecord& r) { return (r.key >> 32) == id || (r.key & 0xffffffffu) == id; });
   DestroyFixtures(c);
   DestroyImplicitBody(c);
   for (auto it = contactCounts_.begin(); it != contactCounts_.end();) {
@@ -225,17 +219,30 @@ void PhysicsWorld::Remove(Collider2D& c) {
   c.world_ = nullptr;
 }
 
+template <class Pred>
+void PhysicsWorld::EndOverlapsIf(Pred&& pred) {
+  if (!dispatchingTriggers_) {
+    std::erase_if(overlaps_, [&](const OverlapRecord& r) { return !r.removed && pred(r); });
+    return;
+  }
+  // The trigger callbacks are running over this list by index: mark, and
+  // TrackTriggers drops the marked records once they are done.
+  for (OverlapRecord& r : overlaps_) {
+    if (!r.removed && pred(r)) {
+      r.removed = true;
+      removedOverlaps_ = true;
+    }
+  }
+}
+
 void PhysicsWorld::ColliderDestroyed(Collider2D& c) {
   c.releasing_ = true;
   std::vector<Ref<Collider2D>> partners;
-  for (auto it = overlaps_.begin(); it != overlaps_.end();) {
-    if (it->second.a == &c || it->second.b == &c) {
-      partners.push_back(it->second.a == &c ? it->second.b : it->second.a);
-      it = overlaps_.erase(it);
-    } else {
-      ++it;
-    }
-  }
+  EndOverlapsIf([&](const OverlapRecord& r) {
+    if (!(r.a == &c || r.b == &c)) return false;
+    partners.push_back(r.a == &c ? r.b : r.a);
+    return true;
+  });
   // Only a real destruction ends overlaps with an exit; a scene being torn
   // down calls nobody back.
   if (partners.empty() || !DestroyPending(c.Object())) return;
@@ -959,43 +966,62 @@ void PhysicsWorld::TrackTriggers() {
   std::sort(found_.begin(), found_.end(), [](const FoundOverlap& x, const FoundOverlap& y) { return x.key < y.key; });
 
   // Exits first (overlaps no longer found), then enters and stays, each in
-  // key order. Both lists are sorted by key: one merge pass.
+  // key order. Both lists are sorted by key: one merge pass, which moves the
+  // records (no handle is copied) into this pass's list and the ended ones
+  // aside; the events name them by index.
+  std::vector<OverlapRecord>& next = nextOverlaps_;
+  std::vector<OverlapRecord>& ended = endedOverlaps_;
   std::vector<TriggerEvent>& events = triggerEvents_;
+  next.clear();
+  ended.clear();
   events.clear();
   {
-    auto f = found_.begin();
-    for (auto it = overlaps_.begin(); it != overlaps_.end();) {
-      while (f != found_.end() && f->key < it->first) ++f;
-      if (f == found_.end() || f->key != it->first) {
-        events.push_back({TriggerPhase::Exit, it->second.a, it->second.b});
-        it = overlaps_.erase(it);
-      } else {
+    auto it = overlaps_.begin();
+    auto endOf = [&](OverlapRecord& r) {
+      if (!r.removed) ended.push_back(std::move(r));
+    };
+    for (const FoundOverlap& f : found_) {
+      for (; it != overlaps_.end() && it->key < f.key; ++it) endOf(*it);
+      if (it != overlaps_.end() && it->key == f.key && !it->removed) {
+        next.push_back(std::move(*it));
         ++it;
+        events.push_back({TriggerPhase::Stay, static_cast<std::uint32_t>(next.size() - 1)});
+      } else {
+        if (it != overlaps_.end() && it->key == f.key) ++it;  // removed: a new overlap
+        next.push_back({f.key, f.low, f.high});
+        events.push_back({TriggerPhase::Enter, static_cast<std::uint32_t>(next.size() - 1)});
       }
     }
+    for (; it != overlaps_.end(); ++it) endOf(*it);
   }
-  for (const FoundOverlap& f : found_) {
-    auto [it, inserted] = overlaps_.try_emplace(f.key, OverlapRecord{f.low, f.high});
-    events.push_back({inserted ? TriggerPhase::Enter : TriggerPhase::Stay, it->second.a, it->second.b});
-  }
-  if (events.empty()) return;
+  overlaps_.swap(next);
+  next.clear();
+  if (events.empty() && ended.empty()) return;
   ++dispatching_;
-  // By index: nothing a callback may do reaches this list (FixedStep refuses
-  // to run inside a callback).
-  for (std::size_t i = 0; i < events.size(); ++i) DispatchTrigger(events[i]);
+  dispatchingTriggers_ = true;
+  // By index: while these run, Remove and ColliderDestroyed only mark the
+  // records they end (FixedStep refuses to run inside a callback, so
+  // nothing adds any).
+  for (std::size_t i = 0; i < ended.size(); ++i) DispatchTrigger(TriggerPhase::Exit, ended[i]);
+  for (const TriggerEvent& e : events) DispatchTrigger(e.phase, overlaps_[e.index]);
+  dispatchingTriggers_ = false;
   --dispatching_;
-  events.clear();  // drop the handles
+  ended.clear();  // drop the handles
+  if (removedOverlaps_) {
+    std::erase_if(overlaps_, [](const OverlapRecord& r) { return r.removed; });
+    removedOverlaps_ = false;
+  }
 }
 
-void PhysicsWorld::DispatchTrigger(const TriggerEvent& e) {
-  auto call = [phase = e.phase](Component& comp, Collider2D& other) {
+void PhysicsWorld::DispatchTrigger(TriggerPhase phase, const OverlapRecord& e) {
+  auto call = [phase](Component& comp, Collider2D& other) {
     switch (phase) {
       case TriggerPhase::Enter: comp.OnTriggerEnter(other); break;
       case TriggerPhase::Stay: comp.OnTriggerStay(other); break;
       case TriggerPhase::Exit: comp.OnTriggerExit(other); break;
     }
   };
-  const bool stayOnly = e.phase == TriggerPhase::Stay;
+  const bool stayOnly = phase == TriggerPhase::Stay;
   Collider2D* first = e.a.get();
   Collider2D* second = e.b.get();
   // Most steps carry a stay for every overlap and few components listen:

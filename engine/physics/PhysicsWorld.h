@@ -24,7 +24,6 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -89,7 +88,11 @@ class PhysicsWorld final : public SceneSystem {
   // Steps taken so far (a step with dt <= 0 is not one).
   std::uint64_t stepCount() const { return stepCount_; }
   // Trigger overlaps currently tracked (pairs).
-  std::size_t overlapCount() const { return overlaps_.size(); }
+  std::size_t overlapCount() const {
+    std::size_t n = 0;
+    for (const OverlapRecord& r : overlaps_) n += r.removed ? 0 : 1;
+    return n;
+  }
 
   // The outline shape of a sprite, traced on first request and shared
   // afterwards by every collider of every scene of the app (the engine's
@@ -114,8 +117,10 @@ class PhysicsWorld final : public SceneSystem {
   class Listener;
 
   struct OverlapRecord {
-    Ref<Collider2D> a;  // the lower id
+    std::uint64_t key = 0;  // PairKey of the two ids
+    Ref<Collider2D> a;      // the lower id
     Ref<Collider2D> b;
+    bool removed = false;   // ended by Remove or ColliderDestroyed while trigger callbacks ran
   };
   struct CollisionEvent {
     Ref<Collider2D> a;
@@ -127,9 +132,8 @@ class PhysicsWorld final : public SceneSystem {
   };
   enum class TriggerPhase { Enter, Stay, Exit };
   struct TriggerEvent {
-    TriggerPhase phase;
-    Ref<Collider2D> a;
-    Ref<Collider2D> b;
+    TriggerPhase phase;    // Enter or Stay
+    std::uint32_t index;  // in overlaps_
   };
   struct FoundOverlap {
     std::uint64_t key;
@@ -160,7 +164,10 @@ class PhysicsWorld final : public SceneSystem {
   void WriteBack();
   bool DispatchCollisions();  // whether any callback ran
   void TrackTriggers();
-  void DispatchTrigger(const TriggerEvent& e);
+  void DispatchTrigger(TriggerPhase phase, const OverlapRecord& e);
+  // Ends the overlaps `pred` picks, without exits.
+  template <class Pred>
+  void EndOverlapsIf(Pred&& pred);
   // Calls fn for every component of the collider's object and its body's
   // object (active ones only). stayOnly: only components that override
   // OnTriggerStay (the others would do nothing).
@@ -191,7 +198,13 @@ class PhysicsWorld final : public SceneSystem {
 
   std::unordered_map<std::uint64_t, int> contactCounts_;  // touching fixture pairs per collider pair
   std::vector<CollisionEvent> pendingCollisions_;
-  std::map<std::uint64_t, OverlapRecord> overlaps_;      // ordered: callbacks in a repeatable order
+  std::vector<OverlapRecord> overlaps_;  // sorted by key: callbacks in a repeatable order
+  // Scratch of TrackTriggers, kept to reuse its storage: the next pass's
+  // records and the ones that ended.
+  std::vector<OverlapRecord> nextOverlaps_;
+  std::vector<OverlapRecord> endedOverlaps_;
+  bool dispatchingTriggers_ = false;
+  bool removedOverlaps_ = false;  // overlaps_ holds records marked removed
   // Scratch of TrackTriggers, kept to reuse its storage.
   std::vector<FoundOverlap> found_;
   struct TrackedCollider {
