@@ -104,6 +104,11 @@ class Collider2D : public Component {
   std::uint64_t syncHostStamp_ = 0;
   bool syncStampValid_ = false;
   std::uint64_t trackPass_ = 0;         // trigger tracking pass that last queried this trigger
+  // PhysicsWorld::HearsStay's "nobody listens" verdict and what it holds
+  // for: the scene's components and the host as they were.
+  mutable bool staySilent_ = false;
+  mutable std::uint32_t staySilentComponents_ = 0;
+  mutable std::uint64_t staySilentHost_ = 0;
   Vec2 implicitPos_{};
   float implicitAngle_ = 0.0f;          // degrees
 };

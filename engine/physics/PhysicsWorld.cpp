@@ -724,12 +724,24 @@ void PhysicsWorld::OnEndContact(b2Contact* contact) {
 bool PhysicsWorld::HearsStay(const Collider2D& own) const {
   const SceneObject* objects[2] = {&own.Object(), nullptr};
   if (RigidBody2D* host = HostOf(own); host && &host->Object() != objects[0]) objects[1] = &host->Object();
+  // A component stops listening (overridesTriggerStay_ goes false) but never
+  // starts again, so "nobody listens" holds until a component is added or
+  // the host changes. Hidden objects count here (DeliverTo leaves them out),
+  // so the verdict also holds when they are shown.
+  const std::uint32_t components = scene().componentsVersion();
+  if (own.staySilent_ && own.staySilentComponents_ == components && own.staySilentHost_ == own.hostStamp_) return false;
   for (const SceneObject* object : objects) {
-    if (!object || !object->activeInHierarchy()) continue;
+    if (!object) continue;
     for (const auto& comp : object->Components()) {
-      if (comp->overridesTriggerStay_) return true;
+      if (comp->overridesTriggerStay_) {
+        own.staySilent_ = false;
+        return true;
+      }
     }
   }
+  own.staySilent_ = true;
+  own.staySilentComponents_ = components;
+  own.staySilentHost_ = own.hostStamp_;
   return false;
 }
 

@@ -173,7 +173,8 @@ class PhysicsWorld final : public SceneSystem {
   // OnTriggerStay (the others would do nothing).
   template <class Fn>
   void DeliverTo(Collider2D& own, Fn&& fn, bool stayOnly = false);
-  // Whether a component DeliverTo(own, ..., stayOnly) would call is there now.
+  // False when no component DeliverTo(own, ..., stayOnly) could call is
+  // there now (true may still find none shown).
   bool HearsStay(const Collider2D& own) const;
 
   void OnBeginContact(b2Contact* contact);
