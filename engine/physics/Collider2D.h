@@ -26,6 +26,13 @@ namespace engine {
 class PhysicsWorld;
 class RigidBody2D;
 
+// Whether a fixture's polygon is a box of four corners whose edges run along
+// its body's axes, with those corners on the body (body units).
+struct FixtureAxisBox {
+  bool is = false;
+  float lowerX = 0, lowerY = 0, upperX = 0, upperY = 0;
+};
+
 class Collider2D : public Component {
  public:
   ~Collider2D() override;
@@ -86,6 +93,9 @@ class Collider2D : public Component {
   bool releasing_ = false;              // inside OnDestroy: no longer simulated
   bool live_ = false;                   // in the world's list of colliders to sync
   std::vector<b2Fixture*> fixtures_;
+  // For each fixture: whether it is a box along the body's axes (trigger
+  // tracking's shortcut, found once when the fixture is made).
+  std::vector<FixtureAxisBox> fixtureAxisBoxes_;
   b2Body* body_ = nullptr;              // the body the fixtures are on
   b2Body* implicitBody_ = nullptr;      // owned static body when no RigidBody2D is above
   Affine2 builtShapeToBody_{};

@@ -88,6 +88,28 @@ std::uint64_t ShapeStamp(const SceneObject& collider, const SceneObject* host) {
   return sum;
 }
 
+// Whether the shape is a polygon of four corners whose edges run along its
+// body's axes, with its corners on the body then.
+FixtureAxisBox AxisBoxOf(const b2Shape& shape) {
+  FixtureAxisBox box;
+  if (shape.GetType() != b2Shape::e_polygon) return box;
+  const auto& poly = static_cast<const b2PolygonShape&>(shape);
+  if (poly.m_count != 4) return box;
+  for (int32 i = 0; i < 4; ++i) {
+    const b2Vec2 n = poly.m_normals[i];
+    if (!((n.x == 0.0f && (n.y == 1.0f || n.y == -1.0f)) || (n.y == 0.0f && (n.x == 1.0f || n.x == -1.0f)))) {
+      return box;
+    }
+  }
+  b2Vec2 lower = poly.m_vertices[0], upper = poly.m_vertices[0];
+  for (int32 i = 1; i < 4; ++i) {
+    lower = b2Min(lower, poly.m_vertices[i]);
+    upper = b2Max(upper, poly.m_vertices[i]);
+  }
+  box = {true, lower.x, lower.y, upper.x, upper.y};
+  return box;
+}
+
 // Box2D's b2PolygonShape::Set silently replaces a degenerate polygon with a
 // 2×2 box in release builds, so screen the points first: weld as Box2D does,
 // take the convex hull and refuse slivers thinner than the linear slop.
@@ -173,6 +195,7 @@ PhysicsWorld::~PhysicsWorld() {
   for (Collider2D* c : colliders_) {
     c->world_ = nullptr;
     c->fixtures_.clear();
+    c->fixtureAxisBoxes_.clear();
     c->body_ = nullptr;
     c->implicitBody_ = nullptr;
   }
@@ -392,9 +415,13 @@ void PhysicsWorld::SyncBody(RigidBody2D& rb) {
 
 // ---- colliders ------------------------------------------------------------------------
 
+std::uint64_t PhysicsWorld::HostStamp() const {
+  return (std::uint64_t{scene().hierarchyVersion()} << 32) | hostsVersion_;
+}
+
 RigidBody2D* PhysicsWorld::HostOf(const Collider2D& c) const {
   // Cached until a body comes or goes or an object changes parent.
-  const std::uint64_t stamp = (std::uint64_t{scene().hierarchyVersion()} << 32) | hostsVersion_;
+  const std::uint64_t stamp = HostStamp();
   if (c.hostStamp_ == stamp) return c.host_;
   c.host_ = nullptr;
   for (const SceneObject* o = &c.Object(); o; o = o->Parent()) {
@@ -437,6 +464,7 @@ void PhysicsWorld::DestroyFixtures(Collider2D& c) {
   if (wholeBody) body->SetEnabled(true);
   if (RigidBody2D* owner = BodyOwner(c.body_); owner && !c.fixtures_.empty()) owner->settingsDirty_ = true;
   c.fixtures_.clear();
+  c.fixtureAxisBoxes_.clear();
   c.body_ = nullptr;
 }
 
@@ -496,11 +524,13 @@ void PhysicsWorld::BuildFixtures(Collider2D& c, b2Body& body, const Affine2& sha
   fd.isSensor = c.isTrigger_;
   fd.userData.pointer = reinterpret_cast<std::uintptr_t>(&c);
   c.fixtures_.reserve(c.builtShapes_.size());
+  c.fixtureAxisBoxes_.reserve(c.builtShapes_.size());
   for (const auto& shape : c.builtShapes_) {
     fd.shape = shape.get();
     if (b2Fixture* f = body.CreateFixture(&fd)) {
       f->SetDensity(1.0f);  // only shapes the inertia: RigidBody2D sets the mass
       c.fixtures_.push_back(f);
+      c.fixtureAxisBoxes_.push_back(AxisBoxOf(*shape));
     }
   }
   c.body_ = &body;
@@ -675,6 +705,7 @@ void PhysicsWorld::WriteBack() {
       }
     }
     Transform& t = rb->Object().GetTransform();
+    const bool root = rb->Object().Parent() == nullptr;
     const Vec3 current = t.position();
     if (current.x != p.x || current.y != p.y) t.SetPosition({p.x, p.y, current.z});
     const float degrees = angle * kRadToDeg;
@@ -685,7 +716,9 @@ void PhysicsWorld::WriteBack() {
       euler.z = degrees - parentRotation;
       t.SetLocalEulerAngles(euler);
     }
-    rb->lastPos_ = t.position().XY();
+    // A root object holds its world position as given: read it back only
+    // through a parent's transform, which may round.
+    rb->lastPos_ = root ? Vec2{p.x, p.y} : t.position().XY();
     rb->lastAngle_ = t.worldRotationZ();
     rb->poseStamp_ = PoseStamp(rb->Object());
     rb->poseHierarchy_ = scene().hierarchyVersion();
@@ -722,14 +755,14 @@ void PhysicsWorld::OnEndContact(b2Contact* contact) {
 }
 
 bool PhysicsWorld::HearsStay(const Collider2D& own) const {
-  const SceneObject* objects[2] = {&own.Object(), nullptr};
-  if (RigidBody2D* host = HostOf(own); host && &host->Object() != objects[0]) objects[1] = &host->Object();
   // A component stops listening (overridesTriggerStay_ goes false) but never
   // starts again, so "nobody listens" holds until a component is added or
-  // the host changes. Hidden objects count here (DeliverTo leaves them out),
-  // so the verdict also holds when they are shown.
+  // the host changes (HostOf's stamp). Hidden objects count here (DeliverTo
+  // leaves them out), so the verdict also holds when they are shown.
   const std::uint32_t components = scene().componentsVersion();
-  if (own.staySilent_ && own.staySilentComponents_ == components && own.staySilentHost_ == own.hostStamp_) return false;
+  if (own.staySilent_ && own.staySilentComponents_ == components && own.staySilentHost_ == HostStamp()) return false;
+  const SceneObject* objects[2] = {&own.Object(), nullptr};
+  if (RigidBody2D* host = HostOf(own); host && &host->Object() != objects[0]) objects[1] = &host->Object();
   for (const SceneObject* object : objects) {
     if (!object) continue;
     for (const auto& comp : object->Components()) {
@@ -824,26 +857,12 @@ bool ContainsBox(const b2Fixture& fixture, const b2Transform& xf, const b2AABB& 
   return false;
 }
 
-// The core (the shape without its skin radius) of an upright box: a polygon
-// of four corners whose edges run along the world axes, on a body that is not
-// turned. False for anything else.
-bool UprightBoxCore(const b2Shape& shape, const b2Transform& xf, b2AABB* core) {
-  if (shape.GetType() != b2Shape::e_polygon || xf.q.s != 0.0f || xf.q.c != 1.0f) return false;
-  const auto& poly = static_cast<const b2PolygonShape&>(shape);
-  if (poly.m_count != 4) return false;
-  for (int32 i = 0; i < 4; ++i) {
-    const b2Vec2 n = poly.m_normals[i];
-    if (!((n.x == 0.0f && (n.y == 1.0f || n.y == -1.0f)) || (n.y == 0.0f && (n.x == 1.0f || n.x == -1.0f)))) {
-      return false;
-    }
-  }
-  b2Vec2 lower = poly.m_vertices[0], upper = poly.m_vertices[0];
-  for (int32 i = 1; i < 4; ++i) {
-    lower = b2Min(lower, poly.m_vertices[i]);
-    upper = b2Max(upper, poly.m_vertices[i]);
-  }
-  core->lowerBound = lower + xf.p;
-  core->upperBound = upper + xf.p;
+// The core (the shape without its skin radius) of an upright box: an axis
+// box (AxisBoxOf) on a body that is not turned. False for anything else.
+bool UprightBoxCore(const FixtureAxisBox& axis, const b2Transform& xf, b2AABB* core) {
+  if (!axis.is || xf.q.s != 0.0f || xf.q.c != 1.0f) return false;
+  core->lowerBound = b2Vec2(axis.lowerX, axis.lowerY) + xf.p;
+  core->upperBound = b2Vec2(axis.upperX, axis.upperY) + xf.p;
   return true;
 }
 
@@ -858,9 +877,9 @@ struct TriggerPiece {
   bool upright = false;
   b2AABB core;
 
-  TriggerPiece(const b2Fixture& f, const b2Transform& bodyXf) : fixture(&f), xf(bodyXf) {
+  TriggerPiece(const b2Fixture& f, const FixtureAxisBox& axis, const b2Transform& bodyXf) : fixture(&f), xf(bodyXf) {
     f.GetShape()->ComputeAABB(&box, xf, 0);
-    upright = UprightBoxCore(*f.GetShape(), xf, &core);
+    upright = UprightBoxCore(axis, xf, &core);
   }
 };
 
@@ -880,9 +899,10 @@ bool CentreInside(const b2Shape& circle, const b2Transform& xf, const b2AABB& bo
 // Whether the cores of the trigger piece and another shape certainly
 // intersect: two upright boxes that cross, or a circle centred inside an
 // upright box. False means "not settled here".
-bool CoresCertainlyIntersect(const TriggerPiece& t, const b2Shape& other, const b2Transform& xfO) {
+bool CoresCertainlyIntersect(const TriggerPiece& t, const b2Shape& other, const FixtureAxisBox& otherAxis,
+                             const b2Transform& xfO) {
   b2AABB otherCore;
-  const bool otherUpright = UprightBoxCore(other, xfO, &otherCore);
+  const bool otherUpright = UprightBoxCore(otherAxis, xfO, &otherCore);
   if (t.upright && otherUpright) {
     return std::min(t.core.upperBound.x, otherCore.upperBound.x) -
                    std::max(t.core.lowerBound.x, otherCore.lowerBound.x) >
@@ -905,7 +925,8 @@ bool CoresCertainlyIntersect(const TriggerPiece& t, const b2Shape& other, const 
 // the box around its poses before and after. Either way it holds the piece,
 // so both answers it gives here stay exact; a box it only overestimates
 // goes on to the tests below.
-bool FixturesOverlap(const TriggerPiece& t, const b2Fixture& other, const b2AABB& otherBox) {
+bool FixturesOverlap(const TriggerPiece& t, const b2Fixture& other, const FixtureAxisBox& otherAxis,
+                     const b2AABB& otherBox) {
   const b2Transform& xfO = other.GetBody()->GetTransform();
   if (!b2TestOverlap(t.box, otherBox)) return false;
   if (t.upright) {
@@ -916,7 +937,7 @@ bool FixturesOverlap(const TriggerPiece& t, const b2Fixture& other, const b2AABB
   } else if (ContainsBox(*t.fixture, t.xf, otherBox)) {
     return true;
   }
-  if (CoresCertainlyIntersect(t, *other.GetShape(), xfO)) return true;
+  if (CoresCertainlyIntersect(t, *other.GetShape(), otherAxis, xfO)) return true;
   return b2TestOverlap(t.fixture->GetShape(), 0, other.GetShape(), 0, t.xf, xfO);
 }
 
@@ -947,19 +968,22 @@ void PhysicsWorld::TrackTriggers() {
     Collider2D* t = tc.collider;
     if (!t->isTrigger_) continue;
     pieces.clear();
-    for (b2Fixture* f : t->fixtures_) pieces.emplace_back(*f, t->body_->GetTransform());
+    for (std::size_t i = 0; i < t->fixtures_.size(); ++i) {
+      pieces.emplace_back(*t->fixtures_[i], t->fixtureAxisBoxes_[i], t->body_->GetTransform());
+    }
     b2AABB reach = pieces.front().box;
     for (std::size_t i = 1; i < pieces.size(); ++i) reach.Combine(pieces[i].box);
     for (const TrackedCollider& oc : tracked) {
+      // The boxes first: they sit in this list, and most pairs end there.
+      if (!b2TestOverlap(reach, oc.box) || (tc.isStatic && oc.isStatic)) continue;
       Collider2D* o = oc.collider;
       if (o == t || o->body_ == t->body_) continue;               // one body never triggers itself
       if (o->isTrigger_ && o->trackPass_ == pass) continue;      // that trigger's test settled it
-      if (tc.isStatic && oc.isStatic) continue;
-      if (!b2TestOverlap(reach, oc.box)) continue;
       bool overlap = false;
       for (const TriggerPiece& piece : pieces) {
-        for (b2Fixture* f : o->fixtures_) {
-          if (FixturesOverlap(piece, *f, f->GetAABB(0))) {
+        for (std::size_t i = 0; i < o->fixtures_.size(); ++i) {
+          const b2Fixture* f = o->fixtures_[i];
+          if (FixturesOverlap(piece, *f, o->fixtureAxisBoxes_[i], f->GetAABB(0))) {
             overlap = true;
             break;
           }

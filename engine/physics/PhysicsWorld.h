@@ -158,6 +158,8 @@ class PhysicsWorld final : public SceneSystem {
   void DestroyFixtures(Collider2D& c);
   void DestroyImplicitBody(Collider2D& c);
   RigidBody2D* HostOf(const Collider2D& c) const;
+  // What HostOf's answers hold for: grows when a body comes or goes or an object changes parent.
+  std::uint64_t HostStamp() const;
   bool IsSimulated(const Collider2D& c) const;
 
   void PreStep();
