@@ -19,6 +19,7 @@
 #include "server/ServerConfig.h"
 #include "server/http/RateLimiter.h"
 #include "server/rank/RankIndex.h"
+#include "server/rank/WeekIndex.h"
 #include "server/store/Store.h"
 
 namespace server {
@@ -30,12 +31,14 @@ class Backend {
   // A new store on each call; the server calls it until the database opens.
   virtual engine::Result<std::unique_ptr<Store>> OpenStore() = 0;
   // Takes the store the last OpenStore made once it has opened, before any
-  // request can use it (the in-memory index loads from it; the sync thread
-  // gets its journal). Called right after that OpenStore, on the same
+  // request can use it (the in-memory index loads from it, a large board
+  // while the server serves; the sync thread gets its journal). Called right after that OpenStore, on the same
   // thread. False, with the reason logged, counts as not opened.
   virtual bool Attach(Store& opened) = 0;
 
   virtual RankIndex& Ranks() = 0;
+  // The live weekly boards (WeekBoards decides which weeks they hold).
+  virtual WeekIndex& Weeks() = 0;
   virtual RateLimiter& Limiter() = 0;
   // Threads that apply changes.
   virtual int Writers() const = 0;

@@ -225,8 +225,9 @@ int RunServer(const ServerConfig& startConfig) {
   std::unique_ptr<AdminFollower> follower;
   // A database that cannot be opened does not stop the server: it answers
   // "Connection failed" and keeps trying, and the first open reads the
-  // admin log's position and the version, then loads the rank index, before
-  // any request can use the store.
+  // admin log's position and the version, then loads the rank index (a
+  // large board loads while the server serves), before any request can use
+  // the store.
   ReopeningStore store([&backend] { return backend.OpenStore(); },
                        [&](Store& s) { return follower->Prime(s) && backend.Attach(s); },
                        std::chrono::milliseconds(config.dbRetryMs));
@@ -240,6 +241,9 @@ int RunServer(const ServerConfig& startConfig) {
     LogError("database cannot be opened: " + error + "; answering \"Connection failed\" until it can");
   }
   backend.Start(store.IsOpen());
+  WeekBoards weeks(store, backend.Weeks(), *essentials->clock);
+  if (store.IsOpen()) (void)weeks.LoadLive();
+  follower->SetWeekBoards(&weeks);
   follower->Start();
   writers.Start(backend.Writers());
   auto stopWriting = [&] {
@@ -251,6 +255,7 @@ int RunServer(const ServerConfig& startConfig) {
   EndpointServices services{store, backend.Ranks(), *essentials->clock, version, userScores,
                             [&writers](std::function<void()> job) { writers.Post(std::move(job)); }};
   services.maxScore = config.maxScore;
+  services.weeks = &weeks;
   ops::BannedWords bannedWords;
   if (auto words = bannedWords.Load(config.bannedWordsFile); !words) {
     LogError("cannot start: " + words.error());

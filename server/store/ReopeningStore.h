@@ -61,6 +61,7 @@ class ReopeningStore final : public Store {
   }
   StoreResult<std::optional<std::string>> CurrentVersion() override { return Call(&Store::CurrentVersion); }
   StoreResult<LeaderboardSnapshot> LoadLeaderboard() override { return Call(&Store::LoadLeaderboard); }
+  StoreResult<bool> ReadLeaderboard(LeaderboardSink& s) override { return Call(&Store::ReadLeaderboard, s); }
   StoreResult<UserLeaderboard> LoadUserLeaderboard(UserId u) override { return Call(&Store::LoadUserLeaderboard, u); }
   StoreResult<std::int64_t> LastAdminEvent() override { return Call(&Store::LastAdminEvent); }
   StoreResult<std::vector<AdminEvent>> AdminEventsAfter(std::int64_t s) override {
@@ -78,6 +79,14 @@ class ReopeningStore final : public Store {
   StoreResult<std::vector<std::pair<std::string, double>>> Top(int n) override { return Call(&Store::Top, n); }
   StoreResult<std::vector<std::pair<std::string, double>>> SearchUsers(std::string_view prefix, int limit) override {
     return Call(&Store::SearchUsers, prefix, limit);
+  }
+  StoreResult<std::vector<KeptScore>> LoadWeek(int w) override { return Call(&Store::LoadWeek, w); }
+  StoreResult<std::optional<KeptScore>> LoadUserWeekBest(UserId u, int w) override {
+    return Call(&Store::LoadUserWeekBest, u, w);
+  }
+  StoreResult<std::vector<std::pair<int, std::int64_t>>> ListWeeks(int l) override { return Call(&Store::ListWeeks, l); }
+  StoreResult<std::vector<std::pair<UserId, std::string>>> UserNames(const std::vector<UserId>& u) override {
+    return Call(&Store::UserNames, u);
   }
 
  private:

@@ -85,10 +85,24 @@ struct NameResult {
   LeaderboardChange change;
 };
 
+// A player's best score reached in one ISO week (UTC; server/IsoWeek.h
+// names weeks), kept apart from the kept ten: a week's best stays on that
+// week's board when better scores later push it out of the kept ten. Its
+// `best.id` is the user id: one entry per player and week, and equal scores
+// order by time, then user.
+struct WeekBest {
+  int week = 0;
+  KeptScore best;
+  bool operator==(const WeekBest&) const = default;
+};
+
 enum class ScoreOutcome { kKept, kNotKept, kBanned, kUnknownUser };
 struct ScoreResult {
   ScoreOutcome outcome = ScoreOutcome::kUnknownUser;
   LeaderboardChange change;
+  // Set when the score raised the player's best of its week (kept among
+  // the ten or not).
+  std::optional<WeekBest> weekBest;
 };
 
 // A user's kept scores, for the rank answers.
@@ -140,6 +154,19 @@ struct StoreStats {
 struct LeaderboardSnapshot {
   std::vector<KeptScore> scores;  // ordered by score (high first), time, id
   std::vector<std::pair<UserId, std::string>> names;
+};
+
+// Takes the same content as a store reads it, without a copy in between:
+// first an upper bound of the kept scores (for one allocation), then the
+// scores in no particular order, then the names of their users, each once.
+// All of one read transaction.
+class LeaderboardSink {
+ public:
+  virtual ~LeaderboardSink() = default;
+  virtual void Expect(std::size_t scores) = 0;
+  // False stops the read; the read then fails.
+  virtual bool Score(const KeptScore& score) = 0;
+  virtual void Name(UserId user, std::string name) = 0;
 };
 
 // One user's leaderboard state, read when an admin command changed the user.
@@ -205,6 +232,18 @@ class Store {
   // --- the rank index and admin changes --------------------------------
 
   virtual StoreResult<LeaderboardSnapshot> LoadLeaderboard() = 0;
+  // The same content handed to `sink` row by row. A store without a reader
+  // of its own copies the snapshot into it.
+  virtual StoreResult<bool> ReadLeaderboard(LeaderboardSink& sink) {
+    auto snapshot = LoadLeaderboard();
+    if (!snapshot) return StoreResult<bool>::Error(snapshot.error());
+    sink.Expect(snapshot.value().scores.size());
+    for (const KeptScore& score : snapshot.value().scores) {
+      if (!sink.Score(score)) return StoreResult<bool>::Error("load leaderboard: stopped");
+    }
+    for (auto& [user, name] : snapshot.value().names) sink.Name(user, std::move(name));
+    return StoreResult<bool>::Ok(true);
+  }
   virtual StoreResult<UserLeaderboard> LoadUserLeaderboard(UserId user) = 0;
   // The newest event's sequence number (0 when none).
   virtual StoreResult<std::int64_t> LastAdminEvent() = 0;
@@ -232,6 +271,18 @@ class Store {
   // with its best kept score (0 when it keeps none).
   virtual StoreResult<std::vector<std::pair<std::string, double>>> SearchUsers(std::string_view prefix,
                                                                                int limit) = 0;
+
+  // --- the weekly boards -----------------------------------------------
+
+  // The week's bests of users who are not banned, in leaderboard order.
+  virtual StoreResult<std::vector<KeptScore>> LoadWeek(int week) = 0;
+  // The user's best of the week; nullopt when it has none or is banned.
+  virtual StoreResult<std::optional<KeptScore>> LoadUserWeekBest(UserId user, int week) = 0;
+  // The weeks holding bests of users who are not banned, newest first, each
+  // with its count of players; at most `limit`.
+  virtual StoreResult<std::vector<std::pair<int, std::int64_t>>> ListWeeks(int limit) = 0;
+  // The shown names of those of `users` that exist.
+  virtual StoreResult<std::vector<std::pair<UserId, std::string>>> UserNames(const std::vector<UserId>& users) = 0;
 };
 
 }  // namespace server

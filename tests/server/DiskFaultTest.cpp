@@ -75,7 +75,7 @@ TEST_F(DatabaseFilesTest, ADeletedDatabaseStopsTheWritesAndIsNotMadeAgainEmpty) 
   EXPECT_EQ(player.Upload("deletecat", 900), "Connection failed") << "not acknowledged into a file nobody reads";
   EXPECT_EQ(player.UserName("lostcat1"), "Connection failed");
   EXPECT_EQ(ErrorLines(server.log()), 1) << server.log();
-  EXPECT_EQ(player.RankOne(500, "deletecat"), "1") << "what it has is still read";
+  EXPECT_EQ(player.RankOne(500, "deletecat"), "1") << "what it has is still read\n" << server.log();
 
   // The restart does not start an empty leaderboard in its place.
   EXPECT_EQ(server.Stop(), 0);
