@@ -92,6 +92,7 @@ class Collider2D : public Component {
   bool shapeDirty_ = true;
   bool releasing_ = false;              // inside OnDestroy: no longer simulated
   bool live_ = false;                   // in the world's list of colliders to sync
+  bool syncWanted_ = false;             // during a sync: shown, enabled and not being destroyed
   std::vector<b2Fixture*> fixtures_;
   // For each fixture: whether it is a box along the body's axes (trigger
   // tracking's shortcut, found once when the fixture is made).

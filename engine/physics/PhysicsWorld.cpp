@@ -541,7 +541,7 @@ void PhysicsWorld::BuildFixtures(Collider2D& c, b2Body& body, const Affine2& sha
 }
 
 void PhysicsWorld::SyncCollider(Collider2D& c) {
-  if (c.releasing_ || !c.IsActiveAndEnabled()) {
+  if (!c.syncWanted_) {
     DestroyFixtures(c);
     return;
   }
@@ -629,12 +629,20 @@ void PhysicsWorld::Sync() {
   // frame collider of the cat handing over to the next frame's), they all go
   // in one pass with the body out of the simulation, and Box2D's per-piece
   // contact search and mass recomputation never see the newcomer's pieces.
+  // Nothing in a sync shows, hides or destroys anything: each collider's
+  // state is read once.
   for (Collider2D* c : liveColliders_) {
-    if (c->body_ && (c->releasing_ || !c->IsActiveAndEnabled())) DestroyFixtures(*c);
+    c->syncWanted_ = !c->releasing_ && c->IsActiveAndEnabled();
+    if (c->body_ && !c->syncWanted_) DestroyFixtures(*c);
   }
-  for (std::size_t i = 0; i < liveColliders_.size(); ++i) SyncCollider(*liveColliders_[i]);
+  const std::size_t read = liveColliders_.size();
+  for (std::size_t i = 0; i < liveColliders_.size(); ++i) {
+    Collider2D* c = liveColliders_[i];
+    if (i >= read) c->syncWanted_ = !c->releasing_ && c->IsActiveAndEnabled();  // joined during the sync
+    SyncCollider(*c);
+  }
   std::erase_if(liveColliders_, [](Collider2D* c) {
-    const bool done = !c->body_ && (c->releasing_ || !c->IsActiveAndEnabled());
+    const bool done = !c->body_ && !c->syncWanted_;
     if (done) c->live_ = false;
     return done;
   });
