@@ -205,6 +205,8 @@ const std::vector<pg::StatementText>& Statements() {
       {"delete_redemptions_of", "DELETE FROM treat_redemptions WHERE redeemer = $1"},
       {"delete_scores_of", "DELETE FROM scores WHERE user_id = $1"},
       {"delete_runs_of", "DELETE FROM runs WHERE user_id = $1"},
+      {"player_runs", "SELECT claimed, status, verified_score, received_ms FROM runs WHERE user_id = $1 ORDER BY id"},
+      {"player_held", "SELECT score, reached_ms, status FROM held_scores WHERE user_id = $1 ORDER BY id"},
       {"delete_held_of", "DELETE FROM held_scores WHERE user_id = $1"},
       {"delete_week_bests_of", "DELETE FROM week_bests WHERE user_id = $1"},
       {"delete_week_best",
@@ -1090,6 +1092,14 @@ StoreResult<PlayerData> PostgresStore::LoadPlayer(std::string_view name) {
     }
     for (const auto& r : tx.exec_prepared("player_redemptions", rules::UserRedeemer(p.id))) {
       p.redemptions.push_back(PlayerData::Redemption{r[0].as<std::string>(), r[1].as<double>(), r[2].as<Millis>()});
+    }
+    for (const auto& r : tx.exec_prepared("player_runs", p.id)) {
+      PlayerData::Run run{r[0].as<double>(), static_cast<RunStatus>(r[1].as<int>()), std::nullopt, r[3].as<Millis>()};
+      if (!r[2].is_null()) run.replayed = r[2].as<double>();
+      p.runs.push_back(run);
+    }
+    for (const auto& r : tx.exec_prepared("player_held", p.id)) {
+      p.held.push_back(PlayerData::Held{r[0].as<double>(), r[1].as<Millis>(), static_cast<RunStatus>(r[2].as<int>())});
     }
     return p;
   });

@@ -1107,6 +1107,18 @@ StoreResult<PlayerData> SqliteStore::LoadPlayer(std::string_view name) {
     r.Bind(1, rules::UserRedeemer(p.id));
     while (r.Step()) p.redemptions.push_back(PlayerData::Redemption{r.Text(0), r.Real(1), r.Int(2)});
     r.Reset();
+    Statement& runs = db.Prepare("SELECT claimed, status, verified_score, received_ms FROM runs WHERE user_id = ?1 ORDER BY id");
+    runs.Bind(1, p.id);
+    while (runs.Step()) {
+      PlayerData::Run run{runs.Real(0), static_cast<RunStatus>(runs.Int(1)), std::nullopt, runs.Int(3)};
+      if (!runs.IsNull(2)) run.replayed = runs.Real(2);
+      p.runs.push_back(run);
+    }
+    runs.Reset();
+    Statement& held = db.Prepare("SELECT score, reached_ms, status FROM held_scores WHERE user_id = ?1 ORDER BY id");
+    held.Bind(1, p.id);
+    while (held.Step()) p.held.push_back(PlayerData::Held{held.Real(0), held.Int(1), static_cast<RunStatus>(held.Int(2))});
+    held.Reset();
     return p;
   });
 }

@@ -288,6 +288,20 @@ struct PlayerData {
   BackupRecord automaticBackup;  // when automaticBackupMs is set
   std::vector<Redemption> redemptions;
   std::optional<bool> hasAccountKey;  // nullopt: the store keeps no account keys
+  // The runs the player sent (submitRun) and the scores held for them.
+  struct Run {
+    double claimed = 0;
+    RunStatus status = RunStatus::kPending;
+    std::optional<double> replayed;
+    Millis receivedMs = 0;
+  };
+  struct Held {
+    double score = 0;
+    Millis reachedMs = 0;
+    RunStatus status = RunStatus::kPending;
+  };
+  std::vector<Run> runs;
+  std::vector<Held> held;
 };
 
 // What one run of the retention job removed; ran is false when another

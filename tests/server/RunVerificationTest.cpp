@@ -242,7 +242,12 @@ TEST_P(RunVerificationBackendTest, AReplayEditedToClaimMoreIsRejectedAndItsAccou
   EXPECT_TRUE(Eventually([&] { return !Lists(Board(), "BoastfulCat3"); })) << Board();
   EXPECT_EQ(server.Admin({"score", "reject", "NoSuchCat9", "5"}).exitCode, 1);
 
-  // A player's runs and held scores go with the player.
+  // A player's runs are in what the admin's export gives them, and go with them.
+  const std::string exported = server.Admin({"user", "export", "BoastfulCat3"}).out;
+  EXPECT_NE(exported.find("{\"claimed\": " + protocol::FormatDouble(edited.score) + ", \"status\": \"rejected\", "
+                          "\"replayed\": " + protocol::FormatDouble(played)),
+            std::string::npos)
+      << exported;
   const auto deleted = server.Admin({"user", "delete", "BoastfulCat3", "--yes"});
   EXPECT_EQ(deleted.exitCode, 0) << deleted.err;
   EXPECT_EQ(game->UserName("BoastfulCat3"), "1") << "the name is free again";
