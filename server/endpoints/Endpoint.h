@@ -43,6 +43,10 @@ struct EndpointRequest {
   const protocol::EndpointInfo* info = nullptr;
   std::vector<std::string> values;  // unescaped, in the endpoint's field order
   std::string clientAddress;
+  // The account signature's fields (AccountSig.h) on an endpoint that acts
+  // for an account; empty when the query has none.
+  std::string ts;
+  std::string sig;
   const std::string& Value(std::string_view field) const {
     return values[static_cast<std::size_t>(protocol::FieldIndex(*info, field))];
   }

@@ -7,7 +7,7 @@ namespace server::sqlite {
 namespace {
 
 // Append only: a shipped migration never changes, a new one goes last.
-constexpr std::array<const char*, 2> kMigrations = {
+constexpr auto kMigrations = std::to_array<const char*>({
     // 1: users, kept scores, exports with their codes, automatic backups,
     // treat codes, settings, and the admin event log.
     R"sql(
@@ -79,7 +79,18 @@ CREATE TABLE admin_events (
     R"sql(
 CREATE INDEX exports_open ON exports(code, user_id) WHERE used_ms IS NULL;
 )sql",
-};
+    // Account keys: each user's key (NULL for users made before keys), and
+    // the account signatures used within their time window, so none is
+    // taken twice.
+    R"sql(
+ALTER TABLE users ADD COLUMN account_key TEXT;
+CREATE TABLE used_signatures (
+  token       TEXT PRIMARY KEY,
+  expires_ms  INTEGER NOT NULL
+) WITHOUT ROWID;
+CREATE INDEX used_signatures_by_expiry ON used_signatures(expires_ms);
+)sql",
+});
 
 }  // namespace
 

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "protocol/AccountSig.h"
 #include "server/ServerLog.h"
 #include "server/store/Migrations.h"
 #include "server/store/Rules.h"
@@ -259,6 +260,8 @@ StoreResult<T> SqliteStore::ReadOnly(const char* what, Fn&& fn) {
 }
 
 StoreResult<NameResult> SqliteStore::SetUserName(std::string_view name, std::string_view oldName, Millis now) {
+  const std::string key = protocol::NewAccountKey();
+  if (key.empty()) return StoreResult<NameResult>::Error("set username: no random source for the account key");
   return Write<NameResult>("set username", [&](Connection& db) {
     NameResult result;
     const std::optional<UserRow> old = oldName.empty() ? std::nullopt : FindUser(db, oldName);
@@ -266,8 +269,13 @@ StoreResult<NameResult> SqliteStore::SetUserName(std::string_view name, std::str
     result.outcome = old ? rules::RenameOutcome(*old, holder, name, now, options_.rules)
                          : rules::CreateOutcome(holder.has_value());
     if (result.outcome == NameOutcome::kCreated) {
-      db.Prepare("INSERT INTO users(name, created_ms) VALUES (?1, ?2)").Bind(1, name).Bind(2, now).Run();
+      db.Prepare("INSERT INTO users(name, created_ms, account_key) VALUES (?1, ?2, ?3)")
+          .Bind(1, name)
+          .Bind(2, now)
+          .Bind(3, key)
+          .Run();
       result.change.names.emplace_back(db.LastInsertId(), std::string(name));
+      result.accountKey = key;
     } else if (result.outcome == NameOutcome::kRenamed) {
       db.Prepare("UPDATE users SET name = ?1, renamed_ms = ?2 WHERE id = ?3")
           .Bind(1, name)
@@ -468,6 +476,37 @@ StoreResult<std::optional<std::string>> SqliteStore::CurrentVersion() {
     if (s.Step()) version = s.Text(0);
     s.Reset();
     return version;
+  });
+}
+
+StoreResult<std::optional<std::string>> SqliteStore::FindAccountKey(std::string_view name) {
+  return ReadOnly<std::optional<std::string>>("read account key", [&](Connection& db) {
+    Statement& s = db.Prepare("SELECT account_key FROM users WHERE name = ?1");
+    s.Bind(1, name);
+    std::optional<std::string> key;
+    if (s.Step() && !s.IsNull(0)) key = s.Text(0);
+    s.Reset();
+    return key;
+  });
+}
+
+StoreResult<bool> SqliteStore::ClaimSignature(std::string_view token, Millis now, Millis expiresMs) {
+  return Write<bool>("claim signature", [&](Connection& db) {
+    db.Prepare("DELETE FROM used_signatures WHERE expires_ms <= ?1").Bind(1, now).Run();
+    db.Prepare("INSERT OR IGNORE INTO used_signatures(token, expires_ms) VALUES (?1, ?2)")
+        .Bind(1, token)
+        .Bind(2, expiresMs)
+        .Run();
+    return db.Changes() == 1;
+  });
+}
+
+StoreResult<AdminOutcome> SqliteStore::SetAccountKey(std::string_view name, std::string_view key) {
+  return Write<AdminOutcome>("set account key", [&](Connection& db) {
+    const std::optional<UserRow> user = FindUser(db, name);
+    if (!user) return AdminOutcome::kUnknownUser;
+    db.Prepare("UPDATE users SET account_key = ?1 WHERE id = ?2").Bind(1, key).Bind(2, user->id).Run();
+    return AdminOutcome::kDone;
   });
 }
 
