@@ -56,6 +56,11 @@ std::string AccountSignature(std::string_view key, const EndpointInfo& endpoint,
 
 std::string SignatureQuery(std::string_view key, const EndpointInfo& endpoint, std::span<const std::string> values,
                            std::int64_t ts) {
+  if (endpoint.actsFor.empty() || !IsAccountKey(key)) return std::string();
+  const int named = FieldIndex(endpoint, endpoint.actsFor);
+  if (named < 0 || static_cast<std::size_t>(named) >= values.size() || values[static_cast<std::size_t>(named)].empty()) {
+    return std::string();
+  }
   return "&" + std::string(kTimestampField) + "=" + std::to_string(ts) + "&" + std::string(kSignatureField) + "=" +
          AccountSignature(key, endpoint, values, ts);
 }

@@ -24,21 +24,21 @@ AccountCheck CheckAccount(EndpointServices& services, const EndpointRequest& req
   if (!key.value()) return {};
   const std::optional<std::int64_t> ts = protocol::ParseTimestamp(request.ts);
   if (!ts || request.sig.empty()) return Refused(ops::Refusal::kSignature);
-  const std::int64_t now = services.clock.NowMs() / 1000;
-  if (*ts < now - protocol::kSignatureWindowSeconds || *ts > now + protocol::kSignatureWindowSeconds) {
+  const Millis now = services.clock.NowMs();
+  if (*ts < now - protocol::kSignatureWindowMs || *ts > now + protocol::kSignatureWindowMs) {
     return Refused(ops::Refusal::kSignatureTime);
   }
   const std::string expected = protocol::AccountSignature(*key.value(), *request.info, request.values, *ts);
   if (expected.empty() || !protocol::ConstantTimeEquals(expected, request.sig)) {
     return Refused(ops::Refusal::kSignature);
   }
-  // Kept until its ts leaves the window, then a second longer: after that
-  // the time check refuses it anyway.
+  // Kept until its ts leaves the window, and a second longer: from then on
+  // the time check refuses it.
   std::string token;
   for (char c : name) token.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c);
   token += ' ' + request.ts + ' ' + request.sig;
-  const Millis expires = (*ts + protocol::kSignatureWindowSeconds + 1) * 1000;
-  auto claimed = services.store.ClaimSignature(token, services.clock.NowMs(), expires);
+  const Millis expires = *ts + protocol::kSignatureWindowMs + 1000;
+  auto claimed = services.store.ClaimSignature(token, now, expires);
   if (!claimed) return AccountCheck{AccountCheck::Verdict::kStorageTrouble, ops::Refusal::kSignature, claimed.error()};
   if (!claimed.value()) return Refused(ops::Refusal::kSignatureReplay);
   return {};

@@ -141,6 +141,10 @@ class Client {
         conn_(tls_, std::chrono::milliseconds(options.hangMs)),
         instance_(static_cast<std::size_t>(id) % options.ports.size()), rng_(static_cast<unsigned>(id)) {
     log_.user = LoadUser(options.userPrefix, id);
+    if (options.clockMs != 0) {
+      // The servers' clock stands still: the keys' own count moves each ts on.
+      keys_.SetClock([ms = options.clockMs] { return ms; });
+    }
   }
 
   void Register() {
@@ -148,6 +152,7 @@ class Client {
       const Exchange x = Call(Endpoint::kUsersList, {log_.user, ""});
       if (x.outcome == Outcome::kAnswered) break;
     }
+    log_.accountKey = keys_.KeyOf(log_.user);
     // A score inside a board of 0 to 20,000 (the benchmarks' boards).
     if (options_.mode != "mixed") Upload(1000 + id_, true);
   }
@@ -226,9 +231,11 @@ class Client {
  private:
   Exchange Call(Endpoint e, const std::vector<std::string>& values) {
     const auto& info = protocol::Info(e);
-    const std::string target = std::string(info.path) + "?" + protocol::BuildQuery(info, values, secrets_.For(e));
+    const std::string target = std::string(info.path) + "?" + protocol::BuildQuery(info, values, secrets_.For(e)) +
+                               keys_.SignatureQuery(e, values);
     const auto t0 = Clock::now();
     Exchange x = conn_.Get(options_.ports[instance_], target);
+    if (x.outcome == Outcome::kAnswered) keys_.Learn(e, values, x.body);
     latencies_.push_back(std::chrono::duration<double, std::micro>(Clock::now() - t0).count());
     ++requests_;
     ++counts_[x.outcome];
@@ -267,6 +274,7 @@ class Client {
   int id_;
   const LoadOptions& options_;
   const protocol::Secrets& secrets_;
+  AccountKeys keys_;
   net::ssl::context tls_;  // a client's own: as separate as the players' phones
   Connection conn_;
   std::size_t instance_;
@@ -285,6 +293,7 @@ struct GameConnection::Impl {
   net::ssl::context tls;
   Connection conn;
   protocol::Secrets secrets;
+  std::shared_ptr<AccountKeys> keys = std::make_shared<AccountKeys>();
 };
 
 GameConnection::GameConnection(const std::filesystem::path& certificate, const std::filesystem::path& secretsFile)
@@ -294,11 +303,17 @@ GameConnection::GameConnection(const std::filesystem::path& certificate, const s
 
 GameConnection::~GameConnection() = default;
 
+void GameConnection::UseKeys(std::shared_ptr<AccountKeys> keys) { impl_->keys = std::move(keys); }
+
+AccountKeys& GameConnection::keys() { return *impl_->keys; }
+
 std::string GameConnection::Call(int port, protocol::Endpoint endpoint, const std::vector<std::string>& values) {
   const auto& info = protocol::Info(endpoint);
-  const std::string target =
-      std::string(info.path) + "?" + protocol::BuildQuery(info, values, impl_->secrets.For(endpoint));
+  const std::string target = std::string(info.path) + "?" +
+                             protocol::BuildQuery(info, values, impl_->secrets.For(endpoint)) +
+                             impl_->keys->SignatureQuery(endpoint, values);
   const Exchange x = impl_->conn.Get(port, target);
+  if (x.outcome == Outcome::kAnswered) impl_->keys->Learn(endpoint, values, x.body);
   switch (x.outcome) {
     case Outcome::kAnswered:
     case Outcome::kConnectionFailed: return x.body;

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "protocol/Endpoints.h"
+#include "tests/support/AccountKeys.h"
 
 namespace testsupport {
 
@@ -35,10 +36,14 @@ struct LoadOptions {
   std::string mode = "mixed";
   // A request without an answer after this long counts as a hang.
   int hangMs = 30'000;
+  // The servers' clock (Unix milliseconds) the account signatures are timed
+  // by; 0: the system clock.
+  std::int64_t clockMs = 0;
 };
 
 struct LoadClient {
   std::string user;
+  std::string accountKey;  // the user's, from its registration ("" if none came)
   std::vector<double> acknowledged;  // uploads answered "1", in order
   // Steady-clock time of each acknowledged upload (for "resumed after").
   std::vector<std::chrono::steady_clock::time_point> acknowledgedAt;
@@ -72,8 +77,12 @@ class GameConnection {
   ~GameConnection();
   GameConnection(const GameConnection&) = delete;
   GameConnection& operator=(const GameConnection&) = delete;
-  // The body, or the status or transport error in angle brackets.
+  // The body, or the status or transport error in angle brackets. Signed
+  // with the keys of keys(), which learn from the answers as the game does.
   std::string Call(int port, protocol::Endpoint endpoint, const std::vector<std::string>& values);
+  // Another client's keys in place of this one's own.
+  void UseKeys(std::shared_ptr<AccountKeys> keys);
+  AccountKeys& keys();
 
  private:
   struct Impl;
