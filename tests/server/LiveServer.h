@@ -45,7 +45,7 @@ class Game {
  public:
   // Signs with the keys it learns, at the test server's clock.
   explicit Game(ServerProcess& server) : client_(server.baseUrl()) {
-    client_.keys().SetClock([&server] { return server.clock(); });
+    client_.SetClock([&server] { return server.clock(); });
   }
 
   // The answer as the game reads it: a new name's "1" and an import's 26

@@ -1,13 +1,13 @@
 // The account keys a test client holds, as the game keeps its own: learnt
 // from the answer of a new username or of an import, kept through a rename,
-// and used to sign the requests that act for the account. Shareable between
-// clients on several threads.
+// and used to sign the requests that act for the account. Shared by clients
+// on several threads.
 #pragma once
 
-#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdint>
-#include <functional>
+#include <memory>
 #include <map>
 #include <mutex>
 #include <string>
@@ -34,31 +34,28 @@ class AccountKeys {
     std::lock_guard lock(mutex_);
     keys_.erase(Folded(name));
   }
-  // The Unix milliseconds the signatures are timed by: the system clock
-  // unless set (a test server's clock file).
-  void SetClock(std::function<std::int64_t()> unixMs) {
-    std::lock_guard lock(mutex_);
-    unixMs_ = std::move(unixMs);
-  }
-
   // "&ts=...&sig=..." when a key of the account the request acts for is
-  // held; "". Each ts is later than the one before, as the game's are.
-  std::string SignatureQuery(protocol::Endpoint endpoint, const std::vector<std::string>& values) {
+  // held; "" otherwise. The ts is `clockMs` plus a count shared by every
+  // client of the process (wrapping after 100 s), so two equal requests of
+  // one account at a clock that stands still still sign apart.
+  std::string SignatureQuery(protocol::Endpoint endpoint, const std::vector<std::string>& values,
+                             std::int64_t clockMs) const {
     const protocol::EndpointInfo& info = protocol::Info(endpoint);
     const int named = protocol::FieldIndex(info, info.actsFor);
     if (named < 0) return std::string();
-    const std::string key = KeyOf(values.at(static_cast<std::size_t>(named)));
-    std::int64_t ts = 0;
-    {
-      std::lock_guard lock(mutex_);
-      const std::int64_t now =
-          unixMs_ ? unixMs_()
-                  : std::chrono::duration_cast<std::chrono::milliseconds>(
-                        std::chrono::system_clock::now().time_since_epoch())
-                        .count();
-      ts = lastTs_ = std::max(lastTs_ + 1, now);
-    }
-    return protocol::SignatureQuery(key, info, values, ts);
+    static std::atomic<std::int64_t> count{0};
+    const std::int64_t ts = clockMs + count.fetch_add(1) % 100'000;
+    return protocol::SignatureQuery(KeyOf(values.at(static_cast<std::size_t>(named))), info, values, ts);
+  }
+  static std::int64_t SystemMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+        .count();
+  }
+  // The keys every client of the process holds unless given others: the
+  // test plays all the players, each player's key on each of its devices.
+  static std::shared_ptr<AccountKeys> Shared() {
+    static const std::shared_ptr<AccountKeys> shared = std::make_shared<AccountKeys>();
+    return shared;
   }
 
   // Takes the key from a successful answer's body.
@@ -93,8 +90,6 @@ class AccountKeys {
 
   mutable std::mutex mutex_;
   std::map<std::string, std::string> keys_;
-  std::function<std::int64_t()> unixMs_;
-  std::int64_t lastTs_ = 0;
 };
 
 }  // namespace testsupport

@@ -141,10 +141,6 @@ class Client {
         conn_(tls_, std::chrono::milliseconds(options.hangMs)),
         instance_(static_cast<std::size_t>(id) % options.ports.size()), rng_(static_cast<unsigned>(id)) {
     log_.user = LoadUser(options.userPrefix, id);
-    if (options.clockMs != 0) {
-      // The servers' clock stands still: the keys' own count moves each ts on.
-      keys_.SetClock([ms = options.clockMs] { return ms; });
-    }
   }
 
   void Register() {
@@ -232,7 +228,7 @@ class Client {
   Exchange Call(Endpoint e, const std::vector<std::string>& values) {
     const auto& info = protocol::Info(e);
     const std::string target = std::string(info.path) + "?" + protocol::BuildQuery(info, values, secrets_.For(e)) +
-                               keys_.SignatureQuery(e, values);
+                               keys_.SignatureQuery(e, values, options_.clockMs != 0 ? options_.clockMs : AccountKeys::SystemMs());
     const auto t0 = Clock::now();
     Exchange x = conn_.Get(options_.ports[instance_], target);
     if (x.outcome == Outcome::kAnswered) keys_.Learn(e, values, x.body);
@@ -293,7 +289,8 @@ struct GameConnection::Impl {
   net::ssl::context tls;
   Connection conn;
   protocol::Secrets secrets;
-  std::shared_ptr<AccountKeys> keys = std::make_shared<AccountKeys>();
+  std::shared_ptr<AccountKeys> keys = AccountKeys::Shared();
+  std::function<std::int64_t()> clock = &AccountKeys::SystemMs;
 };
 
 GameConnection::GameConnection(const std::filesystem::path& certificate, const std::filesystem::path& secretsFile)
@@ -307,11 +304,13 @@ void GameConnection::UseKeys(std::shared_ptr<AccountKeys> keys) { impl_->keys = 
 
 AccountKeys& GameConnection::keys() { return *impl_->keys; }
 
+void GameConnection::SetClock(std::function<std::int64_t()> unixMs) { impl_->clock = std::move(unixMs); }
+
 std::string GameConnection::Call(int port, protocol::Endpoint endpoint, const std::vector<std::string>& values) {
   const auto& info = protocol::Info(endpoint);
   const std::string target = std::string(info.path) + "?" +
                              protocol::BuildQuery(info, values, impl_->secrets.For(endpoint)) +
-                             impl_->keys->SignatureQuery(endpoint, values);
+                             impl_->keys->SignatureQuery(endpoint, values, impl_->clock());
   const Exchange x = impl_->conn.Get(port, target);
   if (x.outcome == Outcome::kAnswered) impl_->keys->Learn(endpoint, values, x.body);
   switch (x.outcome) {

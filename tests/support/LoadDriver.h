@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -80,9 +81,11 @@ class GameConnection {
   // The body, or the status or transport error in angle brackets. Signed
   // with the keys of keys(), which learn from the answers as the game does.
   std::string Call(int port, protocol::Endpoint endpoint, const std::vector<std::string>& values);
-  // Another client's keys in place of this one's own.
+  // Other keys than AccountKeys::Shared(), and the servers' clock (Unix
+  // milliseconds) the signatures are timed by (default: the system's).
   void UseKeys(std::shared_ptr<AccountKeys> keys);
   AccountKeys& keys();
+  void SetClock(std::function<std::int64_t()> unixMs);
 
  private:
   struct Impl;

@@ -18,7 +18,7 @@ std::string ServerClient::Secret(protocol::Endpoint endpoint) const { return std
 
 std::string ServerClient::Query(protocol::Endpoint endpoint, const std::vector<std::string>& values) const {
   return protocol::BuildQuery(protocol::Info(endpoint), values, game::BuildSecret(endpoint)) +
-         keys_->SignatureQuery(endpoint, values);
+         Signature(endpoint, values);
 }
 
 engine::Pending<engine::net::HttpResponse> ServerClient::Start(protocol::Endpoint endpoint,

@@ -4,6 +4,8 @@
 // the answer is in. Main thread only, like the game's client.
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -49,15 +51,25 @@ class ServerClient {
   // signs it, and the build's secret of an endpoint.
   std::string Query(protocol::Endpoint endpoint, const std::vector<std::string>& values) const;
   std::string Secret(protocol::Endpoint endpoint) const;
+  // The account signature fields Query appends ("" when none).
+  std::string Signature(protocol::Endpoint endpoint, const std::vector<std::string>& values) const {
+    return keys_->SignatureQuery(endpoint, values, clock_());
+  }
 
-  // The account keys this client holds (another client may share them).
+  // The account keys this client signs with: AccountKeys::Shared() unless
+  // given its own (an attacker's, who holds none of the players' keys).
   AccountKeys& keys() { return *keys_; }
   std::shared_ptr<AccountKeys> sharedKeys() const { return keys_; }
+  void UseKeys(std::shared_ptr<AccountKeys> keys) { keys_ = std::move(keys); }
+  // The Unix milliseconds the signatures are timed by: the system clock
+  // unless set (a test server's clock file).
+  void SetClock(std::function<std::int64_t()> unixMs) { clock_ = std::move(unixMs); }
 
  private:
   std::string Url(protocol::Endpoint endpoint) const;
 
-  std::shared_ptr<AccountKeys> keys_ = std::make_shared<AccountKeys>();
+  std::shared_ptr<AccountKeys> keys_ = AccountKeys::Shared();
+  std::function<std::int64_t()> clock_ = &AccountKeys::SystemMs;
 
   std::string baseUrl_;
   engine::net::RealNetwork network_;

@@ -28,8 +28,7 @@ constexpr std::int64_t kDayMs = 24LL * 3600 * 1000;
 
 class ProgressJourneyTest : public LiveServerFixture {
  protected:
-  ProgressJourneyTest() { ctx().SetClock(&clock); }
-  ~ProgressJourneyTest() override { ctx().SetClock(nullptr); }
+  ProgressJourneyTest() { deviceClock.UseDates(&clock); }
 
   // Switches to the device whose save file is in `folder` and opens its menu
   // as a player starts the game, agreeing to the terms on the first visit.
