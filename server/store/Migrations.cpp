@@ -79,16 +79,9 @@ CREATE TABLE admin_events (
     R"sql(
 CREATE INDEX exports_open ON exports(code, user_id) WHERE used_ms IS NULL;
 )sql",
-    // Account keys: each user's key (NULL for users made before keys), and
-    // the account signatures used within their time window, so none is
-    // taken twice.
+    // Account keys: each user's key (NULL for users made before keys).
     R"sql(
 ALTER TABLE users ADD COLUMN account_key TEXT;
-CREATE TABLE used_signatures (
-  token       TEXT PRIMARY KEY,
-  expires_ms  INTEGER NOT NULL
-) WITHOUT ROWID;
-CREATE INDEX used_signatures_by_expiry ON used_signatures(expires_ms);
 )sql",
 });
 

@@ -491,14 +491,7 @@ StoreResult<std::optional<std::string>> SqliteStore::FindAccountKey(std::string_
 }
 
 StoreResult<bool> SqliteStore::ClaimSignature(std::string_view token, Millis now, Millis expiresMs) {
-  return Write<bool>("claim signature", [&](Connection& db) {
-    db.Prepare("DELETE FROM used_signatures WHERE expires_ms <= ?1").Bind(1, now).Run();
-    db.Prepare("INSERT OR IGNORE INTO used_signatures(token, expires_ms) VALUES (?1, ?2)")
-        .Bind(1, token)
-        .Bind(2, expiresMs)
-        .Run();
-    return db.Changes() == 1;
-  });
+  return StoreResult<bool>::Ok(usedSignatures_.Claim(token, now, expiresMs));
 }
 
 StoreResult<AdminOutcome> SqliteStore::SetAccountKey(std::string_view name, std::string_view key) {

@@ -25,6 +25,7 @@
 #include "server/store/SqliteDb.h"
 #include "server/store/SqliteFiles.h"
 #include "server/store/Store.h"
+#include "server/store/UsedSignatures.h"
 
 namespace server {
 
@@ -116,6 +117,7 @@ class SqliteStore final : public Store {
   std::unique_ptr<sqlite::Connection> writer_;
   std::mutex readMutex_;
   std::vector<std::unique_ptr<sqlite::Connection>> idleReaders_;
+  UsedSignatures usedSignatures_;
 };
 
 }  // namespace server

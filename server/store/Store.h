@@ -213,8 +213,9 @@ class Store {
   }
   // Records one use of an account signature (`token` names the account, the
   // time and the signature) until `expiresMs`, dropping records that expired
-  // by `now`; false when the token is recorded already. Shared by every
-  // server of the store, so a request replayed to another one is refused too.
+  // by `now`; false when the token is recorded already. A store that
+  // several servers share records it where they all see it, so a request
+  // replayed to another server is refused too.
   virtual StoreResult<bool> ClaimSignature(std::string_view token, Millis now, Millis expiresMs) {
     (void)token, (void)now, (void)expiresMs;
     return StoreResult<bool>::Error("account signatures: not kept by this store");
