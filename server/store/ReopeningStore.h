@@ -70,6 +70,7 @@ class ReopeningStore final : public Store {
     return Call(&Store::SetAccountKey, n, k);
   }
   StoreResult<LeaderboardSnapshot> LoadLeaderboard() override { return Call(&Store::LoadLeaderboard); }
+  StoreResult<bool> ReadLeaderboard(LeaderboardSink& s) override { return Call(&Store::ReadLeaderboard, s); }
   StoreResult<UserLeaderboard> LoadUserLeaderboard(UserId u) override { return Call(&Store::LoadUserLeaderboard, u); }
   StoreResult<std::int64_t> LastAdminEvent() override { return Call(&Store::LastAdminEvent); }
   StoreResult<std::vector<AdminEvent>> AdminEventsAfter(std::int64_t s) override {

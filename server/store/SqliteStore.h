@@ -67,6 +67,7 @@ class SqliteStore final : public Store {
   StoreResult<AdminOutcome> SetAccountKey(std::string_view name, std::string_view key) override;
 
   StoreResult<LeaderboardSnapshot> LoadLeaderboard() override;
+  StoreResult<bool> ReadLeaderboard(LeaderboardSink& sink) override;
   StoreResult<UserLeaderboard> LoadUserLeaderboard(UserId user) override;
   StoreResult<std::int64_t> LastAdminEvent() override;
   StoreResult<std::vector<AdminEvent>> AdminEventsAfter(std::int64_t seq) override;
