@@ -141,6 +141,8 @@ class Client {
         conn_(tls_, std::chrono::milliseconds(options.hangMs)),
         instance_(static_cast<std::size_t>(id) % options.ports.size()), rng_(static_cast<unsigned>(id)) {
     log_.user = LoadUser(options.userPrefix, id);
+    // A user an earlier run registered signs with the key it got then.
+    if (const std::string key = AccountKeys::Shared()->KeyOf(log_.user); !key.empty()) keys_.Set(log_.user, key);
   }
 
   void Register() {
@@ -149,6 +151,7 @@ class Client {
       if (x.outcome == Outcome::kAnswered) break;
     }
     log_.accountKey = keys_.KeyOf(log_.user);
+    if (!log_.accountKey.empty()) AccountKeys::Shared()->Set(log_.user, log_.accountKey);
     // A score inside a board of 0 to 20,000 (the benchmarks' boards).
     if (options_.mode != "mixed") Upload(1000 + id_, true);
   }
@@ -348,6 +351,14 @@ bool KnownLoadMode(const std::string& mode) {
 LoadFigures RunLoad(const LoadOptions& options) {
   auto secrets = protocol::LoadSecretsFile(options.secretsFile);
   if (!secrets || options.ports.empty() || !KnownLoadMode(options.mode)) return LoadFigures{};
+  std::map<std::string, std::string> keptKeys;
+  if (!options.keysFile.empty()) {
+    std::ifstream in(options.keysFile);
+    for (std::string name, key; in >> name >> key;) {
+      keptKeys[name] = key;
+      AccountKeys::Shared()->Set(name, key);
+    }
+  }
   std::vector<std::unique_ptr<Client>> clients;
   for (int i = 0; i < options.clients; ++i) {
     clients.push_back(std::make_unique<Client>(i, options, secrets.value()));
@@ -358,6 +369,14 @@ LoadFigures RunLoad(const LoadOptions& options) {
   for (auto& c : clients) threads.emplace_back([&c] { c->Register(); });
   for (auto& t : threads) t.join();
   threads.clear();
+  if (!options.keysFile.empty()) {
+    for (int i = 0; i < options.clients; ++i) {
+      const std::string name = LoadUser(options.userPrefix, i);
+      if (const std::string key = AccountKeys::Shared()->KeyOf(name); !key.empty()) keptKeys[name] = key;
+    }
+    std::ofstream out(options.keysFile, std::ios::trunc);
+    for (const auto& [name, key] : keptKeys) out << name << ' ' << key << '\n';
+  }
   if (options.mode == "setup") return LoadFigures{};
   const auto start = Clock::now();
   const auto end = start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(options.seconds));

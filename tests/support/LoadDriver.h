@@ -40,6 +40,10 @@ struct LoadOptions {
   // The servers' clock (Unix milliseconds) the account signatures are timed
   // by; 0: the system clock.
   std::int64_t clockMs = 0;
+  // Where the users' account keys are kept between runs of separate
+  // processes ("name key" lines; read at the start, written after the
+  // registration); empty: only within this process (AccountKeys::Shared).
+  std::filesystem::path keysFile;
 };
 
 struct LoadClient {
