@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "protocol/AccountSig.h"
+#include "server/IsoWeek.h"
 #include "server/store/PostgresMigrations.h"
 #include "server/store/Rules.h"
 #include "server/store/UnlockText.h"
@@ -98,6 +99,20 @@ const std::vector<pg::StatementText>& Statements() {
        "SELECT (SELECT COUNT(*) FROM users), (SELECT COUNT(*) FROM users WHERE banned), "
        "(SELECT COUNT(*) FROM scores), (SELECT COUNT(*) FROM exports) + (SELECT COUNT(*) FROM automatic_backups), "
        "(SELECT COUNT(*) FROM exports WHERE used_ms IS NULL AND created_ms > $1), (SELECT COUNT(*) FROM treat_codes)"},
+      {"raise_week_best",
+       "INSERT INTO week_bests(week, user_id, score, reached_ms) VALUES ($1, $2, $3, $4) "
+       "ON CONFLICT (week, user_id) DO UPDATE SET score = excluded.score, reached_ms = excluded.reached_ms "
+       "WHERE excluded.score > week_bests.score RETURNING 1"},
+      {"load_week",
+       "SELECT w.user_id, w.score, w.reached_ms FROM week_bests w JOIN users u ON u.id = w.user_id "
+       "WHERE w.week = $1 AND NOT u.banned ORDER BY w.score DESC, w.reached_ms, w.user_id"},
+      {"user_week_best",
+       "SELECT w.score, w.reached_ms FROM week_bests w JOIN users u ON u.id = w.user_id "
+       "WHERE w.week = $1 AND w.user_id = $2 AND NOT u.banned"},
+      {"list_weeks",
+       "SELECT w.week, count(*) FROM week_bests w JOIN users u ON u.id = w.user_id WHERE NOT u.banned "
+       "GROUP BY w.week ORDER BY w.week DESC LIMIT $1"},
+      {"user_names", "SELECT id, name FROM users WHERE id = ANY($1::bigint[])"},
       {"search_users",
        "SELECT u.name, COALESCE(MAX(s.score), 0) FROM users u LEFT JOIN scores s ON s.user_id = u.id "
        "WHERE NOT u.banned AND starts_with(lower(u.name), $1) "
@@ -221,6 +236,17 @@ void Backoff(int attempt) {
   std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
+// The commit group this thread has open on a store (CommitGroup.h).
+struct ThreadGroup {
+  const PostgresStore* store = nullptr;
+  std::unique_ptr<pg::Pool::Lease> lease;  // from the group's first change
+  std::unique_ptr<pqxx::work> tx;
+  int changes = 0;
+  std::string lost;  // not empty: the transaction cannot commit, and why
+  std::chrono::steady_clock::time_point started{};
+};
+thread_local ThreadGroup tGroup;
+
 }  // namespace
 
 PostgresStore::PostgresStore(const PostgresStoreOptions& options)
@@ -249,6 +275,7 @@ engine::Result<std::unique_ptr<PostgresStore>> PostgresStore::Open(const Postgre
 
 template <class T, class Fn>
 StoreResult<T> PostgresStore::Write(const char* what, Fn&& fn) {
+  if (tGroup.store == this) return GroupedWrite<T>(what, std::forward<Fn>(fn));
   const auto started = std::chrono::steady_clock::now();
   StoreResult<T> outcome = [&]() -> StoreResult<T> {
     std::string failure;
@@ -286,6 +313,97 @@ StoreResult<T> PostgresStore::Write(const char* what, Fn&& fn) {
     return StoreResult<T>::Error(std::string(what) + ": " + failure);
   }();
   ops::ObserveStore(outcome.ok(), started, true, ops::Metrics::Counter::kPostgresErrors);
+  return outcome;
+}
+
+void PostgresStore::BeginGroup() {
+  tGroup = ThreadGroup{};
+  tGroup.store = this;
+}
+
+template <class T, class Fn>
+StoreResult<T> PostgresStore::GroupedWrite(const char* what, Fn&& fn) {
+  ThreadGroup& group = tGroup;
+  auto fail = [&](const std::string& why) {
+    ops::Metrics::Get().Count(ops::Metrics::Counter::kPostgresErrors);
+    return StoreResult<T>::Error(std::string(what) + ": " + why);
+  };
+  if (!group.tx) {
+    auto acquired = pool_.Acquire();
+    if (!acquired) return fail(acquired.error());
+    group.lease = std::make_unique<pg::Pool::Lease>(std::move(acquired).value());
+    try {
+      group.tx = std::make_unique<pqxx::work>(**group.lease);
+    } catch (const std::exception& e) {
+      group.lease->Discard();
+      group.lease.reset();
+      return fail(Reason(e));
+    }
+    group.started = std::chrono::steady_clock::now();
+  }
+  if (!group.lost.empty()) return fail(group.lost);
+  pqxx::work& tx = *group.tx;
+  std::string failure;
+  for (int attempt = 0; attempt < kAttempts; ++attempt) {
+    try {
+      tx.exec0("SAVEPOINT change");
+      T result = fn(tx);
+      tx.exec0("RELEASE SAVEPOINT change");
+      ++group.changes;
+      return StoreResult<T>::Ok(std::move(result));
+    } catch (const pqxx::broken_connection& e) {
+      group.lost = "connection lost: " + Reason(e);
+      return fail(group.lost);
+    } catch (const std::exception& e) {
+      failure = Reason(e);
+      const bool again = dynamic_cast<const pqxx::transaction_rollback*>(&e) != nullptr ||
+                         dynamic_cast<const pqxx::unique_violation*>(&e) != nullptr;
+      try {
+        tx.exec0("ROLLBACK TO SAVEPOINT change");
+        tx.exec0("RELEASE SAVEPOINT change");
+      } catch (const std::exception& undo) {
+        group.lost = "a failed change could not be undone: " + Reason(undo);
+        return fail(group.lost);
+      }
+      if (!again) return fail(failure);
+      // Only this change lost the race: it runs again from its savepoint.
+      if (dynamic_cast<const pqxx::transaction_rollback*>(&e) != nullptr) Backoff(attempt);
+    }
+  }
+  return fail(failure);
+}
+
+StoreResult<GroupCommit> PostgresStore::EndGroup() {
+  ThreadGroup group = std::exchange(tGroup, ThreadGroup{});
+  if (group.store != this || !group.tx) return StoreResult<GroupCommit>::Ok(GroupCommit{});
+  StoreResult<GroupCommit> outcome = [&]() -> StoreResult<GroupCommit> {
+    if (!group.lost.empty()) return StoreResult<GroupCommit>::Error("commit: " + group.lost);
+    try {
+      group.tx->commit();
+      return StoreResult<GroupCommit>::Ok(GroupCommit{group.changes});
+    } catch (const pqxx::in_doubt_error& e) {
+      group.lease->Discard();
+      return StoreResult<GroupCommit>::Error("commit in doubt: " + Reason(e));
+    } catch (const pqxx::broken_connection& e) {
+      group.lease->Discard();
+      return StoreResult<GroupCommit>::Error("commit: " + Reason(e));
+    } catch (const std::exception& e) {
+      return StoreResult<GroupCommit>::Error("commit: " + Reason(e));
+    }
+  }();
+  // Rolls back what did not commit, before the connection goes back.
+  try {
+    group.tx.reset();
+  } catch (const std::exception&) {
+    group.lease->Discard();
+  }
+  if (!group.lost.empty()) group.lease->Discard();
+  group.lease.reset();
+  if (outcome) {
+    ops::ObserveGroupCommit(group.changes, group.started);
+  } else {
+    ops::Metrics::Get().Count(ops::Metrics::Counter::kPostgresErrors);
+  }
   return outcome;
 }
 
@@ -358,6 +476,10 @@ StoreResult<ScoreResult> PostgresStore::SubmitScore(std::string_view name, doubl
     if (auto refused = rules::ScoreRefusal(user)) {
       result.outcome = *refused;
       return result;
+    }
+    const int week = WeekOf(now);
+    if (!tx.exec_prepared("raise_week_best", week, user->id, Real(score), now).empty()) {
+      result.weekBest = WeekBest{week, KeptScore{user->id, user->id, score, now}};
     }
     std::vector<KeptScore> kept = KeptScoresOf(tx, user->id);
     if (!rules::EntersKept(kept, score, rules_)) {
@@ -705,6 +827,47 @@ StoreResult<StandingJournal::Newest> PostgresStore::NewestStanding() {
       newest.confirmed = !r[0][1].as<bool>();
     }
     return newest;
+  });
+}
+
+StoreResult<std::vector<KeptScore>> PostgresStore::LoadWeek(int week) {
+  return Read<pqxx::nontransaction, std::vector<KeptScore>>("load week", [&](pqxx::nontransaction& tx) {
+    std::vector<KeptScore> rows;
+    for (const auto& r : tx.exec_prepared("load_week", week)) {
+      const auto user = r[0].as<UserId>();
+      rows.push_back(KeptScore{user, user, r[1].as<double>(), r[2].as<Millis>()});
+    }
+    return rows;
+  });
+}
+
+StoreResult<std::optional<KeptScore>> PostgresStore::LoadUserWeekBest(UserId user, int week) {
+  return Read<pqxx::nontransaction, std::optional<KeptScore>>("load week best", [&](pqxx::nontransaction& tx) {
+    std::optional<KeptScore> best;
+    const pqxx::result r = tx.exec_prepared("user_week_best", week, user);
+    if (!r.empty()) best = KeptScore{user, user, r[0][0].as<double>(), r[0][1].as<Millis>()};
+    return best;
+  });
+}
+
+StoreResult<std::vector<std::pair<int, std::int64_t>>> PostgresStore::ListWeeks(int limit) {
+  using Rows = std::vector<std::pair<int, std::int64_t>>;
+  return Read<pqxx::nontransaction, Rows>("list weeks", [&](pqxx::nontransaction& tx) {
+    Rows weeks;
+    for (const auto& r : tx.exec_prepared("list_weeks", limit)) weeks.emplace_back(r[0].as<int>(), r[1].as<std::int64_t>());
+    return weeks;
+  });
+}
+
+StoreResult<std::vector<std::pair<UserId, std::string>>> PostgresStore::UserNames(const std::vector<UserId>& users) {
+  using Rows = std::vector<std::pair<UserId, std::string>>;
+  return Read<pqxx::nontransaction, Rows>("read names", [&](pqxx::nontransaction& tx) {
+    Rows names;
+    if (users.empty()) return names;
+    for (const auto& r : tx.exec_prepared("user_names", IdArray(users))) {
+      names.emplace_back(r[0].as<UserId>(), r[1].as<std::string>());
+    }
+    return names;
   });
 }
 

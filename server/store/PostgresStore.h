@@ -9,6 +9,8 @@
 // redeemed once, the ten best stay ten. A name taken by a concurrent insert
 // is caught by the unique index; a deadlock or serialization failure rolls
 // back and the whole transaction runs again (a few times, then the error).
+// In a commit group (CommitGroup.h) an operation is a savepoint of the
+// group's transaction instead, and only it runs again from its savepoint.
 //
 // When the database is down each operation fails at once with an error (the
 // endpoints answer "Connection failed"), and the pool reconnects by itself.
@@ -42,6 +44,11 @@ class PostgresStore final : public Store, public StandingJournal {
   static engine::Result<std::unique_ptr<PostgresStore>> Open(const PostgresStoreOptions& options);
   ~PostgresStore() override;
 
+  // A group holds one pooled connection and its transaction from its first
+  // change to its end; the row locks its changes take are held until then.
+  void BeginGroup() override;
+  StoreResult<GroupCommit> EndGroup() override;
+
   StoreResult<NameResult> SetUserName(std::string_view name, std::string_view oldName, Millis now) override;
   StoreResult<ScoreResult> SubmitScore(std::string_view name, double score, Millis now) override;
   StoreResult<UserScores> FindUserScores(std::string_view name) override;
@@ -74,6 +81,11 @@ class PostgresStore final : public Store, public StandingJournal {
   StoreResult<std::vector<std::pair<std::string, double>>> Top(int count) override;
   StoreResult<std::vector<std::pair<std::string, double>>> SearchUsers(std::string_view prefix, int limit) override;
 
+  StoreResult<std::vector<KeptScore>> LoadWeek(int week) override;
+  StoreResult<std::optional<KeptScore>> LoadUserWeekBest(UserId user, int week) override;
+  StoreResult<std::vector<std::pair<int, std::int64_t>>> ListWeeks(int limit) override;
+  StoreResult<std::vector<std::pair<UserId, std::string>>> UserNames(const std::vector<UserId>& users) override;
+
   StoreResult<std::vector<UserStanding>> StandingsAfter(UserId after, int limit) override;
   StoreResult<std::vector<UserStanding>> UnconfirmedStandings(int olderThanMs, int limit) override;
   StoreResult<bool> ConfirmStandings(const std::vector<std::pair<UserId, std::int64_t>>& held) override;
@@ -87,6 +99,10 @@ class PostgresStore final : public Store, public StandingJournal {
   // once more on a fresh connection when a pooled one turned out broken.
   template <class T, class Fn>
   StoreResult<T> Write(const char* what, Fn&& fn);
+  // The same inside this thread's commit group: a savepoint a change, run
+  // again from its savepoint after a lost race.
+  template <class T, class Fn>
+  StoreResult<T> GroupedWrite(const char* what, Fn&& fn);
   // One consistent read in `Tx`: a single statement runs without a
   // transaction (pqxx::nontransaction), several in one repeatable-read,
   // read-only transaction.

@@ -37,6 +37,16 @@ class ReopeningStore final : public Store {
     return StoreHealth{false, "database unavailable"};
   }
 
+  // A store that opens during a group commits that group's changes one by
+  // one: its BeginGroup never ran.
+  void BeginGroup() override {
+    if (Store* store = open_.load(std::memory_order_acquire)) store->BeginGroup();
+  }
+  StoreResult<GroupCommit> EndGroup() override {
+    if (Store* store = open_.load(std::memory_order_acquire)) return store->EndGroup();
+    return StoreResult<GroupCommit>::Ok(GroupCommit{});
+  }
+
   StoreResult<NameResult> SetUserName(std::string_view n, std::string_view o, Millis t) override {
     return Call(&Store::SetUserName, n, o, t);
   }
@@ -88,6 +98,14 @@ class ReopeningStore final : public Store {
   StoreResult<std::vector<std::pair<std::string, double>>> Top(int n) override { return Call(&Store::Top, n); }
   StoreResult<std::vector<std::pair<std::string, double>>> SearchUsers(std::string_view prefix, int limit) override {
     return Call(&Store::SearchUsers, prefix, limit);
+  }
+  StoreResult<std::vector<KeptScore>> LoadWeek(int w) override { return Call(&Store::LoadWeek, w); }
+  StoreResult<std::optional<KeptScore>> LoadUserWeekBest(UserId u, int w) override {
+    return Call(&Store::LoadUserWeekBest, u, w);
+  }
+  StoreResult<std::vector<std::pair<int, std::int64_t>>> ListWeeks(int l) override { return Call(&Store::ListWeeks, l); }
+  StoreResult<std::vector<std::pair<UserId, std::string>>> UserNames(const std::vector<UserId>& u) override {
+    return Call(&Store::UserNames, u);
   }
 
  private:

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "protocol/AccountSig.h"
+#include "server/IsoWeek.h"
 #include "server/ServerLog.h"
 #include "server/store/Migrations.h"
 #include "server/store/Rules.h"
@@ -20,6 +21,16 @@ using sqlite::SqliteError;
 using sqlite::Statement;
 using sqlite::Transaction;
 using rules::UserRow;
+
+// The commit group this thread has open on a store (CommitGroup.h).
+struct ThreadGroup {
+  const SqliteStore* store = nullptr;
+  bool begun = false;  // the group holds writeMutex_ and its transaction is open
+  int changes = 0;     // savepoints released into it
+  std::string lost;    // not empty: the transaction ended early, and why
+  std::chrono::steady_clock::time_point started{};
+};
+thread_local ThreadGroup tGroup;
 
 // SQLite's own automatic checkpoint size, which the writer's commit hook
 // keeps.
@@ -67,6 +78,23 @@ KeptScore InsertScore(Connection& db, UserId user, double score, Millis reached)
       .Bind(3, reached)
       .Run();
   return KeptScore{db.LastInsertId(), user, score, reached};
+}
+
+// Makes `score` the user's best of the week of `now` when it beats the one
+// held (a tie keeps the earlier); the new best, or nullopt.
+std::optional<WeekBest> RaiseWeekBest(Connection& db, UserId user, double score, Millis now) {
+  const int week = WeekOf(now);
+  db.Prepare(
+        "INSERT INTO week_bests(week, user_id, score, reached_ms) VALUES (?1, ?2, ?3, ?4) "
+        "ON CONFLICT(week, user_id) DO UPDATE SET score = excluded.score, reached_ms = excluded.reached_ms "
+        "WHERE excluded.score > week_bests.score")
+      .Bind(1, static_cast<std::int64_t>(week))
+      .Bind(2, user)
+      .Bind(3, score)
+      .Bind(4, now)
+      .Run();
+  if (db.Changes() == 0) return std::nullopt;
+  return WeekBest{week, KeptScore{user, user, score, now}};
 }
 
 void DeleteScore(Connection& db, EntryId id) { db.Prepare("DELETE FROM scores WHERE id = ?1").Bind(1, id).Run(); }
@@ -213,8 +241,20 @@ void SqliteStore::Watch() {
   }
 }
 
+void SqliteStore::AfterFailure(const SqliteError& e, const char* lost) {
+  if (IsSyncFailure(e.code())) {
+    Stop(std::string("a sync of the database failed (") + e.what() + "): " + lost +
+         " answered as failed, but may be present after the restart");
+  } else if ((e.code() & 0xff) == SQLITE_FULL) {
+    logOwed_ = true;
+    // Not inside a transaction: the checkpoint waits for the group's end.
+    if (sqlite3_get_autocommit(writer_->handle()) != 0) GiveBackLog();
+  }
+}
+
 template <class T, class Fn>
 StoreResult<T> SqliteStore::Write(const char* what, Fn&& fn) {
+  if (tGroup.store == this) return GroupedWrite<T>(what, std::forward<Fn>(fn));
   const auto started = std::chrono::steady_clock::now();
   StoreResult<T> outcome = [&]() -> StoreResult<T> {
     std::lock_guard lock(writeMutex_);
@@ -232,17 +272,91 @@ StoreResult<T> SqliteStore::Write(const char* what, Fn&& fn) {
       return StoreResult<T>::Ok(std::move(result));
     } catch (const SqliteError& e) {
       writer_->ResetStatements();
-      if (IsSyncFailure(e.code())) {
-        Stop(std::string("a sync of the database failed (") + e.what() +
-             "): the change in flight was answered as failed, but may be present after the restart");
-      } else if ((e.code() & 0xff) == SQLITE_FULL) {
-        logOwed_ = true;
-        GiveBackLog();
-      }
+      AfterFailure(e, "the change in flight was");
       return StoreResult<T>::Error(std::string(what) + ": " + e.what());
     }
   }();
   ops::ObserveStore(outcome.ok(), started, true, ops::Metrics::Counter::kStorageErrors);
+  return outcome;
+}
+
+void SqliteStore::BeginGroup() { tGroup = ThreadGroup{this}; }
+
+// The first change of a group takes the writer and begins the transaction;
+// each change is a savepoint in it, released when the change returns,
+// rolled back (alone) when it throws.
+template <class T, class Fn>
+StoreResult<T> SqliteStore::GroupedWrite(const char* what, Fn&& fn) {
+  ThreadGroup& group = tGroup;
+  if (!group.begun) {
+    std::unique_lock lock(writeMutex_);
+    if (!WriterUsable()) return StoreResult<T>::Error(std::string(what) + ": writes stopped: " + Health().reason);
+    if (logOwed_) GiveBackLog();
+    try {
+      writer_->Prepare("BEGIN IMMEDIATE").Run();
+    } catch (const SqliteError& e) {
+      writer_->ResetStatements();
+      AfterFailure(e, "nothing was");
+      ops::Metrics::Get().Count(ops::Metrics::Counter::kStorageErrors);
+      return StoreResult<T>::Error(std::string(what) + ": " + e.what());
+    }
+    lock.release();  // held until EndGroup
+    group.begun = true;
+    group.started = std::chrono::steady_clock::now();
+  }
+  if (!group.lost.empty()) return StoreResult<T>::Error(std::string(what) + ": " + group.lost);
+  try {
+    writer_->Prepare("SAVEPOINT change").Run();
+    T result = fn(*writer_);
+    writer_->Prepare("RELEASE change").Run();
+    ++group.changes;
+    return StoreResult<T>::Ok(std::move(result));
+  } catch (const SqliteError& e) {
+    writer_->ResetStatements();
+    // Some failures (a full disk, an I/O error) end the whole transaction:
+    // the changes before this one are gone with it.
+    bool undone = sqlite3_get_autocommit(writer_->handle()) == 0;
+    if (undone) {
+      undone = sqlite3_exec(writer_->handle(), "ROLLBACK TO change; RELEASE change", nullptr, nullptr, nullptr) ==
+               SQLITE_OK;
+    }
+    if (!undone) group.lost = std::string("the group's transaction ended with a failed change: ") + e.what();
+    AfterFailure(e, "the changes in flight were");
+    if (group.lost.empty() && stopped_.load(std::memory_order_acquire)) group.lost = "writes stopped: " + Health().reason;
+    ops::Metrics::Get().Count(ops::Metrics::Counter::kStorageErrors);
+    return StoreResult<T>::Error(std::string(what) + ": " + e.what());
+  }
+}
+
+StoreResult<GroupCommit> SqliteStore::EndGroup() {
+  ThreadGroup group = std::exchange(tGroup, ThreadGroup{});
+  if (group.store != this || !group.begun) return StoreResult<GroupCommit>::Ok(GroupCommit{});
+  // Taken by the group's first change.
+  std::unique_lock lock(writeMutex_, std::adopt_lock);
+  StoreResult<GroupCommit> outcome = [&]() -> StoreResult<GroupCommit> {
+    if (!group.lost.empty()) return StoreResult<GroupCommit>::Error("commit: " + group.lost);
+    if (stopped_.load(std::memory_order_acquire)) {
+      return StoreResult<GroupCommit>::Error("commit: writes stopped: " + Health().reason);
+    }
+    try {
+      writer_->Prepare("COMMIT").Run();
+      if (checkpointSyncFailed_) Stop("a sync of the database failed during a checkpoint");
+      return StoreResult<GroupCommit>::Ok(GroupCommit{group.changes});
+    } catch (const SqliteError& e) {
+      writer_->ResetStatements();
+      AfterFailure(e, "the changes in flight were");
+      return StoreResult<GroupCommit>::Error(std::string("commit: ") + e.what());
+    }
+  }();
+  if (sqlite3_get_autocommit(writer_->handle()) == 0) {
+    sqlite3_exec(writer_->handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+  }
+  if (logOwed_) GiveBackLog();
+  if (outcome) {
+    ops::ObserveGroupCommit(group.changes, group.started);
+  } else {
+    ops::Metrics::Get().Count(ops::Metrics::Counter::kStorageErrors);
+  }
   return outcome;
 }
 
@@ -296,6 +410,7 @@ StoreResult<ScoreResult> SqliteStore::SubmitScore(std::string_view name, double 
       result.outcome = *refused;
       return result;
     }
+    result.weekBest = RaiseWeekBest(db, user->id, score, now);
     std::vector<KeptScore> kept = KeptScoresOf(db, user->id);
     if (!rules::EntersKept(kept, score, options_.rules)) {
       result.outcome = ScoreOutcome::kNotKept;
@@ -739,6 +854,56 @@ StoreResult<std::vector<std::pair<std::string, double>>> SqliteStore::SearchUser
     while (s.Step()) rows.emplace_back(s.Text(0), s.Real(1));
     s.Reset();
     return rows;
+  });
+}
+
+StoreResult<std::vector<KeptScore>> SqliteStore::LoadWeek(int week) {
+  return ReadOnly<std::vector<KeptScore>>("load week", [&](Connection& db) {
+    Statement& s = db.Prepare(
+        "SELECT w.user_id, w.score, w.reached_ms FROM week_bests w JOIN users u ON u.id = w.user_id "
+        "WHERE w.week = ?1 AND u.banned = 0 ORDER BY w.score DESC, w.reached_ms, w.user_id");
+    s.Bind(1, static_cast<std::int64_t>(week));
+    std::vector<KeptScore> rows;
+    while (s.Step()) rows.push_back(KeptScore{s.Int(0), s.Int(0), s.Real(1), s.Int(2)});
+    s.Reset();
+    return rows;
+  });
+}
+
+StoreResult<std::optional<KeptScore>> SqliteStore::LoadUserWeekBest(UserId user, int week) {
+  return ReadOnly<std::optional<KeptScore>>("load week best", [&](Connection& db) {
+    Statement& s = db.Prepare(
+        "SELECT w.score, w.reached_ms FROM week_bests w JOIN users u ON u.id = w.user_id "
+        "WHERE w.week = ?1 AND w.user_id = ?2 AND u.banned = 0");
+    s.Bind(1, static_cast<std::int64_t>(week));
+    s.Bind(2, user);
+    std::optional<KeptScore> best;
+    if (s.Step()) best = KeptScore{user, user, s.Real(0), s.Int(1)};
+    s.Reset();
+    return best;
+  });
+}
+
+StoreResult<std::vector<std::pair<int, std::int64_t>>> SqliteStore::ListWeeks(int limit) {
+  return ReadOnly<std::vector<std::pair<int, std::int64_t>>>("list weeks", [&](Connection& db) {
+    Statement& s = db.Prepare(
+        "SELECT w.week, count(*) FROM week_bests w JOIN users u ON u.id = w.user_id WHERE u.banned = 0 "
+        "GROUP BY w.week ORDER BY w.week DESC LIMIT ?1");
+    s.Bind(1, static_cast<std::int64_t>(limit));
+    std::vector<std::pair<int, std::int64_t>> weeks;
+    while (s.Step()) weeks.emplace_back(static_cast<int>(s.Int(0)), s.Int(1));
+    s.Reset();
+    return weeks;
+  });
+}
+
+StoreResult<std::vector<std::pair<UserId, std::string>>> SqliteStore::UserNames(const std::vector<UserId>& users) {
+  return ReadOnly<std::vector<std::pair<UserId, std::string>>>("read names", [&](Connection& db) {
+    std::vector<std::pair<UserId, std::string>> names;
+    for (UserId id : users) {
+      if (auto row = FindUserById(db, id)) names.emplace_back(id, std::move(row->name));
+    }
+    return names;
   });
 }
 

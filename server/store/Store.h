@@ -86,10 +86,24 @@ struct NameResult {
   std::string accountKey;  // kCreated: the new account's key, which only its creator learns
 };
 
+// A player's best score reached in one ISO week (UTC; server/IsoWeek.h
+// names weeks), kept apart from the kept ten: a week's best stays on that
+// week's board when better scores later push it out of the kept ten. Its
+// `best.id` is the user id: one entry per player and week, and equal scores
+// order by time, then user.
+struct WeekBest {
+  int week = 0;
+  KeptScore best;
+  bool operator==(const WeekBest&) const = default;
+};
+
 enum class ScoreOutcome { kKept, kNotKept, kBanned, kUnknownUser };
 struct ScoreResult {
   ScoreOutcome outcome = ScoreOutcome::kUnknownUser;
   LeaderboardChange change;
+  // Set when the score raised the player's best of its week (kept among
+  // the ten or not).
+  std::optional<WeekBest> weekBest;
 };
 
 // A user's kept scores, for the rank answers.
@@ -185,12 +199,30 @@ struct StoreHealth {
   std::string reason;
 };
 
+// What one group commit held: the changes it made durable together.
+struct GroupCommit {
+  int changes = 0;
+};
+
 class Store {
  public:
   virtual ~Store() = default;
 
   // Any thread, cheap (no database access).
   virtual StoreHealth Health() const { return {}; }
+
+  // --- group commit (CommitGroup.h drives these) -----------------------
+
+  // From BeginGroup to EndGroup on one thread, the changes that thread
+  // makes share one transaction, each its own savepoint: a change that
+  // fails rolls back only itself and returns its error, a change that
+  // returns is part of the group, but durable only once EndGroup has
+  // succeeded. An error from EndGroup means the group's changes are not
+  // there (after a failed sync: not known to be). A store that does not
+  // group commits each change by itself, and EndGroup has nothing to do.
+  // EndGroup without a BeginGroup on the thread commits nothing.
+  virtual void BeginGroup() {}
+  virtual StoreResult<GroupCommit> EndGroup() { return StoreResult<GroupCommit>::Ok(GroupCommit{}); }
 
   // --- the game's requests ---------------------------------------------
 
@@ -281,6 +313,18 @@ class Store {
   // with its best kept score (0 when it keeps none).
   virtual StoreResult<std::vector<std::pair<std::string, double>>> SearchUsers(std::string_view prefix,
                                                                                int limit) = 0;
+
+  // --- the weekly boards -----------------------------------------------
+
+  // The week's bests of users who are not banned, in leaderboard order.
+  virtual StoreResult<std::vector<KeptScore>> LoadWeek(int week) = 0;
+  // The user's best of the week; nullopt when it has none or is banned.
+  virtual StoreResult<std::optional<KeptScore>> LoadUserWeekBest(UserId user, int week) = 0;
+  // The weeks holding bests of users who are not banned, newest first, each
+  // with its count of players; at most `limit`.
+  virtual StoreResult<std::vector<std::pair<int, std::int64_t>>> ListWeeks(int limit) = 0;
+  // The shown names of those of `users` that exist.
+  virtual StoreResult<std::vector<std::pair<UserId, std::string>>> UserNames(const std::vector<UserId>& users) = 0;
 };
 
 }  // namespace server
