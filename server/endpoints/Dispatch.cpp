@@ -33,9 +33,10 @@ void HandleEndpoint(EndpointServices& services, const EndpointRequest& request, 
   if (actsFor.empty() || !IsValidUsername(request.Value(actsFor))) {
     return Dispatch(services, request, std::move(reply));
   }
-  // The key is read and the signature claimed where changes are made, so the
-  // claim is ordered with the change it lets through.
-  services.postWrite([&services, request, reply = std::move(reply)]() mutable {
+  // The key is read and the signature claimed by the writer, in the commit
+  // group the change it lets through then joins (OnWriter): a name made or a
+  // key issued just before cannot slip between the check and the change.
+  auto check = [&services, request, reply = std::move(reply)]() mutable {
     const AccountCheck check = CheckAccount(services, request);
     switch (check.verdict) {
       case AccountCheck::Verdict::kAllowed: return Dispatch(services, request, std::move(reply));
@@ -46,7 +47,12 @@ void HandleEndpoint(EndpointServices& services, const EndpointRequest& request, 
     LogDebug("refused " + std::string(request.info->file) + " from " + request.clientAddress +
              ": the account signature does not check");
     reply(Forbidden());
-  });
+  };
+  if (services.postGroupedWrite) {
+    services.postGroupedWrite(std::move(check));
+  } else {
+    services.postWrite(std::move(check));
+  }
 }
 
 }  // namespace server

@@ -115,7 +115,11 @@ void OnWriter(EndpointServices& services, Reply reply, Fn fn) {
       reply(failure ? StorageTrouble(*failure) : std::move(answer));
     });
   };
-  if (services.postGroupedWrite) {
+  if (CommitGroup::Current()) {
+    // Already a writer's job (the account check's): the change joins the
+    // group the check ran in, so nothing comes between the two.
+    job();
+  } else if (services.postGroupedWrite) {
     services.postGroupedWrite(std::move(job));
   } else {
     services.postWrite(std::move(job));

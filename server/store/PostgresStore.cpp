@@ -626,7 +626,9 @@ StoreResult<std::optional<std::string>> PostgresStore::CurrentVersion() {
 }
 
 StoreResult<std::optional<std::string>> PostgresStore::FindAccountKey(std::string_view name) {
-  return Read<pqxx::nontransaction, std::optional<std::string>>("read account key", [&](pqxx::nontransaction& tx) {
+  // In the writer's transaction: in a commit group it sees a name the group
+  // made before, as the change the check lets through will.
+  return Write<std::optional<std::string>>("read account key", [&](pqxx::work& tx) {
     const pqxx::result r = tx.exec_prepared("find_account_key", View(name));
     std::optional<std::string> key;
     if (!r.empty() && !r[0][0].is_null()) key = r[0][0].as<std::string>();

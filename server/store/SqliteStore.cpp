@@ -597,7 +597,9 @@ StoreResult<std::optional<std::string>> SqliteStore::CurrentVersion() {
 }
 
 StoreResult<std::optional<std::string>> SqliteStore::FindAccountKey(std::string_view name) {
-  return ReadOnly<std::optional<std::string>>("read account key", [&](Connection& db) {
+  // On the writer's connection: in a commit group it sees a name the group
+  // made before, as the change the check lets through will.
+  return Write<std::optional<std::string>>("read account key", [&](Connection& db) {
     Statement& s = db.Prepare("SELECT account_key FROM users WHERE name = ?1");
     s.Bind(1, name);
     std::optional<std::string> key;
