@@ -4,7 +4,6 @@
 // on several threads.
 #pragma once
 
-#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <memory>
@@ -35,17 +34,25 @@ class AccountKeys {
     keys_.erase(Folded(name));
   }
   // "&ts=...&sig=..." when a key of the account the request acts for is
-  // held; "" otherwise. The ts is `clockMs` plus a count shared by every
-  // client of the process (wrapping after 100 s), so two equal requests of
+  // held; "" otherwise. The ts is `clockMs` plus a count of the account's
+  // signed requests (within the server's window), so two equal requests of
   // one account at a clock that stands still still sign apart.
   std::string SignatureQuery(protocol::Endpoint endpoint, const std::vector<std::string>& values,
-                             std::int64_t clockMs) const {
+                             std::int64_t clockMs) {
     const protocol::EndpointInfo& info = protocol::Info(endpoint);
     const int named = protocol::FieldIndex(info, info.actsFor);
     if (named < 0) return std::string();
-    static std::atomic<std::int64_t> count{0};
-    const std::int64_t ts = clockMs + count.fetch_add(1) % 100'000;
-    return protocol::SignatureQuery(KeyOf(values.at(static_cast<std::size_t>(named))), info, values, ts);
+    const std::string& name = values.at(static_cast<std::size_t>(named));
+    std::string key;
+    std::int64_t ts = 0;
+    {
+      std::lock_guard lock(mutex_);
+      const auto it = keys_.find(Folded(name));
+      if (it == keys_.end()) return std::string();
+      key = it->second;
+      ts = clockMs + signedCount_[it->first]++ % protocol::kSignatureWindowMs;
+    }
+    return protocol::SignatureQuery(key, info, values, ts);
   }
   static std::int64_t SystemMs() {
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
@@ -90,6 +97,7 @@ class AccountKeys {
 
   mutable std::mutex mutex_;
   std::map<std::string, std::string> keys_;
+  std::map<std::string, std::int64_t> signedCount_;
 };
 
 }  // namespace testsupport
