@@ -597,16 +597,26 @@ StoreResult<std::optional<std::string>> SqliteStore::CurrentVersion() {
 }
 
 StoreResult<std::optional<std::string>> SqliteStore::FindAccountKey(std::string_view name) {
-  // On the writer's connection: in a commit group it sees a name the group
-  // made before, as the change the check lets through will.
-  return Write<std::optional<std::string>>("read account key", [&](Connection& db) {
+  auto read = [&](Connection& db) {
     Statement& s = db.Prepare("SELECT account_key FROM users WHERE name = ?1");
     s.Bind(1, name);
     std::optional<std::string> key;
     if (s.Step() && !s.IsNull(0)) key = s.Text(0);
     s.Reset();
     return key;
-  });
+  };
+  // In a commit group that has begun, on the writer's open transaction: it
+  // sees a name the group made before, as the change the check lets through
+  // will. Otherwise nothing uncommitted can hold the name: a reader sees it.
+  if (tGroup.store == this && tGroup.begun && tGroup.lost.empty()) {
+    try {
+      return StoreResult<std::optional<std::string>>::Ok(read(*writer_));
+    } catch (const SqliteError& e) {
+      writer_->ResetStatements();
+      return StoreResult<std::optional<std::string>>::Error(std::string("read account key: ") + e.what());
+    }
+  }
+  return ReadOnly<std::optional<std::string>>("read account key", read);
 }
 
 StoreResult<bool> SqliteStore::ClaimSignature(std::string_view token, Millis now, Millis expiresMs) {

@@ -99,6 +99,7 @@ class GroupCommitTest : public ::testing::TestWithParam<Kind> {
     }
   }
   std::map<std::string, std::string> keys_;  // each user's account key
+  std::int64_t signedCount_ = 0;
 
   void TearDown() override {
     store_.reset();
@@ -199,7 +200,7 @@ class GroupedEndpointsTest : public GroupCommitTest {
         request.values[static_cast<std::size_t>(protocol::FieldIndex(info, field))] = value;
       }
       // Signed as the owner's game signs (the check runs in the group too).
-      const std::int64_t ts = clock_.NowMs() + static_cast<std::int64_t>(i);
+      const std::int64_t ts = clock_.NowMs() + signedCount_++;  // a retry signs anew, as the game's does
       request.ts = std::to_string(ts);
       request.sig = protocol::AccountSignature(keys_[request.Value(info.actsFor)], info, request.values, ts);
       // A rename to a free name takes the account's key there.
