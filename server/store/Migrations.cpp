@@ -107,6 +107,14 @@ WHERE NOT EXISTS (
     AND o.reached_ms / 86400000 - (o.reached_ms / 86400000 + 3) % 7 + 3 = (ranked.reached_ms / 86400000 - (ranked.reached_ms / 86400000 + 3) % 7 + 3)
     AND (o.score > ranked.score OR (o.score = ranked.score AND (o.reached_ms < ranked.reached_ms OR (o.reached_ms = ranked.reached_ms AND o.id < ranked.id)))));
 )sql",
+    // An admin's removal of kept scores reaches the running servers
+    // through the event log, which names each removed entry.
+    R"sql(
+ALTER TABLE admin_events ADD COLUMN entry_id INTEGER;
+ALTER TABLE admin_events ADD COLUMN score REAL;
+ALTER TABLE admin_events ADD COLUMN reached_ms INTEGER;
+ALTER TABLE admin_events ADD COLUMN lb_version INTEGER;
+)sql",
     // Account keys: each user's key (NULL for users made before keys).
     R"sql(
 ALTER TABLE users ADD COLUMN account_key TEXT;
