@@ -149,7 +149,8 @@ const std::vector<pg::StatementText>& Statements() {
        "u.lb_version) FROM users u ORDER BY u.lb_version DESC LIMIT 1"},
       // --- player data (admin)
       {"player",
-       "SELECT id, name, created_ms, renamed_ms, banned, last_export_ms FROM users WHERE lower(name) = lower($1)"},
+       "SELECT id, name, created_ms, renamed_ms, banned, last_export_ms, account_key IS NOT NULL FROM users "
+       "WHERE lower(name) = lower($1)"},
       {"score_rank",
        "SELECT COUNT(*) FROM scores s JOIN users u ON u.id = s.user_id WHERE NOT u.banned AND s.score > $1"},
       {"player_exports",
@@ -914,6 +915,7 @@ StoreResult<PlayerData> PostgresStore::LoadPlayer(std::string_view name) {
     if (!u[0][3].is_null()) p.renamedMs = u[0][3].as<Millis>();
     p.banned = u[0][4].as<bool>();
     if (!u[0][5].is_null()) p.lastExportMs = u[0][5].as<Millis>();
+    p.hasAccountKey = u[0][6].as<bool>();  // whether, never the key
     for (const auto& r : tx.exec_prepared("kept_scores", p.id)) {
       const KeptScore kept{r[0].as<EntryId>(), p.id, r[1].as<double>(), r[2].as<Millis>()};
       const std::int64_t rank =

@@ -898,7 +898,8 @@ StoreResult<PlayerData> SqliteStore::LoadPlayer(std::string_view name) {
   return ReadOnly<PlayerData>("load player", [&](Connection& db) {
     PlayerData p;
     Statement& u =
-        db.Prepare("SELECT id, name, created_ms, renamed_ms, banned, last_export_ms FROM users WHERE name = ?1");
+        db.Prepare("SELECT id, name, created_ms, renamed_ms, banned, last_export_ms, account_key IS NOT NULL FROM users "
+                   "WHERE name = ?1");
     u.Bind(1, name);
     if (u.Step()) {
       p.found = true;
@@ -908,6 +909,7 @@ StoreResult<PlayerData> SqliteStore::LoadPlayer(std::string_view name) {
       if (!u.IsNull(3)) p.renamedMs = u.Int(3);
       p.banned = u.Int(4) != 0;
       if (!u.IsNull(5)) p.lastExportMs = u.Int(5);
+      p.hasAccountKey = u.Int(6) != 0;  // whether, never the key
     }
     u.Reset();
     if (!p.found) return p;

@@ -119,6 +119,12 @@ TEST_P(AccountKeyTest, ANewNameGetsAKeyAndNoOtherDeviceActsForIt) {
   EXPECT_EQ(Lines(Body(*thief, Endpoint::kImportBackup, {"ThiefCat1", "", code})).size(),
             protocol::kImportReplyLines + 1);
   EXPECT_EQ(game->RankOne(1600, "ThiefCat1"), "-1");
+
+  // The admin's export of the player's data says there is a key, never what it is.
+  const auto exported = server.Admin({"user", "export", "VictimCat1"});
+  ASSERT_EQ(exported.exitCode, 0) << exported.err;
+  EXPECT_NE(exported.out.find("\"hasAccountKey\": true"), std::string::npos) << exported.out;
+  EXPECT_EQ(exported.out.find(owner->keys().KeyOf("VictimCat1")), std::string::npos);
 }
 
 TEST_P(AccountKeyTest, ACapturedRequestCountsOnceAndOnlyWithinTenMinutes) {
@@ -220,6 +226,7 @@ TEST_P(AccountKeyTest, AnAccountWithoutAKeyWorksUnsignedUntilAnAdminIssuesOne) {
   MakeKeyless("OldCat11");
   MakeKeyless("OldCat22");
   auto legacy = Device();  // holds no key, as a game from before keys
+  EXPECT_NE(server.Admin({"user", "show", "OldCat11"}).out.find("account key   no"), std::string::npos);
   EXPECT_EQ(Body(*legacy, Endpoint::kUpdateScore, {"OldCat11", "300"}), "1");
   EXPECT_EQ(Body(*legacy, Endpoint::kUpdateScore, {"OldCat22", "200"}), "1");
   EXPECT_EQ(Body(*legacy, Endpoint::kAutomaticBackups, Game::BackupValues("OldCat11", Record{}, true)), "1");
