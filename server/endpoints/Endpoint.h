@@ -47,6 +47,10 @@ struct EndpointRequest {
   std::vector<std::string> values;  // unescaped, in the endpoint's field order
   std::string clientAddress;
   std::string body;  // the request's body, for the endpoint that takes one
+  // The account signature's fields (AccountSig.h) on an endpoint that acts
+  // for an account; empty when the query has none.
+  std::string ts;
+  std::string sig;
   const std::string& Value(std::string_view field) const {
     return values[static_cast<std::size_t>(protocol::FieldIndex(*info, field))];
   }
@@ -115,7 +119,11 @@ void OnWriter(EndpointServices& services, Reply reply, Fn fn) {
       reply(failure ? StorageTrouble(*failure) : std::move(answer));
     });
   };
-  if (services.postGroupedWrite) {
+  if (CommitGroup::Current()) {
+    // Already a writer's job (the account check's): the change joins the
+    // group the check ran in, so nothing comes between the two.
+    job();
+  } else if (services.postGroupedWrite) {
     services.postGroupedWrite(std::move(job));
   } else {
     services.postWrite(std::move(job));

@@ -8,7 +8,7 @@ namespace server::pg {
 namespace {
 
 // Append only: a shipped migration never changes, a new one goes last.
-constexpr std::array<const char*, 7> kMigrations = {
+constexpr auto kMigrations = std::to_array<const char*>({
     // 1: users, kept scores, exports with their codes, automatic backups,
     // treat codes, settings, and the admin event log.
     R"sql(
@@ -133,6 +133,17 @@ ALTER TABLE admin_events ADD COLUMN lb_version BIGINT;
     R"sql(
 INSERT INTO settings(key, value) VALUES ('rank_generation', gen_random_uuid()::text) ON CONFLICT (key) DO NOTHING;
 )sql",
+    // Account keys: each user's key (NULL for users made before keys), and
+    // the account signatures used within their time window, shared by every
+    // instance so none is taken twice.
+    R"sql(
+ALTER TABLE users ADD COLUMN account_key TEXT;
+CREATE TABLE used_signatures (
+  token       TEXT PRIMARY KEY,
+  expires_ms  BIGINT NOT NULL
+);
+CREATE INDEX used_signatures_by_expiry ON used_signatures(expires_ms);
+)sql",
     // Replayed runs (also the verifiers' job table: a pending run is taken
     // with FOR UPDATE SKIP LOCKED under a lease) and the scores held until a
     // run verifies them. Status values are RunStatus's; a held score with an
@@ -166,7 +177,7 @@ CREATE TABLE held_scores (
 );
 CREATE INDEX held_by_user ON held_scores(user_id, score);
 )sql",
-};
+});
 
 // Any number of our own, the same in every instance.
 constexpr const char* kMigrationLock = "SELECT pg_advisory_xact_lock(7201907)";
