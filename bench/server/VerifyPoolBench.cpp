@@ -65,7 +65,10 @@ int main(int argc, char** argv) {
   std::unique_ptr<server::SqliteStore> owned = std::move(opened).value();
   server::Store& store = *owned;
   auto clock = server::MakeServerClock("").value();
-  store.SetUserName("BenchRunner1", "", clock->NowMs());
+  if (auto named = store.SetUserName("BenchRunner1", "", clock->NowMs()); !named) {
+    std::fprintf(stderr, "%s\n", named.error().c_str());
+    return 1;
+  }
   server::RunLimits limits{total, total};
   double playedFrames = 0;
   for (int i = 0; i < total; ++i) {
