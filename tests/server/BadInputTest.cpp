@@ -73,6 +73,7 @@ bool Allowed(Endpoint e, const std::string& a) {
     case Endpoint::kImportBackup:
     case Endpoint::kImportCollectibles: return a == "-1" || a == "-2";
     case Endpoint::kGetVersion: return a == "1.0";
+    case Endpoint::kSubmitRun: return a == "1" || a == "0" || a == "-1";
   }
   return false;
 }

@@ -84,6 +84,16 @@ engine::Pending<HttpResponse> ScriptedNetwork::Get(std::string url,
   return pending;
 }
 
+engine::Pending<HttpResponse> ScriptedNetwork::Post(std::string url, std::string body, std::string contentType,
+                                                    std::unique_ptr<engine::net::CertificateHandler> certificates) {
+  engine::Pending<HttpResponse> pending = Get(std::move(url), std::move(certificates));
+  RequestLog& logged = requests_.back();
+  logged.post = true;
+  logged.body = std::move(body);
+  logged.contentType = std::move(contentType);
+  return pending;
+}
+
 engine::Pending<PingResult> ScriptedNetwork::Ping(std::string address) {
   pings_.push_back(address);
   auto it = pingScripts_.find(address);

@@ -73,6 +73,10 @@ class ScriptedNetwork final : public engine::net::Network {
 
   engine::Pending<engine::net::HttpResponse> Get(
       std::string url, std::unique_ptr<engine::net::CertificateHandler> certificates) override;
+  // Scripted as a GET of the same URL; the body is logged with the request.
+  engine::Pending<engine::net::HttpResponse> Post(
+      std::string url, std::string body, std::string contentType,
+      std::unique_ptr<engine::net::CertificateHandler> certificates) override;
   engine::Pending<engine::net::PingResult> Ping(std::string address) override;
   engine::net::PingMechanism PingMechanismFor(std::string_view) override {
     return engine::net::PingMechanism::kScripted;
@@ -82,6 +86,9 @@ class ScriptedNetwork final : public engine::net::Network {
   struct RequestLog {
     std::string url;
     bool hadCertificateHandler = false;
+    bool post = false;
+    std::string body;         // a POST's
+    std::string contentType;  // a POST's
   };
   // Everything asked, in order.
   const std::vector<RequestLog>& requests() const { return requests_; }
