@@ -89,13 +89,16 @@ engine::Task RunSubmitter::SendQueued(engine::Component& owner, const DataContro
   }
   if (awaited.empty()) co_return;
   const double deadline = ctx.time.unscaledTime() + kAnswerWaitSeconds;
-  co_await engine::Until([this, awaited, &ctx, deadline] {
+  // A named awaitable: GCC 12 destroys a lambda's copied captures twice when
+  // the lambda is a temporary of the co_await expression.
+  engine::Until answered([this, awaited = std::move(awaited), &ctx, deadline] {
     if (ctx.time.unscaledTime() >= deadline) return true;
     for (std::uint64_t sequence : awaited) {
       if (sending_.contains(sequence)) return false;
     }
     return true;
   });
+  co_await answered;
 }
 
 engine::Task RunSubmitter::SendOne(engine::Component& owner, std::uint64_t sequence, std::string url,
