@@ -31,6 +31,7 @@ const std::string& EndpointUrl(const DataController& data, Endpoint endpoint) {
     case Endpoint::kImportCollectibles: return data.importCollectiblesURL;
     case Endpoint::kAutomaticBackups: return data.automaticBackupURL;
     case Endpoint::kGetVersion: return data.versionURL;
+    case Endpoint::kSubmitRun: return data.submitRunURL;
     default: break;
   }
   static const std::vector<std::string> kBuildUrls(std::begin(config::kEndpointUrls), std::end(config::kEndpointUrls));

@@ -40,7 +40,8 @@ class LiveServerFixture : public OnlineFixture {
     const std::string base = game::config::kServerUrl;
     for (std::string* url : {&data.updateScoreURL, &data.getLeaderboardRanksURL, &data.highScoreURL,
                              &data.leaderboardURL, &data.usersURL, &data.manualBackupURL, &data.importURL,
-                             &data.importCollectiblesURL, &data.automaticBackupURL, &data.versionURL}) {
+                             &data.importCollectiblesURL, &data.automaticBackupURL, &data.versionURL,
+                             &data.submitRunURL}) {
       ASSERT_EQ(url->rfind(base, 0), 0u) << *url;
       url->replace(0, base.size(), server.baseUrl());
     }
