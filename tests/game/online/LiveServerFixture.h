@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <thread>
@@ -23,7 +24,8 @@ namespace onlinetest {
 
 class LiveServerFixture : public OnlineFixture {
  protected:
-  LiveServerFixture() {
+  // `settings`: server config keys beside the fixture's own.
+  explicit LiveServerFixture(std::map<std::string, std::string> settings = {}) : server(WithVersion(std::move(settings))) {
     // From here on the app talks to the real network; the scripted one
     // (net()) is gone and must not be used.
     app().SetNetwork(std::make_unique<engine::net::RealNetwork>());
@@ -86,7 +88,11 @@ class LiveServerFixture : public OnlineFixture {
   }
 
   // The server's current version is this game's own.
-  testsupport::ServerProcess server{{{"default_version", game::config::kAppVersion}}};
+  static std::map<std::string, std::string> WithVersion(std::map<std::string, std::string> settings) {
+    settings.emplace("default_version", game::config::kAppVersion);
+    return settings;
+  }
+  testsupport::ServerProcess server;
 };
 
 }  // namespace onlinetest
