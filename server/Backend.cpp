@@ -2,7 +2,13 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <utility>
@@ -59,20 +65,47 @@ engine::Result<std::unique_ptr<Store>> AsStore(engine::Result<std::unique_ptr<Co
   return R::Ok(std::move(opened).value());
 }
 
+// Boards up to this many kept scores load before the server listens (well
+// under a second); a larger one loads while the server answers getVersion
+// and takes changes, and ranks and pages answer "Connection failed" until
+// it is in.
+constexpr std::size_t kLoadBeforeServingUpTo = 200'000;
+
+// Test hook: while the file this names exists, a load waits after its first
+// score (the read has begun), and it always loads while serving.
+constexpr const char* kHoldLoadVariable = "LUNADRIFT_HOLD_RANK_LOAD";
+
 class SqliteBackend final : public Backend {
  public:
   explicit SqliteBackend(const ServerConfig& config)
-      : config_(config), limiter_(config.rateLimitPerSecond, config.rateLimitBurst) {}
+      : config_(config), limiter_(config.rateLimitPerSecond, config.rateLimitBurst) {
+    if (const char* hold = std::getenv(kHoldLoadVariable)) holdFile_ = hold;
+  }
+  ~SqliteBackend() override { Stop(); }
 
   engine::Result<std::unique_ptr<Store>> OpenStore() override { return AsStore(OpenSqliteStore(config_)); }
+  // Loads the rank index on a thread of its own, and waits for it when the
+  // board is small. The store stays open from here on, so the thread may
+  // keep using it until Stop.
   bool Attach(Store& opened) override {
-    auto snapshot = opened.LoadLeaderboard();
-    if (!snapshot) {
-      LogError("storage: " + snapshot.error());
-      return false;
+    std::unique_lock lock(loadMutex_);
+    if (loader_.joinable()) return true;  // a store opens once
+    expected_.reset();  // from an earlier store that failed its load
+    loadDone_ = loadOk_ = background_ = false;
+    loader_ = std::thread([this, &opened] { LoadRanks(opened); });
+    loadChanged_.wait(lock, [&] { return expected_.has_value() || loadDone_; });
+    if (!loadDone_ && holdFile_.empty() && *expected_ <= kLoadBeforeServingUpTo) {
+      loadChanged_.wait(lock, [&] { return loadDone_; });
     }
-    (void)ranks_.Load(snapshot.value());
-    LogInfo("leaderboard loaded: " + std::to_string(snapshot.value().scores.size()) + " kept scores");
+    if (loadDone_) {
+      const bool ok = loadOk_;
+      lock.unlock();
+      loader_.join();
+      return ok;
+    }
+    background_ = true;
+    LogNotice("rank index loading up to " + std::to_string(*expected_) +
+              " kept scores while serving; ranks and pages answer \"Connection failed\" until it is ready");
     return true;
   }
   RankIndex& Ranks() override { return ranks_; }
@@ -80,15 +113,75 @@ class SqliteBackend final : public Backend {
   int Writers() const override { return 1; }
   std::size_t CachedUsers() const override { return 200'000; }
   void Start(bool) override {}
-  void Stop() override {}
+  void Stop() override {
+    {
+      std::lock_guard lock(loadMutex_);
+      stopping_ = true;
+    }
+    loadChanged_.notify_all();
+    if (loader_.joinable()) loader_.join();
+  }
   // A writer of ours holds the lock well under a millisecond; another
   // process holding it this long keeps every change waiting.
-  std::string CheckReady() override { return ops::ProbeSqliteWritable(config_.database, 200); }
+  std::string CheckReady() override {
+    if (!ranks_.Loaded()) return MemoryRankIndex::kLoading;
+    return ops::ProbeSqliteWritable(config_.database, 200);
+  }
 
  private:
+  // Until the index is in or the server stops; a failed load while serving
+  // is tried again after the database retry interval.
+  void LoadRanks(Store& store) {
+    MemoryRankIndex::LoadHooks hooks;
+    hooks.expected = [this](std::size_t scores) {
+      {
+        std::lock_guard lock(loadMutex_);
+        expected_ = scores;
+      }
+      loadChanged_.notify_all();
+    };
+    hooks.progress = [this](std::int64_t) {
+      while (!holdFile_.empty() && !stopping_ && std::filesystem::exists(holdFile_)) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      }
+      return !stopping_.load();
+    };
+    for (;;) {
+      const auto began = std::chrono::steady_clock::now();
+      auto loaded = ranks_.LoadFrom(store, hooks);
+      std::unique_lock lock(loadMutex_);
+      if (loaded) {
+        const auto ms =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - began).count();
+        LogInfo("leaderboard loaded: " + std::to_string(loaded.value()) + " kept scores in " + std::to_string(ms) +
+                " ms");
+        loadOk_ = true;
+      } else if (!stopping_) {
+        LogError("storage: " + loaded.error());
+      }
+      if (loaded || stopping_ || !background_) {
+        loadDone_ = true;
+        lock.unlock();
+        loadChanged_.notify_all();
+        return;
+      }
+      loadChanged_.wait_for(lock, std::chrono::milliseconds(config_.dbRetryMs), [&] { return stopping_.load(); });
+      if (stopping_) return;
+    }
+  }
+
   const ServerConfig& config_;
   MemoryRankIndex ranks_;
   RateLimiter limiter_;
+  std::filesystem::path holdFile_;
+  std::mutex loadMutex_;
+  std::condition_variable loadChanged_;
+  std::thread loader_;
+  std::optional<std::size_t> expected_;  // the store's bound, once read
+  bool loadDone_ = false;
+  bool loadOk_ = false;
+  bool background_ = false;  // Attach returned before the load completed
+  std::atomic<bool> stopping_{false};
 };
 
 // The standings of the store once it has opened (the database may be down

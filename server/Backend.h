@@ -30,8 +30,8 @@ class Backend {
   // A new store on each call; the server calls it until the database opens.
   virtual engine::Result<std::unique_ptr<Store>> OpenStore() = 0;
   // Takes the store the last OpenStore made once it has opened, before any
-  // request can use it (the in-memory index loads from it; the sync thread
-  // gets its journal). Called right after that OpenStore, on the same
+  // request can use it (the in-memory index loads from it, a large board
+  // while the server serves; the sync thread gets its journal). Called right after that OpenStore, on the same
   // thread. False, with the reason logged, counts as not opened.
   virtual bool Attach(Store& opened) = 0;
 

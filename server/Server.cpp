@@ -225,8 +225,9 @@ int RunServer(const ServerConfig& startConfig) {
   std::unique_ptr<AdminFollower> follower;
   // A database that cannot be opened does not stop the server: it answers
   // "Connection failed" and keeps trying, and the first open reads the
-  // admin log's position and the version, then loads the rank index, before
-  // any request can use the store.
+  // admin log's position and the version, then loads the rank index (a
+  // large board loads while the server serves), before any request can use
+  // the store.
   ReopeningStore store([&backend] { return backend.OpenStore(); },
                        [&](Store& s) { return follower->Prime(s) && backend.Attach(s); },
                        std::chrono::milliseconds(config.dbRetryMs));

@@ -61,6 +61,7 @@ class ReopeningStore final : public Store {
   }
   StoreResult<std::optional<std::string>> CurrentVersion() override { return Call(&Store::CurrentVersion); }
   StoreResult<LeaderboardSnapshot> LoadLeaderboard() override { return Call(&Store::LoadLeaderboard); }
+  StoreResult<bool> ReadLeaderboard(LeaderboardSink& s) override { return Call(&Store::ReadLeaderboard, s); }
   StoreResult<UserLeaderboard> LoadUserLeaderboard(UserId u) override { return Call(&Store::LoadUserLeaderboard, u); }
   StoreResult<std::int64_t> LastAdminEvent() override { return Call(&Store::LastAdminEvent); }
   StoreResult<std::vector<AdminEvent>> AdminEventsAfter(std::int64_t s) override {

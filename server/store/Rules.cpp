@@ -115,6 +115,8 @@ MergePlan PlanMerge(const UserRow& user, const std::vector<KeptScore>& userKept,
     }
   }
   plan.kept = std::move(kept.kept);
+  // A load names only users on the board: the first scores bring the name.
+  if (userKept.empty() && !plan.change.added.empty()) plan.change.names.emplace_back(user.id, user.name);
   return plan;
 }
 

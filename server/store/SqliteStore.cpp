@@ -295,6 +295,8 @@ StoreResult<ScoreResult> SqliteStore::SubmitScore(std::string_view name, double 
     }
     const KeptScore added = InsertScore(db, user->id, score, now);
     result.change.added.push_back(added);
+    // A load names only users on the board: the first score brings the name.
+    if (kept.empty()) result.change.names.emplace_back(user->id, user->name);
     for (const KeptScore& gone : rules::KeepWith(std::move(kept), added, options_.rules).gone) {
       DeleteScore(db, gone.id);
       result.change.removed.push_back(gone);
@@ -472,40 +474,78 @@ StoreResult<std::optional<std::string>> SqliteStore::CurrentVersion() {
 }
 
 StoreResult<LeaderboardSnapshot> SqliteStore::LoadLeaderboard() {
-  return ReadOnly<LeaderboardSnapshot>("load leaderboard", [&](Connection& db) {
-    // Both tables in rowid order, then one sort here: walking scores_by_rank
-    // instead costs a random B-tree lookup a row for the score and another
-    // for its user, which at millions of rows is most of the start.
-    struct User {
-      UserId id = 0;
-      bool banned = false;
-      bool listed = false;  // holds a score on the board
-      std::string name;
-    };
-    std::vector<User> users;  // by id
-    Statement& userRows = db.Prepare("SELECT id, banned, name FROM users ORDER BY id");
-    while (userRows.Step()) users.push_back(User{userRows.Int(0), userRows.Int(1) != 0, false, userRows.Text(2)});
-    userRows.Reset();
+  struct Collect final : LeaderboardSink {
     LeaderboardSnapshot snapshot;
+    void Expect(std::size_t scores) override { snapshot.scores.reserve(scores); }
+    bool Score(const KeptScore& score) override {
+      snapshot.scores.push_back(score);
+      return true;
+    }
+    void Name(UserId user, std::string name) override { snapshot.names.emplace_back(user, std::move(name)); }
+  } collect;
+  auto read = ReadLeaderboard(collect);
+  if (!read) return StoreResult<LeaderboardSnapshot>::Error(read.error());
+  std::sort(collect.snapshot.scores.begin(), collect.snapshot.scores.end(),
+            [](const KeptScore& a, const KeptScore& b) { return rules::LeaderboardBefore(a, b); });
+  return StoreResult<LeaderboardSnapshot>::Ok(std::move(collect.snapshot));
+}
+
+StoreResult<bool> SqliteStore::ReadLeaderboard(LeaderboardSink& sink) {
+  auto read = ReadOnly<bool>("load leaderboard", [&](Connection& db) {
+    // Both tables in rowid order: walking scores_by_rank instead costs a
+    // random B-tree lookup a row for the score and another for its user,
+    // which at millions of rows is most of the start. A score's user is
+    // found in a table of one byte a user id (ids are the users' rowids, so
+    // it is dense); ids far beyond the number of users fall back to a
+    // binary search.
+    enum : std::uint8_t { kAbsent = 0, kBanned = 1, kShown = 2, kListed = 4 };
+    std::vector<std::pair<UserId, std::uint8_t>> sparse;  // by id
+    Statement& userRows = db.Prepare("SELECT id, banned FROM users ORDER BY id");
+    while (userRows.Step()) sparse.emplace_back(userRows.Int(0), userRows.Int(1) != 0 ? kBanned : kShown);
+    userRows.Reset();
+    std::vector<std::uint8_t> dense;
+    const UserId maxId = sparse.empty() ? 0 : sparse.back().first;
+    if (maxId >= 0 && static_cast<std::uint64_t>(maxId) <= 8 * sparse.size() + (1u << 20)) {
+      dense.assign(static_cast<std::size_t>(maxId) + 1, kAbsent);
+      for (const auto& [id, mark] : sparse) {
+        if (id >= 0) dense[static_cast<std::size_t>(id)] = mark;
+      }
+      sparse = {};
+    }
+    auto mark = [&](UserId id) -> std::uint8_t* {
+      if (sparse.empty()) {
+        const auto at = static_cast<std::size_t>(id);
+        return id >= 0 && at < dense.size() ? &dense[at] : nullptr;
+      }
+      auto user = std::lower_bound(sparse.begin(), sparse.end(), id,
+                                   [](const std::pair<UserId, std::uint8_t>& u, UserId v) { return u.first < v; });
+      return user != sparse.end() && user->first == id ? &user->second : nullptr;
+    };
     Statement& count = db.Prepare("SELECT count(*) FROM scores");
-    if (count.Step()) snapshot.scores.reserve(static_cast<std::size_t>(std::max<std::int64_t>(0, count.Int(0))));
+    if (count.Step()) sink.Expect(static_cast<std::size_t>(std::max<std::int64_t>(0, count.Int(0))));
     count.Reset();
     Statement& scores = db.Prepare("SELECT id, user_id, score, reached_ms FROM scores ORDER BY id");
-    while (scores.Step()) {
+    bool going = true;
+    while (going && scores.Step()) {
       const UserId id = scores.Int(1);
-      auto user = std::lower_bound(users.begin(), users.end(), id, [](const User& u, UserId v) { return u.id < v; });
-      if (user == users.end() || user->id != id || user->banned) continue;
-      user->listed = true;
-      snapshot.scores.push_back(KeptScore{scores.Int(0), id, scores.Real(2), scores.Int(3)});
+      std::uint8_t* user = mark(id);
+      if (user == nullptr || (*user & kShown) == 0) continue;
+      *user |= kListed;
+      going = sink.Score(KeptScore{scores.Int(0), id, scores.Real(2), scores.Int(3)});
     }
     scores.Reset();
-    std::sort(snapshot.scores.begin(), snapshot.scores.end(),
-              [](const KeptScore& a, const KeptScore& b) { return rules::LeaderboardBefore(a, b); });
-    for (User& user : users) {
-      if (user.listed) snapshot.names.emplace_back(user.id, std::move(user.name));
+    if (!going) return false;
+    // Names only for users with a score on the board.
+    Statement& names = db.Prepare("SELECT id, name FROM users ORDER BY id");
+    while (names.Step()) {
+      const std::uint8_t* user = mark(names.Int(0));
+      if (user != nullptr && (*user & kListed) != 0) sink.Name(names.Int(0), names.Text(1));
     }
-    return snapshot;
+    names.Reset();
+    return true;
   });
+  if (read && !read.value()) return StoreResult<bool>::Error("load leaderboard: stopped");
+  return read;
 }
 
 StoreResult<UserLeaderboard> SqliteStore::LoadUserLeaderboard(UserId user) {

@@ -62,6 +62,7 @@ class SqliteStore final : public Store {
   StoreResult<std::optional<std::string>> CurrentVersion() override;
 
   StoreResult<LeaderboardSnapshot> LoadLeaderboard() override;
+  StoreResult<bool> ReadLeaderboard(LeaderboardSink& sink) override;
   StoreResult<UserLeaderboard> LoadUserLeaderboard(UserId user) override;
   StoreResult<std::int64_t> LastAdminEvent() override;
   StoreResult<std::vector<AdminEvent>> AdminEventsAfter(std::int64_t seq) override;

@@ -142,6 +142,19 @@ struct LeaderboardSnapshot {
   std::vector<std::pair<UserId, std::string>> names;
 };
 
+// Takes the same content as a store reads it, without a copy in between:
+// first an upper bound of the kept scores (for one allocation), then the
+// scores in no particular order, then the names of their users, each once.
+// All of one read transaction.
+class LeaderboardSink {
+ public:
+  virtual ~LeaderboardSink() = default;
+  virtual void Expect(std::size_t scores) = 0;
+  // False stops the read; the read then fails.
+  virtual bool Score(const KeptScore& score) = 0;
+  virtual void Name(UserId user, std::string name) = 0;
+};
+
 // One user's leaderboard state, read when an admin command changed the user.
 struct UserLeaderboard {
   bool found = false;
@@ -205,6 +218,18 @@ class Store {
   // --- the rank index and admin changes --------------------------------
 
   virtual StoreResult<LeaderboardSnapshot> LoadLeaderboard() = 0;
+  // The same content handed to `sink` row by row. A store without a reader
+  // of its own copies the snapshot into it.
+  virtual StoreResult<bool> ReadLeaderboard(LeaderboardSink& sink) {
+    auto snapshot = LoadLeaderboard();
+    if (!snapshot) return StoreResult<bool>::Error(snapshot.error());
+    sink.Expect(snapshot.value().scores.size());
+    for (const KeptScore& score : snapshot.value().scores) {
+      if (!sink.Score(score)) return StoreResult<bool>::Error("load leaderboard: stopped");
+    }
+    for (auto& [user, name] : snapshot.value().names) sink.Name(user, std::move(name));
+    return StoreResult<bool>::Ok(true);
+  }
   virtual StoreResult<UserLeaderboard> LoadUserLeaderboard(UserId user) = 0;
   // The newest event's sequence number (0 when none).
   virtual StoreResult<std::int64_t> LastAdminEvent() = 0;

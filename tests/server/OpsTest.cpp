@@ -186,6 +186,55 @@ TEST(ReadinessTest, FollowsALockedAndAMissingDatabase) {
   EXPECT_EQ(server.Stop(), 0);
 }
 
+// While the board loads (held by the test hook after its read began) the
+// server answers getVersion and takes uploads at once; ranks and pages
+// answer "Connection failed", the web board is 503, /readyz says why and
+// /healthz is fine. Once the load is in, the upload made meanwhile is on
+// the board once.
+TEST(ReadinessTest, ServesWritesWhileTheRankIndexLoads) {
+  ServerProcess server(std::map<std::string, std::string>{{"admin_port", "0"}});
+  ASSERT_TRUE(server.Start()) << server.log();
+  {
+    Game game(server);
+    for (const char* name : {"tabbycat", "calico77", "latecat1"}) ASSERT_EQ(game.UserName(name), "1");
+    ASSERT_EQ(game.Upload("tabbycat", 700), "1");
+    ASSERT_EQ(game.Upload("calico77", 500), "1");
+  }
+  ASSERT_EQ(server.Stop(), 0);
+  const auto hold = server.dir() / "hold-rank-load";
+  std::ofstream(hold) << "held\n";
+  server.SetEnvironment("LUNADRIFT_HOLD_RANK_LOAD", hold.string());
+  ASSERT_TRUE(server.Start()) << server.log();
+  Game game(server);
+
+  EXPECT_EQ(game.Call(Endpoint::kGetVersion, {}), "1.0");
+  EXPECT_EQ(game.Upload("latecat1", 600), "1") << "a write during the load";
+  EXPECT_EQ(game.Upload("tabbycat", 900), "1");
+  EXPECT_EQ(game.Page(0), "Connection failed");
+  EXPECT_EQ(game.Ranks(600, 600, "latecat1"), "Connection failed");
+  EXPECT_EQ(game.RankOne(600, "latecat1"), "Connection failed");
+  const auto ready = RawGet(server.port(), "/readyz");
+  EXPECT_EQ(ready.status, "HTTP/1.1 503 Service Unavailable");
+  EXPECT_EQ(ready.body, "not ready: rank index loading\n");
+  EXPECT_EQ(RawGet(server.port(), "/healthz").status, "HTTP/1.1 200 OK");
+  EXPECT_EQ(RawGet(server.port(), "/leaderboard").status, "HTTP/1.1 503 Service Unavailable");
+  EXPECT_EQ(RawGet(server.port(), "/player/tabbycat").status, "HTTP/1.1 503 Service Unavailable");
+  const std::string metrics = RawGet(server.adminPort(), "/metrics", kPlain).body;
+  EXPECT_EQ(Metric(metrics, "lunadrift_ready"), 0) << metrics;
+  EXPECT_EQ(Metric(metrics, "lunadrift_rank_index_scores"), -1) << metrics;
+
+  std::filesystem::remove(hold);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (game.Page(0) == "Connection failed" && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  EXPECT_EQ(game.Page(0), "4\ntabbycat\t900\ntabbycat\t700\nlatecat1\t600\ncalico77\t500") << server.log();
+  EXPECT_EQ(game.Ranks(600, 600, "latecat1"), "3\t3");
+  EXPECT_NE(server.log().find("rank index loading up to 2 kept scores while serving"), std::string::npos)
+      << server.log();
+  EXPECT_EQ(server.Stop(), 0);
+}
+
 // With several instances readiness follows PostgreSQL and Redis: 503 while
 // either is stopped, 200 again once it is back.
 class SharedReadinessTest : public BackendServer {};

@@ -18,6 +18,24 @@ std::int64_t CountAboveByScan(const std::vector<Entry>& all, double score) {
   return std::count_if(all.begin(), all.end(), [&](const Entry& e) { return e.score > score; });
 }
 
+// Sizes, counts above a few scores and pages at a few offsets, each against
+// the sorted list `all`.
+void ExpectMatches(const OrderStatisticIndex& index, const std::vector<Entry>& all) {
+  ASSERT_EQ(index.Size(), static_cast<std::int64_t>(all.size()));
+  for (double s : {-1.0, 0.0, 17.0, 150.0, 150.5, 300.0, 301.0}) {
+    ASSERT_EQ(index.CountAbove(s), CountAboveByScan(all, s)) << s;
+  }
+  for (std::int64_t offset : {std::int64_t{0}, std::int64_t{7}, static_cast<std::int64_t>(all.size()) / 2,
+                              static_cast<std::int64_t>(all.size()) - 3}) {
+    if (offset < 0) continue;
+    std::vector<Entry> page;
+    index.Page(offset, 10, page);
+    const std::int64_t expected = std::clamp<std::int64_t>(static_cast<std::int64_t>(all.size()) - offset, 0, 10);
+    ASSERT_EQ(static_cast<std::int64_t>(page.size()), expected);
+    for (std::size_t i = 0; i < page.size(); ++i) ASSERT_EQ(page[i].id, all[offset + i].id);
+  }
+}
+
 TEST(OrderStatisticIndexTest, MatchesASortedListThroughInsertsAndErases) {
   std::mt19937 rng(1234);
   OrderStatisticIndex index;
@@ -27,22 +45,7 @@ TEST(OrderStatisticIndexTest, MatchesASortedListThroughInsertsAndErases) {
   // split blocks many times, then erase most of them to empty blocks.
   std::uniform_int_distribution<int> score(0, 300);
   std::uniform_int_distribution<int> time(0, 50);
-  auto check = [&] {
-    ASSERT_EQ(index.Size(), static_cast<std::int64_t>(all.size()));
-    for (double s : {-1.0, 0.0, 17.0, 150.0, 150.5, 300.0, 301.0}) {
-      ASSERT_EQ(index.CountAbove(s), CountAboveByScan(all, s)) << s;
-    }
-    for (std::int64_t offset : {std::int64_t{0}, std::int64_t{7}, static_cast<std::int64_t>(all.size()) / 2,
-                                static_cast<std::int64_t>(all.size()) - 3}) {
-      if (offset < 0) continue;
-      std::vector<Entry> page;
-      index.Page(offset, 10, page);
-      const std::int64_t expected =
-          std::clamp<std::int64_t>(static_cast<std::int64_t>(all.size()) - offset, 0, 10);
-      ASSERT_EQ(static_cast<std::int64_t>(page.size()), expected);
-      for (std::size_t i = 0; i < page.size(); ++i) ASSERT_EQ(page[i].id, all[offset + i].id);
-    }
-  };
+  auto check = [&] { ExpectMatches(index, all); };
   for (int i = 0; i < 6000; ++i) {
     Entry e{static_cast<double>(score(rng)), time(rng), nextId++, 1};
     index.Insert(e);
@@ -58,6 +61,54 @@ TEST(OrderStatisticIndexTest, MatchesASortedListThroughInsertsAndErases) {
   }
   check();
   EXPECT_FALSE(index.Erase(Entry{1e9, 0, 999999, 1})) << "an absent entry";
+}
+
+// A build from entries in any order (more than the builder reserved), at
+// sizes around a block's fill: the same as a sorted list, then through
+// inserts that split the built blocks, erases that empty them, and inserts
+// into the storage they left. An entry already there is not added twice.
+TEST(OrderStatisticIndexTest, ABuildFromAnyOrderMatchesASortedListThroughChanges) {
+  constexpr std::size_t kFill = OrderStatisticIndex::kFill;
+  std::mt19937 rng(99);
+  std::uniform_int_distribution<int> score(0, 300);
+  std::uniform_int_distribution<int> time(0, 50);
+  for (std::size_t n : {std::size_t{0}, std::size_t{1}, kFill - 1, kFill, kFill + 1, 5 * kFill + 7}) {
+    SCOPED_TRACE(n);
+    EntryId nextId = 1;
+    std::vector<Entry> all;
+    OrderStatisticIndex::Builder builder;
+    builder.Reserve(n / 2);
+    for (std::size_t i = 0; i < n; ++i) {
+      all.push_back(Entry{static_cast<double>(score(rng)), time(rng), nextId++, 1});
+      builder.Add(all.back());
+    }
+    OrderStatisticIndex index;
+    index.Build(std::move(builder));
+    std::sort(all.begin(), all.end(), OrderStatisticIndex::Before);
+    ExpectMatches(index, all);
+    if (n > 0) {
+      EXPECT_FALSE(index.Insert(all[n / 2]));
+      EXPECT_FALSE(index.Insert(all.back()));
+      ExpectMatches(index, all);
+    }
+    auto insert = [&](int count) {
+      for (int i = 0; i < count; ++i) {
+        Entry e{static_cast<double>(score(rng)), time(rng), nextId++, 1};
+        ASSERT_TRUE(index.Insert(e));
+        all.insert(std::upper_bound(all.begin(), all.end(), e, OrderStatisticIndex::Before), e);
+      }
+    };
+    insert(1500);
+    ExpectMatches(index, all);
+    while (all.size() > 20) {
+      const std::size_t victim = std::uniform_int_distribution<std::size_t>(0, all.size() - 1)(rng);
+      ASSERT_TRUE(index.Erase(all[victim]));
+      all.erase(all.begin() + static_cast<std::ptrdiff_t>(victim));
+    }
+    ExpectMatches(index, all);
+    insert(1500);
+    ExpectMatches(index, all);
+  }
 }
 
 TEST(OrderStatisticIndexTest, EqualScoresShareARankAndPageByTime) {

@@ -7,8 +7,10 @@
 #include <stdlib.h>
 
 #include <filesystem>
+#include <future>
 #include <map>
 #include <random>
+#include <thread>
 
 #include "server/rank/MemoryRankIndex.h"
 #include "server/store/Migrations.h"
@@ -121,6 +123,22 @@ TEST_F(StoreTest, ALoadListsTheBoardOfUsersNotBannedInOrder) {
                                             "tabbycat 50 2000"}));
   EXPECT_EQ(snapshot.names.size(), 2u) << "no banned user, no user without scores";
   EXPECT_LT(snapshot.scores[2].id, snapshot.scores[3].id);
+
+  // A user id far beyond the number of users (a database edited by hand)
+  // is found all the same.
+  {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open((dir_ / "scores.db").c_str(), &db), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(db, "INSERT INTO users(id, name, created_ms) VALUES (4000000000, 'farcat99', 0)", nullptr,
+                           nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+  }
+  ASSERT_TRUE(store->SubmitScore("farcat99", 60, 500));
+  const LeaderboardSnapshot far = store->LoadLeaderboard().value();
+  ASSERT_EQ(far.scores.size(), 5u);
+  EXPECT_EQ(far.scores[1].user, 4000000000);
+  EXPECT_EQ(far.names.size(), 3u);
 }
 
 // Random scores, renames, exports and merging imports: after each, the index
@@ -167,6 +185,68 @@ TEST_F(StoreTest, ReportedChangesKeepTheRankIndexInStep) {
     }
   }
   for (const auto& n : current) EXPECT_LE(store->FindUserScores(n).value().kept.size(), 10u);
+}
+
+// A load that runs beside the writer (held just after its read began):
+// reads answer "rank index loading", and every change shows once afterwards,
+// whether its commit came before the read (the load saw it; its apply comes
+// during the load) or after. Users without a score when the read began get
+// their names from their first score, uploaded or merged in.
+TEST_F(StoreTest, ChangesDuringALoadAreInTheIndexOnce) {
+  auto store = Open();
+  ASSERT_TRUE(store);
+  std::vector<std::string> names;
+  for (int u = 0; u < 30; ++u) {
+    names.push_back("cat" + std::to_string(1000 + u));
+    ASSERT_TRUE(store->SetUserName(names.back(), "", 0));
+    for (int k = 0; k < 10; ++k) ASSERT_TRUE(store->SubmitScore(names.back(), (u * 7 + k * 13) % 50 * 10, 1000 + k));
+  }
+  for (const char* n : {"newcomer1", "newcomer2", "merged01"}) ASSERT_TRUE(store->SetUserName(n, "", 0));
+  ASSERT_TRUE(store->SubmitScore("merged01", 420, 2000));
+  std::string code;
+  ASSERT_EQ(store->StoreExport("newcomer2", BackupRecord{"1.0"}, [&] { return code = "C100001xxxxx"; }, 3000).value(),
+            ExportOutcome::kStored);
+  // Committed before the load; applied only while it runs.
+  std::vector<LeaderboardChange> early;
+  for (int i = 0; i < 12; ++i) early.push_back(store->SubmitScore(names[i], 600 + i, 4000).value().change);
+  early.push_back(store->SetUserName("renamed1", names[0], 4000).value().change);
+
+  MemoryRankIndex index;
+  std::promise<void> reading;
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+  MemoryRankIndex::LoadHooks hooks;
+  hooks.progress = [&](std::int64_t read) {
+    if (read == 1) {
+      reading.set_value();
+      released.wait();
+    }
+    return true;
+  };
+  engine::Result<std::int64_t> loaded = engine::Result<std::int64_t>::Error("not run");
+  std::thread loader([&] { loaded = index.LoadFrom(*store, hooks); });
+  reading.get_future().wait();
+  EXPECT_EQ(index.Count().error(), MemoryRankIndex::kLoading);
+  EXPECT_FALSE(index.Page(0, 10));
+  EXPECT_FALSE(index.Loaded());
+  for (const LeaderboardChange& c : early) ASSERT_TRUE(index.Apply(c));
+  // Committed after the read began.
+  for (int i = 8; i < 20; ++i) ASSERT_TRUE(index.Apply(store->SubmitScore(names[i], 700 + i, 5000).value().change));
+  ASSERT_TRUE(index.Apply(store->SubmitScore("newcomer1", 480, 5000).value().change));
+  ASSERT_TRUE(index.Apply(store->SetUserName("renamed2", names[5], 5000).value().change));
+  ASSERT_TRUE(index.Apply(store->ImportBackup("newcomer2", "merged01", code, 5000).value().change));
+  release.set_value();
+  loader.join();
+  ASSERT_TRUE(loaded) << loaded.error();
+
+  MemoryRankIndex fresh;
+  ASSERT_TRUE(fresh.Load(store->LoadLeaderboard().value()));
+  EXPECT_EQ(index.Count().value(), fresh.Count().value());
+  const auto board = Board(index);
+  EXPECT_EQ(board, Board(fresh));
+  for (const char* n : {"renamed1", "renamed2", "newcomer1", "newcomer2"}) {
+    EXPECT_TRUE(std::any_of(board.begin(), board.end(), [&](const auto& row) { return row.first == n; })) << n;
+  }
 }
 
 }  // namespace
