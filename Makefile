@@ -52,14 +52,16 @@ test:
 
 # The timedemo (one JSON line of frame costs, memory and startup against
 # their goals), then the Google Benchmark micro-benchmarks, the score
-# server's rank index among them (its load run: scripts/server-load), its
-# start on a board of 10^6 kept scores against reading and sorting them, and a
+# server's rank index among them, its start on a board of 10^6 kept scores
+# against reading and sorting them, a short load run of the server (its
+# endpoints and public pages, 3 s each: scripts/server-load), and a
 # new connection's round trip against nginx and a Beast hello server.
 bench: build
 	@$(BUILD)/lunadrift --bench
 	@$(BUILD)/bench/lunadrift-bench
 	@$(BUILD)/bench/server/lunadrift-server-bench
 	@$(BUILD)/bench/server/lunadrift-server-startup-bench --scores 1000000 --rounds 3
+	@bash scripts/server-load $(BUILD) 3 0
 	@bash bench/connect-latency $(BUILD)
 
 # The score server's load and fault tests in their long form (60 s of load

@@ -109,6 +109,7 @@ class SqliteBackend final : public Backend {
     return true;
   }
   RankIndex& Ranks() override { return ranks_; }
+  WeekIndex& Weeks() override { return weeks_; }
   RateLimiter& Limiter() override { return limiter_; }
   int Writers() const override { return 1; }
   std::size_t CachedUsers() const override { return 200'000; }
@@ -172,6 +173,7 @@ class SqliteBackend final : public Backend {
 
   const ServerConfig& config_;
   MemoryRankIndex ranks_;
+  MemoryWeekIndex weeks_;
   RateLimiter limiter_;
   std::filesystem::path holdFile_;
   std::mutex loadMutex_;
@@ -234,6 +236,7 @@ class SharedBackend final : public Backend {
       : config_(config),
         redis_(RedisOptions(config, std::move(redisPassword))),
         ranks_(redis_, config.redisPrefix),
+        weeks_(redis_, config.redisPrefix),
         limiter_(redis_, config.redisPrefix, config.rateLimitPerSecond, config.rateLimitBurst),
         sync_(journal_, ranks_, SyncOptions(config)) {}
 
@@ -254,6 +257,7 @@ class SharedBackend final : public Backend {
     return true;
   }
   RankIndex& Ranks() override { return ranks_; }
+  WeekIndex& Weeks() override { return weeks_; }
   RateLimiter& Limiter() override { return limiter_; }
   int Writers() const override { return config_.postgresPoolSize; }
   std::size_t CachedUsers() const override { return 0; }
@@ -272,6 +276,7 @@ class SharedBackend final : public Backend {
   const ServerConfig& config_;
   redis::Pool redis_;
   RedisRankIndex ranks_;
+  RedisWeekIndex weeks_;
   SharedRateLimiter limiter_;
   OpenedJournal journal_;
   RankSync sync_;

@@ -19,6 +19,7 @@
 #include "server/ServerConfig.h"
 #include "server/http/RateLimiter.h"
 #include "server/rank/RankIndex.h"
+#include "server/rank/WeekIndex.h"
 #include "server/store/Store.h"
 
 namespace server {
@@ -36,6 +37,8 @@ class Backend {
   virtual bool Attach(Store& opened) = 0;
 
   virtual RankIndex& Ranks() = 0;
+  // The live weekly boards (WeekBoards decides which weeks they hold).
+  virtual WeekIndex& Weeks() = 0;
   virtual RateLimiter& Limiter() = 0;
   // Threads that apply changes.
   virtual int Writers() const = 0;

@@ -241,6 +241,9 @@ int RunServer(const ServerConfig& startConfig) {
     LogError("database cannot be opened: " + error + "; answering \"Connection failed\" until it can");
   }
   backend.Start(store.IsOpen());
+  WeekBoards weeks(store, backend.Weeks(), *essentials->clock);
+  if (store.IsOpen()) (void)weeks.LoadLive();
+  follower->SetWeekBoards(&weeks);
   follower->Start();
   writers.Start(backend.Writers());
   auto stopWriting = [&] {
@@ -252,6 +255,7 @@ int RunServer(const ServerConfig& startConfig) {
   EndpointServices services{store, backend.Ranks(), *essentials->clock, version, userScores,
                             [&writers](std::function<void()> job) { writers.Post(std::move(job)); }};
   services.maxScore = config.maxScore;
+  services.weeks = &weeks;
   ops::BannedWords bannedWords;
   if (auto words = bannedWords.Load(config.bannedWordsFile); !words) {
     LogError("cannot start: " + words.error());

@@ -1,7 +1,9 @@
 // The rank index at 10^4, 10^6 and 10^7 kept scores: rank of a score and a
 // page of ten, as the endpoints call them (through MemoryRankIndex, with its
-// lock), with p50 and p99 of single calls as counters; and the insert/erase
-// pair an upload that displaces a score costs.
+// lock), with p50 and p99 of single calls as counters; the insert/erase
+// pair an upload that displaces a score costs; and uncached pages of the
+// public all-time board and of a week's board (10^4 and 10^6 players in the
+// week, their names read from a SQLite store).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -11,8 +13,16 @@
 #include <random>
 #include <vector>
 
+#include <sqlite3.h>
+
+#include <cstdlib>
+#include <filesystem>
+
 #include "bench/server/Percentiles.h"
+#include "server/IsoWeek.h"
 #include "server/rank/MemoryRankIndex.h"
+#include "server/rank/WeekBoards.h"
+#include "server/store/SqliteStore.h"
 #include "server/web/WebPages.h"
 
 namespace server {
@@ -78,6 +88,65 @@ void BM_WebBoardPage(benchmark::State& state) {
   });
 }
 BENCHMARK(BM_WebBoardPage)->Arg(10'000)->Arg(1'000'000)->Arg(10'000'000);
+
+// A week's board of `players` players in a SQLite store in a temporary
+// folder (removed at exit), its live weeks loaded as at a start.
+struct WeekFixture {
+  class FixedClock final : public ServerClock {
+   public:
+    Millis NowMs() const override { return WeekStartMs(202701) + kMillisPerDay; }
+  };
+  explicit WeekFixture(std::int64_t players) {
+    char pattern[] = "/tmp/lunadrift-weekbench-XXXXXX";
+    dir = mkdtemp(pattern);
+    auto opened = SqliteStore::Open({dir / "scores.db", 5000, StoreRules{}});
+    if (!opened) std::abort();
+    store = std::move(opened).value();
+    sqlite3* db = nullptr;
+    sqlite3_open((dir / "scores.db").c_str(), &db);
+    // Scores drawn like the all-time board's: many low, few high, ties.
+    const std::string fill =
+        "BEGIN; WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " + std::to_string(players) +
+        ") INSERT INTO users(id, name, created_ms) SELECT i, 'player' || i, 0 FROM n;"
+        "INSERT INTO week_bests(week, user_id, score, reached_ms) SELECT 202701, id, "
+        "abs(random() % 4000) * abs(random() % 4000) / 2000, " + std::to_string(WeekStartMs(202701)) +
+        " + abs(random() % 86400000) FROM users; COMMIT;";
+    if (sqlite3_exec(db, fill.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) std::abort();
+    sqlite3_close(db);
+    boards = std::make_unique<WeekBoards>(*store, index, clock);
+    if (!boards->LoadLive()) std::abort();
+  }
+  ~WeekFixture() {
+    boards.reset();
+    store.reset();
+    std::filesystem::remove_all(dir);
+  }
+  std::filesystem::path dir;
+  FixedClock clock;
+  MemoryWeekIndex index;
+  std::unique_ptr<Store> store;
+  std::unique_ptr<WeekBoards> boards;
+};
+
+WeekFixture& WeekOf(std::int64_t players) {
+  static std::map<std::int64_t, std::unique_ptr<WeekFixture>> built;
+  auto& slot = built[players];
+  if (!slot) slot = std::make_unique<WeekFixture>(players);
+  return *slot;
+}
+
+// A page of this week's board, uncached: its 50 rows with their ranks from
+// the week index, their names from the store, the whole HTML document.
+void BM_WebWeekPage(benchmark::State& state) {
+  WeekFixture& week = WeekOf(state.range(0));
+  std::mt19937_64 rng(5);
+  const auto pages = static_cast<std::uint64_t>(state.range(0) / web::kBoardPageSize);
+  WithPercentiles(state, [&] {
+    auto view = web::ReadWeek(*week.boards, 202701, static_cast<std::int64_t>(rng() % pages) + 1);
+    benchmark::DoNotOptimize(web::WeekHtml(view.value()));
+  });
+}
+BENCHMARK(BM_WebWeekPage)->Arg(10'000)->Arg(1'000'000);
 
 // An upload that displaces a user's lowest kept score: one erase, one insert.
 void BM_DisplaceScore(benchmark::State& state) {

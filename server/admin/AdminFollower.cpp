@@ -92,6 +92,7 @@ void AdminFollower::Poll() {
                                                 user.value().banned, user.value().scores});
       }
       FollowCommit(ranks_, userScores_, change);
+      if (weeks_) weeks_->Recheck(e.user);
       LogNotice("admin change: user " +
                 (user.value().found ? "\"" + user.value().name + "\"" : "#" + std::to_string(e.user)) +
                 (user.value().banned ? " is banned" : " is not banned") + ", " +

@@ -14,6 +14,7 @@
 
 #include "server/endpoints/Endpoint.h"
 #include "server/rank/RankIndex.h"
+#include "server/rank/WeekBoards.h"
 #include "server/store/Store.h"
 #include "server/store/UserScoreCache.h"
 
@@ -34,6 +35,8 @@ class AdminFollower {
   // follower leaves the writer no more work.
   void Start();
   void Stop();
+  // The weekly boards to recheck a changed user in (before Start).
+  void SetWeekBoards(WeekBoards* weeks) { weeks_ = weeks; }
 
  private:
   bool ReloadVersion();
@@ -45,6 +48,7 @@ class AdminFollower {
   RankIndex& ranks_;
   UserScoreCache& userScores_;
   VersionText& version_;
+  WeekBoards* weeks_ = nullptr;
   std::string default_;
   std::chrono::milliseconds interval_;
   std::int64_t seq_ = 0;

@@ -19,6 +19,7 @@
 #include "server/endpoints/BannedWords.h"
 #include "server/telemetry/LogThrottle.h"
 #include "server/rank/RankIndex.h"
+#include "server/rank/WeekBoards.h"
 #include "server/store/Store.h"
 #include "server/store/UserScoreCache.h"
 
@@ -81,6 +82,8 @@ struct EndpointServices {
   // Names usersList refuses ("error"), as the game's own check does before
   // it sends one; null refuses none.
   const ops::BannedWords* bannedWords = nullptr;
+  // The weekly boards, told of each raised best of a week; null keeps none.
+  WeekBoards* weeks = nullptr;
 };
 
 // Runs `fn` (returning the Answer) on the writer thread and replies with it.

@@ -28,6 +28,7 @@ void HandleUpdateScore(EndpointServices& services, const EndpointRequest& reques
     auto result = services.store.SubmitScore(name, score, services.clock.NowMs());
     if (!result) return StorageTrouble(result.error());
     FollowCommit(services, result.value().change);
+    if (services.weeks && result.value().weekBest) services.weeks->Follow(*result.value().weekBest);
     switch (result.value().outcome) {
       case ScoreOutcome::kKept: return Text("1");
       case ScoreOutcome::kNotKept: return Text("-1");

@@ -7,7 +7,7 @@ namespace server::sqlite {
 namespace {
 
 // Append only: a shipped migration never changes, a new one goes last.
-constexpr std::array<const char*, 2> kMigrations = {
+constexpr std::array<const char*, 3> kMigrations = {
     // 1: users, kept scores, exports with their codes, automatic backups,
     // treat codes, settings, and the admin event log.
     R"sql(
@@ -78,6 +78,34 @@ CREATE TABLE admin_events (
     // 2: redeemable export codes are looked up by code and user.
     R"sql(
 CREATE INDEX exports_open ON exports(code, user_id) WHERE used_ms IS NULL;
+)sql",
+    // The weekly boards: each player's best score of each ISO week (UTC),
+    // named year * 100 + week. Filled from the kept scores there are: the
+    // week of a day is the week of its Thursday (day 0, 1970-01-01, was a
+    // Thursday), in the year that holds that Thursday.
+    R"sql(
+CREATE TABLE week_bests (
+  week        INTEGER NOT NULL,
+  user_id     INTEGER NOT NULL REFERENCES users(id),
+  score       REAL NOT NULL,
+  reached_ms  INTEGER NOT NULL,
+  PRIMARY KEY (week, user_id)
+) WITHOUT ROWID;
+CREATE INDEX week_bests_by_rank ON week_bests(week, score DESC, reached_ms, user_id);
+INSERT INTO week_bests(week, user_id, score, reached_ms)
+SELECT week, user_id, score, reached_ms FROM (
+  SELECT CAST(strftime('%Y', thursday * 86400, 'unixepoch') AS INTEGER) * 100 +
+           (CAST(strftime('%j', thursday * 86400, 'unixepoch') AS INTEGER) - 1) / 7 + 1 AS week,
+         user_id, score, reached_ms, id
+  FROM (SELECT id, user_id, score, reached_ms,
+               reached_ms / 86400000 - (reached_ms / 86400000 + 3) % 7 + 3 AS thursday
+        FROM scores WHERE reached_ms >= 0)
+) ranked
+WHERE NOT EXISTS (
+  SELECT 1 FROM scores o
+  WHERE o.user_id = ranked.user_id AND o.reached_ms >= 0
+    AND o.reached_ms / 86400000 - (o.reached_ms / 86400000 + 3) % 7 + 3 = (ranked.reached_ms / 86400000 - (ranked.reached_ms / 86400000 + 3) % 7 + 3)
+    AND (o.score > ranked.score OR (o.score = ranked.score AND (o.reached_ms < ranked.reached_ms OR (o.reached_ms = ranked.reached_ms AND o.id < ranked.id)))));
 )sql",
 };
 

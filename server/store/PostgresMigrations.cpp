@@ -8,7 +8,7 @@ namespace server::pg {
 namespace {
 
 // Append only: a shipped migration never changes, a new one goes last.
-constexpr std::array<const char*, 3> kMigrations = {
+constexpr std::array<const char*, 4> kMigrations = {
     // 1: users, kept scores, exports with their codes, automatic backups,
     // treat codes, settings, and the admin event log.
     R"sql(
@@ -98,6 +98,24 @@ CREATE TABLE rank_outbox (
   PRIMARY KEY (user_id, version)
 );
 CREATE INDEX rank_outbox_by_time ON rank_outbox(created_at);
+)sql",
+    // The weekly boards: each player's best score of each ISO week (UTC),
+    // named year * 100 + week, filled from the kept scores there are.
+    R"sql(
+CREATE TABLE week_bests (
+  week        INTEGER NOT NULL,
+  user_id     BIGINT NOT NULL REFERENCES users(id),
+  score       DOUBLE PRECISION NOT NULL,
+  reached_ms  BIGINT NOT NULL,
+  PRIMARY KEY (week, user_id)
+);
+CREATE INDEX week_bests_by_rank ON week_bests(week, score DESC, reached_ms, user_id);
+INSERT INTO week_bests(week, user_id, score, reached_ms)
+SELECT DISTINCT ON (week, user_id) week, user_id, score, reached_ms FROM (
+  SELECT to_char(to_timestamp(reached_ms / 1000.0) AT TIME ZONE 'UTC', 'IYYYIW')::integer AS week,
+         user_id, score, reached_ms, id
+  FROM scores WHERE reached_ms >= 0) s
+ORDER BY week, user_id, score DESC, reached_ms, id;
 )sql",
 };
 

@@ -8,6 +8,7 @@
 #include <thread>
 #include <utility>
 
+#include "server/IsoWeek.h"
 #include "server/store/PostgresMigrations.h"
 #include "server/store/Rules.h"
 #include "server/store/UnlockText.h"
@@ -91,6 +92,20 @@ const std::vector<pg::StatementText>& Statements() {
        "SELECT (SELECT COUNT(*) FROM users), (SELECT COUNT(*) FROM users WHERE banned), "
        "(SELECT COUNT(*) FROM scores), (SELECT COUNT(*) FROM exports) + (SELECT COUNT(*) FROM automatic_backups), "
        "(SELECT COUNT(*) FROM exports WHERE used_ms IS NULL AND created_ms > $1), (SELECT COUNT(*) FROM treat_codes)"},
+      {"raise_week_best",
+       "INSERT INTO week_bests(week, user_id, score, reached_ms) VALUES ($1, $2, $3, $4) "
+       "ON CONFLICT (week, user_id) DO UPDATE SET score = excluded.score, reached_ms = excluded.reached_ms "
+       "WHERE excluded.score > week_bests.score RETURNING 1"},
+      {"load_week",
+       "SELECT w.user_id, w.score, w.reached_ms FROM week_bests w JOIN users u ON u.id = w.user_id "
+       "WHERE w.week = $1 AND NOT u.banned ORDER BY w.score DESC, w.reached_ms, w.user_id"},
+      {"user_week_best",
+       "SELECT w.score, w.reached_ms FROM week_bests w JOIN users u ON u.id = w.user_id "
+       "WHERE w.week = $1 AND w.user_id = $2 AND NOT u.banned"},
+      {"list_weeks",
+       "SELECT w.week, count(*) FROM week_bests w JOIN users u ON u.id = w.user_id WHERE NOT u.banned "
+       "GROUP BY w.week ORDER BY w.week DESC LIMIT $1"},
+      {"user_names", "SELECT id, name FROM users WHERE id = ANY($1::bigint[])"},
       {"search_users",
        "SELECT u.name, COALESCE(MAX(s.score), 0) FROM users u LEFT JOIN scores s ON s.user_id = u.id "
        "WHERE NOT u.banned AND starts_with(lower(u.name), $1) "
@@ -346,6 +361,10 @@ StoreResult<ScoreResult> PostgresStore::SubmitScore(std::string_view name, doubl
     if (auto refused = rules::ScoreRefusal(user)) {
       result.outcome = *refused;
       return result;
+    }
+    const int week = WeekOf(now);
+    if (!tx.exec_prepared("raise_week_best", week, user->id, Real(score), now).empty()) {
+      result.weekBest = WeekBest{week, KeptScore{user->id, user->id, score, now}};
     }
     std::vector<KeptScore> kept = KeptScoresOf(tx, user->id);
     if (!rules::EntersKept(kept, score, rules_)) {
@@ -669,6 +688,47 @@ StoreResult<StandingJournal::Newest> PostgresStore::NewestStanding() {
       newest.confirmed = !r[0][1].as<bool>();
     }
     return newest;
+  });
+}
+
+StoreResult<std::vector<KeptScore>> PostgresStore::LoadWeek(int week) {
+  return Read<pqxx::nontransaction, std::vector<KeptScore>>("load week", [&](pqxx::nontransaction& tx) {
+    std::vector<KeptScore> rows;
+    for (const auto& r : tx.exec_prepared("load_week", week)) {
+      const auto user = r[0].as<UserId>();
+      rows.push_back(KeptScore{user, user, r[1].as<double>(), r[2].as<Millis>()});
+    }
+    return rows;
+  });
+}
+
+StoreResult<std::optional<KeptScore>> PostgresStore::LoadUserWeekBest(UserId user, int week) {
+  return Read<pqxx::nontransaction, std::optional<KeptScore>>("load week best", [&](pqxx::nontransaction& tx) {
+    std::optional<KeptScore> best;
+    const pqxx::result r = tx.exec_prepared("user_week_best", week, user);
+    if (!r.empty()) best = KeptScore{user, user, r[0][0].as<double>(), r[0][1].as<Millis>()};
+    return best;
+  });
+}
+
+StoreResult<std::vector<std::pair<int, std::int64_t>>> PostgresStore::ListWeeks(int limit) {
+  using Rows = std::vector<std::pair<int, std::int64_t>>;
+  return Read<pqxx::nontransaction, Rows>("list weeks", [&](pqxx::nontransaction& tx) {
+    Rows weeks;
+    for (const auto& r : tx.exec_prepared("list_weeks", limit)) weeks.emplace_back(r[0].as<int>(), r[1].as<std::int64_t>());
+    return weeks;
+  });
+}
+
+StoreResult<std::vector<std::pair<UserId, std::string>>> PostgresStore::UserNames(const std::vector<UserId>& users) {
+  using Rows = std::vector<std::pair<UserId, std::string>>;
+  return Read<pqxx::nontransaction, Rows>("read names", [&](pqxx::nontransaction& tx) {
+    Rows names;
+    if (users.empty()) return names;
+    for (const auto& r : tx.exec_prepared("user_names", IdArray(users))) {
+      names.emplace_back(r[0].as<UserId>(), r[1].as<std::string>());
+    }
+    return names;
   });
 }
 

@@ -70,6 +70,11 @@ class PostgresStore final : public Store, public StandingJournal {
   StoreResult<std::vector<std::pair<std::string, double>>> Top(int count) override;
   StoreResult<std::vector<std::pair<std::string, double>>> SearchUsers(std::string_view prefix, int limit) override;
 
+  StoreResult<std::vector<KeptScore>> LoadWeek(int week) override;
+  StoreResult<std::optional<KeptScore>> LoadUserWeekBest(UserId user, int week) override;
+  StoreResult<std::vector<std::pair<int, std::int64_t>>> ListWeeks(int limit) override;
+  StoreResult<std::vector<std::pair<UserId, std::string>>> UserNames(const std::vector<UserId>& users) override;
+
   StoreResult<std::vector<UserStanding>> StandingsAfter(UserId after, int limit) override;
   StoreResult<std::vector<UserStanding>> UnconfirmedStandings(int olderThanMs, int limit) override;
   StoreResult<bool> ConfirmStandings(const std::vector<std::pair<UserId, std::int64_t>>& held) override;

@@ -80,6 +80,14 @@ class ReopeningStore final : public Store {
   StoreResult<std::vector<std::pair<std::string, double>>> SearchUsers(std::string_view prefix, int limit) override {
     return Call(&Store::SearchUsers, prefix, limit);
   }
+  StoreResult<std::vector<KeptScore>> LoadWeek(int w) override { return Call(&Store::LoadWeek, w); }
+  StoreResult<std::optional<KeptScore>> LoadUserWeekBest(UserId u, int w) override {
+    return Call(&Store::LoadUserWeekBest, u, w);
+  }
+  StoreResult<std::vector<std::pair<int, std::int64_t>>> ListWeeks(int l) override { return Call(&Store::ListWeeks, l); }
+  StoreResult<std::vector<std::pair<UserId, std::string>>> UserNames(const std::vector<UserId>& u) override {
+    return Call(&Store::UserNames, u);
+  }
 
  private:
   Store* Get();

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "server/IsoWeek.h"
 #include "server/ServerLog.h"
 #include "server/store/Migrations.h"
 #include "server/store/Rules.h"
@@ -66,6 +67,23 @@ KeptScore InsertScore(Connection& db, UserId user, double score, Millis reached)
       .Bind(3, reached)
       .Run();
   return KeptScore{db.LastInsertId(), user, score, reached};
+}
+
+// Makes `score` the user's best of the week of `now` when it beats the one
+// held (a tie keeps the earlier); the new best, or nullopt.
+std::optional<WeekBest> RaiseWeekBest(Connection& db, UserId user, double score, Millis now) {
+  const int week = WeekOf(now);
+  db.Prepare(
+        "INSERT INTO week_bests(week, user_id, score, reached_ms) VALUES (?1, ?2, ?3, ?4) "
+        "ON CONFLICT(week, user_id) DO UPDATE SET score = excluded.score, reached_ms = excluded.reached_ms "
+        "WHERE excluded.score > week_bests.score")
+      .Bind(1, static_cast<std::int64_t>(week))
+      .Bind(2, user)
+      .Bind(3, score)
+      .Bind(4, now)
+      .Run();
+  if (db.Changes() == 0) return std::nullopt;
+  return WeekBest{week, KeptScore{user, user, score, now}};
 }
 
 void DeleteScore(Connection& db, EntryId id) { db.Prepare("DELETE FROM scores WHERE id = ?1").Bind(1, id).Run(); }
@@ -288,6 +306,7 @@ StoreResult<ScoreResult> SqliteStore::SubmitScore(std::string_view name, double 
       result.outcome = *refused;
       return result;
     }
+    result.weekBest = RaiseWeekBest(db, user->id, score, now);
     std::vector<KeptScore> kept = KeptScoresOf(db, user->id);
     if (!rules::EntersKept(kept, score, options_.rules)) {
       result.outcome = ScoreOutcome::kNotKept;
@@ -707,6 +726,56 @@ StoreResult<std::vector<std::pair<std::string, double>>> SqliteStore::SearchUser
     while (s.Step()) rows.emplace_back(s.Text(0), s.Real(1));
     s.Reset();
     return rows;
+  });
+}
+
+StoreResult<std::vector<KeptScore>> SqliteStore::LoadWeek(int week) {
+  return ReadOnly<std::vector<KeptScore>>("load week", [&](Connection& db) {
+    Statement& s = db.Prepare(
+        "SELECT w.user_id, w.score, w.reached_ms FROM week_bests w JOIN users u ON u.id = w.user_id "
+        "WHERE w.week = ?1 AND u.banned = 0 ORDER BY w.score DESC, w.reached_ms, w.user_id");
+    s.Bind(1, static_cast<std::int64_t>(week));
+    std::vector<KeptScore> rows;
+    while (s.Step()) rows.push_back(KeptScore{s.Int(0), s.Int(0), s.Real(1), s.Int(2)});
+    s.Reset();
+    return rows;
+  });
+}
+
+StoreResult<std::optional<KeptScore>> SqliteStore::LoadUserWeekBest(UserId user, int week) {
+  return ReadOnly<std::optional<KeptScore>>("load week best", [&](Connection& db) {
+    Statement& s = db.Prepare(
+        "SELECT w.score, w.reached_ms FROM week_bests w JOIN users u ON u.id = w.user_id "
+        "WHERE w.week = ?1 AND w.user_id = ?2 AND u.banned = 0");
+    s.Bind(1, static_cast<std::int64_t>(week));
+    s.Bind(2, user);
+    std::optional<KeptScore> best;
+    if (s.Step()) best = KeptScore{user, user, s.Real(0), s.Int(1)};
+    s.Reset();
+    return best;
+  });
+}
+
+StoreResult<std::vector<std::pair<int, std::int64_t>>> SqliteStore::ListWeeks(int limit) {
+  return ReadOnly<std::vector<std::pair<int, std::int64_t>>>("list weeks", [&](Connection& db) {
+    Statement& s = db.Prepare(
+        "SELECT w.week, count(*) FROM week_bests w JOIN users u ON u.id = w.user_id WHERE u.banned = 0 "
+        "GROUP BY w.week ORDER BY w.week DESC LIMIT ?1");
+    s.Bind(1, static_cast<std::int64_t>(limit));
+    std::vector<std::pair<int, std::int64_t>> weeks;
+    while (s.Step()) weeks.emplace_back(static_cast<int>(s.Int(0)), s.Int(1));
+    s.Reset();
+    return weeks;
+  });
+}
+
+StoreResult<std::vector<std::pair<UserId, std::string>>> SqliteStore::UserNames(const std::vector<UserId>& users) {
+  return ReadOnly<std::vector<std::pair<UserId, std::string>>>("read names", [&](Connection& db) {
+    std::vector<std::pair<UserId, std::string>> names;
+    for (UserId id : users) {
+      if (auto row = FindUserById(db, id)) names.emplace_back(id, std::move(row->name));
+    }
+    return names;
   });
 }
 

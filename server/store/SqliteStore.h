@@ -77,6 +77,11 @@ class SqliteStore final : public Store {
   StoreResult<std::vector<std::pair<std::string, double>>> Top(int count) override;
   StoreResult<std::vector<std::pair<std::string, double>>> SearchUsers(std::string_view prefix, int limit) override;
 
+  StoreResult<std::vector<KeptScore>> LoadWeek(int week) override;
+  StoreResult<std::optional<KeptScore>> LoadUserWeekBest(UserId user, int week) override;
+  StoreResult<std::vector<std::pair<int, std::int64_t>>> ListWeeks(int limit) override;
+  StoreResult<std::vector<std::pair<UserId, std::string>>> UserNames(const std::vector<UserId>& users) override;
+
  private:
   explicit SqliteStore(SqliteStoreOptions options);
 

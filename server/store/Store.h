@@ -85,10 +85,24 @@ struct NameResult {
   LeaderboardChange change;
 };
 
+// A player's best score reached in one ISO week (UTC; server/IsoWeek.h
+// names weeks), kept apart from the kept ten: a week's best stays on that
+// week's board when better scores later push it out of the kept ten. Its
+// `best.id` is the user id: one entry per player and week, and equal scores
+// order by time, then user.
+struct WeekBest {
+  int week = 0;
+  KeptScore best;
+  bool operator==(const WeekBest&) const = default;
+};
+
 enum class ScoreOutcome { kKept, kNotKept, kBanned, kUnknownUser };
 struct ScoreResult {
   ScoreOutcome outcome = ScoreOutcome::kUnknownUser;
   LeaderboardChange change;
+  // Set when the score raised the player's best of its week (kept among
+  // the ten or not).
+  std::optional<WeekBest> weekBest;
 };
 
 // A user's kept scores, for the rank answers.
@@ -257,6 +271,18 @@ class Store {
   // with its best kept score (0 when it keeps none).
   virtual StoreResult<std::vector<std::pair<std::string, double>>> SearchUsers(std::string_view prefix,
                                                                                int limit) = 0;
+
+  // --- the weekly boards -----------------------------------------------
+
+  // The week's bests of users who are not banned, in leaderboard order.
+  virtual StoreResult<std::vector<KeptScore>> LoadWeek(int week) = 0;
+  // The user's best of the week; nullopt when it has none or is banned.
+  virtual StoreResult<std::optional<KeptScore>> LoadUserWeekBest(UserId user, int week) = 0;
+  // The weeks holding bests of users who are not banned, newest first, each
+  // with its count of players; at most `limit`.
+  virtual StoreResult<std::vector<std::pair<int, std::int64_t>>> ListWeeks(int limit) = 0;
+  // The shown names of those of `users` that exist.
+  virtual StoreResult<std::vector<std::pair<UserId, std::string>>> UserNames(const std::vector<UserId>& users) = 0;
 };
 
 }  // namespace server

@@ -45,6 +45,7 @@ main {
 h1 { margin: 0 0 4px; font-size: 1.7rem; }
 h2 { margin: 24px 0 8px; font-size: 1.2rem; }
 .totals, .note { margin: 0 0 16px; opacity: .8; }
+.totals time { white-space: nowrap; }
 table { width: 100%; border-collapse: collapse; }
 th { text-align: left; font-size: .85rem; padding: 6px 10px; border-bottom: 2px solid var(--field); }
 td { padding: 8px 10px; border-bottom: 1px solid var(--field); }
@@ -62,6 +63,18 @@ tr.me td:last-child { border-radius: 0 12px 12px 0; }
 .facts b { display: block; font-size: 1.4rem; }
 .results { list-style: none; padding: 0; margin: 0; }
 .results li { display: flex; justify-content: space-between; padding: 8px 10px; border-bottom: 1px solid var(--field); }
+.tabs { display: flex; flex-wrap: wrap; gap: 8px; margin: 0 0 14px; }
+.tabs a {
+  padding: 6px 14px; border-radius: 999px; background: var(--field); color: var(--ink); text-decoration: none;
+}
+.tabs a[aria-current] { background: var(--terracotta); color: var(--cream); }
+.weeks { list-style: none; padding: 0; margin: 0; }
+.weeks li {
+  display: grid; grid-template-columns: 1fr auto 8em; align-items: baseline; gap: 2px 16px;
+  padding: 8px 10px; border-bottom: 1px solid var(--field);
+}
+.weeks .dates { opacity: .75; font-size: .9rem; }
+.weeks .players { text-align: right; }
 footer { text-align: center; padding: 0 0 24px; color: var(--ink); opacity: .7; font-size: .85rem; }
 @media (max-width: 599px) {
   .top { padding: 12px; }
@@ -76,6 +89,8 @@ footer { text-align: center; padding: 0 0 24px; color: var(--ink); opacity: .7; 
   tr.me td { background: none; }
   td.when { grid-column: 2 / 4; text-align: left; opacity: .75; }
   td.rank { width: auto; }
+  .weeks li { grid-template-columns: 1fr auto; }
+  .weeks .dates { grid-row: 2; grid-column: 1 / 3; }
 }
 )css";
 

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "server/IsoWeek.h"
+
 namespace server::web {
 namespace {
 
@@ -62,7 +64,8 @@ engine::Result<BoardView> ReadBoard(const RankIndex& ranks, std::int64_t page, s
   return engine::Result<BoardView>::Ok(std::move(view));
 }
 
-engine::Result<std::optional<PlayerView>> ReadPlayer(Store& store, const RankIndex& ranks, std::string_view name) {
+engine::Result<std::optional<PlayerView>> ReadPlayer(Store& store, const RankIndex& ranks, std::string_view name,
+                                                     WeekBoards* weeks) {
   using R = engine::Result<std::optional<PlayerView>>;
   auto found = store.FindUserScores(name);
   if (!found) return Fail<std::optional<PlayerView>>(found.error());
@@ -73,6 +76,16 @@ engine::Result<std::optional<PlayerView>> ReadPlayer(Store& store, const RankInd
 
   PlayerView view;
   view.username = user.value().name;
+  if (weeks) {
+    view.week = weeks->CurrentWeek();
+    auto best = weeks->EntryOf(view.week, found.value().id);
+    if (!best) return Fail<std::optional<PlayerView>>(best.error());
+    if (best.value()) {
+      auto rank = weeks->RankOf(view.week, best.value()->score);
+      if (!rank) return Fail<std::optional<PlayerView>>(rank.error());
+      view.weekBest = BoardRow{rank.value(), view.username, best.value()->score, best.value()->reachedMs, true};
+    }
+  }
   std::vector<KeptScore> kept = user.value().scores;
   std::sort(kept.begin(), kept.end(), [](const KeptScore& a, const KeptScore& b) {
     if (a.score != b.score) return a.score > b.score;
@@ -113,6 +126,41 @@ engine::Result<std::optional<PlayerView>> ReadPlayer(Store& store, const RankInd
     }
   }
   return R::Ok(std::move(view));
+}
+
+engine::Result<WeekView> ReadWeek(WeekBoards& weeks, int week, std::int64_t page) {
+  WeekView view;
+  const int current = weeks.CurrentWeek();
+  view.week = week;
+  view.startMs = WeekStartMs(week);
+  view.endMs = view.startMs + kMillisPerWeek;
+  view.current = week == current;
+  view.started = week <= current;
+  view.previous = PreviousWeek(week);
+  if (week < current) view.next = WeekOf(view.endMs);
+  auto first = weeks.Page(week, 0, 0);
+  if (!first) return Fail<WeekView>(first.error());
+  view.players = first.value().total;
+  view.pages = std::max<std::int64_t>(1, (view.players + kBoardPageSize - 1) / kBoardPageSize);
+  view.page = std::clamp<std::int64_t>(page, 1, view.pages);
+  const std::int64_t offset = (view.page - 1) * kBoardPageSize;
+  auto rows = weeks.Page(week, offset, kBoardPageSize);
+  if (!rows) return Fail<WeekView>(rows.error());
+  if (!rows.value().rows.empty()) {
+    auto firstRank = weeks.RankOf(week, rows.value().rows.front().score);
+    if (!firstRank) return Fail<WeekView>(firstRank.error());
+    view.rows = RankRows(rows.value().rows, offset, firstRank.value());
+  }
+  return engine::Result<WeekView>::Ok(std::move(view));
+}
+
+engine::Result<ArchiveView> ReadArchive(WeekBoards& weeks) {
+  ArchiveView view;
+  view.current = weeks.CurrentWeek();
+  auto listed = weeks.Archive(kArchiveLimit);
+  if (!listed) return Fail<ArchiveView>(listed.error());
+  view.weeks = std::move(listed).value();
+  return engine::Result<ArchiveView>::Ok(std::move(view));
 }
 
 engine::Result<SearchView> ReadSearch(Store& store, std::string_view prefix) {

@@ -14,6 +14,7 @@
 
 #include "engine/base/Result.h"
 #include "server/rank/RankIndex.h"
+#include "server/rank/WeekBoards.h"
 #include "server/store/Store.h"
 
 namespace server::web {
@@ -21,6 +22,8 @@ namespace server::web {
 inline constexpr int kBoardPageSize = 50;
 inline constexpr int kAroundEachSide = 5;
 inline constexpr int kSearchLimit = 20;
+// Weeks the archive lists at most (ten years).
+inline constexpr int kArchiveLimit = 530;
 
 // One place on a board. Equal scores share a rank: 1 + the number of kept
 // scores strictly greater.
@@ -45,6 +48,28 @@ struct PlayerView {
   std::string username;          // as registered
   std::vector<BoardRow> scores;  // the player's kept scores, best first
   std::vector<BoardRow> around;  // the places around the best score
+  int week = 0;                  // the current week
+  std::optional<BoardRow> weekBest;  // the player's best of it, with its rank there
+};
+
+// One week's board: each player's best score reached in that ISO week.
+struct WeekView {
+  int week = 0;
+  Millis startMs = 0;  // Monday 00:00 UTC
+  Millis endMs = 0;    // the next Monday 00:00 UTC
+  bool current = false;
+  bool started = true;       // false for a week still to come
+  std::optional<int> previous;  // the week before, when it is a board to show
+  std::optional<int> next;      // the week after, when it has started
+  std::int64_t page = 1;
+  std::int64_t pages = 1;
+  std::int64_t players = 0;  // players with a score that week
+  std::vector<BoardRow> rows;
+};
+
+struct ArchiveView {
+  int current = 0;
+  std::vector<std::pair<int, std::int64_t>> weeks;  // week, players; newest first
 };
 
 struct SearchView {
@@ -56,7 +81,12 @@ struct SearchView {
 // means the last page). `players` is the count to show.
 engine::Result<BoardView> ReadBoard(const RankIndex& ranks, std::int64_t page, std::int64_t players);
 // nullopt when no such player is shown (unknown or banned).
-engine::Result<std::optional<PlayerView>> ReadPlayer(Store& store, const RankIndex& ranks, std::string_view name);
+// With `weeks`, also the player's best of the current week.
+engine::Result<std::optional<PlayerView>> ReadPlayer(Store& store, const RankIndex& ranks, std::string_view name,
+                                                     WeekBoards* weeks = nullptr);
+// The page of `week`'s board holding `page` (clamped as the all-time one).
+engine::Result<WeekView> ReadWeek(WeekBoards& weeks, int week, std::int64_t page);
+engine::Result<ArchiveView> ReadArchive(WeekBoards& weeks);
 engine::Result<SearchView> ReadSearch(Store& store, std::string_view prefix);
 
 // Ranks for `rows` read from 0-based position `offset`, given the rank of

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <optional>
 #include <sstream>
@@ -10,6 +11,7 @@
 #include "protocol/Query.h"
 #include "protocol/TextForms.h"
 #include "protocol/ValueForms.h"
+#include "server/IsoWeek.h"
 #include "server/ServerLog.h"
 #include "server/web/Assets.h"
 #include "server/web/Escape.h"
@@ -104,28 +106,98 @@ std::string BoardTable(const std::vector<BoardRow>& rows, bool withNames) {
   return out;
 }
 
+// The boards' tabs; `on` is the one shown ("all", "week", "weeks").
+std::string Tabs(std::string_view on) {
+  auto tab = [&](std::string_view key, std::string_view href, std::string_view text) {
+    return "<a href=\"" + std::string(href) + "\"" + (key == on ? " aria-current=\"page\"" : "") + ">" +
+           std::string(text) + "</a>";
+  };
+  return "<nav class=\"tabs\" aria-label=\"Boards\">" + tab("all", "/leaderboard", "All time") +
+         tab("week", "/leaderboard/week", "This week") + tab("weeks", "/leaderboard/weeks", "Past weeks") + "</nav>";
+}
+
+std::string Count(std::int64_t n, std::string_view one, std::string_view many) {
+  return Num(n) + " " + std::string(n == 1 ? one : many);
+}
+
+// "4 Jan – 10 Jan 2027": the days of a week, from its first to its last.
+std::string WeekDays(Millis start) {
+  auto day = [](Millis ms, bool withYear) {
+    static constexpr const char* kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                              "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    const std::string iso = IsoTime(ms);  // 2027-01-04T...
+    const int month = std::stoi(iso.substr(5, 2));
+    std::string out = std::to_string(std::stoi(iso.substr(8, 2))) + " " + kMonths[(month + 11) % 12];
+    if (withYear) out += " " + iso.substr(0, 4);
+    return out;
+  };
+  const Millis last = start + kMillisPerWeek - kMillisPerDay;
+  return day(start, IsoTime(start).substr(0, 4) != IsoTime(last).substr(0, 4)) + " – " + day(last, true);
+}
+
+std::string WeekHref(int week, std::int64_t page, bool current) {
+  std::string href = "/leaderboard/week";
+  std::string sep = "?";
+  if (!current) {
+    href += "?week=" + WeekText(week);
+    sep = "&amp;";
+  }
+  if (page > 1) href += sep + "page=" + Num(page);
+  return href;
+}
+
+std::string Paging(std::int64_t page, std::int64_t pages, const std::function<std::string(std::int64_t)>& href) {
+  auto link = [&](std::int64_t to, std::string_view rel, std::string_view text, bool on) {
+    if (!on) return "<span class=\"off\">" + std::string(text) + "</span>";
+    return "<a rel=\"" + std::string(rel) + "\" href=\"" + href(to) + "\">" + std::string(text) + "</a>";
+  };
+  return "<nav class=\"paging\" aria-label=\"Pages\">" + link(page - 1, "prev", "Previous", page > 1) +
+         "<span class=\"where\">Page " + Num(page) + " of " + Num(pages) + "</span>" +
+         link(page + 1, "next", "Next", page < pages) + "</nav>";
+}
+
 }  // namespace
 
 std::string BoardHtml(const BoardView& v) {
-  auto count = [](std::int64_t n, std::string_view one, std::string_view many) {
-    return Num(n) + " " + std::string(n == 1 ? one : many);
-  };
-  std::string body = "<h1>Leaderboard</h1><p class=\"totals\">" + count(v.players, "player", "players") + " · " +
-                     count(v.keptScores, "kept score", "kept scores") + "</p>";
+  std::string body = Tabs("all") + "<h1>Leaderboard</h1><p class=\"totals\">" + Count(v.players, "player", "players") +
+                     " · " + Count(v.keptScores, "kept score", "kept scores") + "</p>";
   if (v.rows.empty()) {
     body += "<p class=\"note\">No scores yet: be the first.</p>";
   } else {
     body += BoardTable(v.rows, true);
   }
-  auto link = [](std::int64_t page, std::string_view rel, std::string_view text, bool on) {
-    if (!on) return "<span class=\"off\">" + std::string(text) + "</span>";
-    return "<a rel=\"" + std::string(rel) + "\" href=\"/leaderboard?page=" + Num(page) + "\">" + std::string(text) +
-           "</a>";
-  };
-  body += "<nav class=\"paging\" aria-label=\"Pages\">" + link(v.page - 1, "prev", "Previous", v.page > 1) +
-          "<span class=\"where\">Page " + Num(v.page) + " of " + Num(v.pages) + "</span>" +
-          link(v.page + 1, "next", "Next", v.page < v.pages) + "</nav>";
+  body += Paging(v.page, v.pages, [](std::int64_t to) { return "/leaderboard?page=" + Num(to); });
   return Document(v.page == 1 ? "Leaderboard" : "Leaderboard, page " + Num(v.page), body);
+}
+
+std::string WeekHtml(const WeekView& v) {
+  const std::string name = WeekText(v.week);
+  std::string body = Tabs(v.current ? "week" : "weeks");
+  body += "<h1>" + std::string(v.current ? "This week" : "Week " + name) + "</h1><p class=\"totals\">";
+  body += (v.current ? name + " · " : std::string()) + WeekDays(v.startMs) + " · ";
+  if (v.current) {
+    body += "ends <time datetime=\"" + IsoTime(v.endMs) + "\">" + ShownTime(v.endMs) + "</time> · ";
+  }
+  body += Count(v.players, "player", "players") + "</p>";
+  if (!v.started) {
+    body += "<p class=\"note\">This week has not started yet.</p>";
+  } else if (v.rows.empty()) {
+    body += "<p class=\"note\">" + std::string(v.current ? "No scores this week yet: be the first." : "No scores that week.") +
+            "</p>";
+  } else {
+    body += BoardTable(v.rows, true);
+  }
+  if (v.pages > 1) {
+    body += Paging(v.page, v.pages, [&](std::int64_t to) { return WeekHref(v.week, to, v.current); });
+  }
+  body += "<nav class=\"paging\" aria-label=\"Weeks\">";
+  body += v.previous ? "<a rel=\"prev\" href=\"" + WeekHref(*v.previous, 1, false) + "\">" + WeekText(*v.previous) + "</a>"
+                     : "<span class=\"off\"></span>";
+  body += "<a href=\"/leaderboard/weeks\">All weeks</a>";
+  body += v.next ? "<a rel=\"next\" href=\"" + WeekHref(*v.next, 1, false) + "\">" + WeekText(*v.next) + "</a>"
+                 : "<span class=\"off\"></span>";
+  body += "</nav>";
+  return Document(v.current ? "This week" : "Week " + name, body);
 }
 
 namespace {
@@ -138,10 +210,32 @@ std::string PlayerHtml(const PlayerView& v) {
   }
   body += "<ul class=\"facts\"><li>All-time rank<b class=\"rank\">" + Num(v.scores.front().rank) +
           "</b></li><li>Best score<b class=\"best\">" + Score(v.scores.front().score) + "</b></li><li>Kept scores<b>" +
-          Num(static_cast<std::int64_t>(v.scores.size())) + "</b></li></ul>";
+          Num(static_cast<std::int64_t>(v.scores.size())) + "</b></li>";
+  if (v.week != 0) {
+    body += "<li>Rank this week<b class=\"week-rank\">" +
+            (v.weekBest ? Num(v.weekBest->rank) : std::string("–")) + "</b></li>";
+  }
+  body += "</ul>";
   body += "<h2>Around the best score</h2>" + BoardTable(v.around, true);
   body += "<h2>Kept scores</h2>" + BoardTable(v.scores, false);
   return Document(v.username, body);
+}
+
+std::string ArchiveHtml(const ArchiveView& v) {
+  std::string body = Tabs("weeks") + "<h1>Past weeks</h1>";
+  body += "<p class=\"totals\">Each week's board holds every player's best score reached that week (Monday to Sunday, UTC).</p>";
+  if (v.weeks.empty()) {
+    body += "<p class=\"note\">No weeks yet.</p>";
+  } else {
+    body += "<ul class=\"weeks\">";
+    for (const auto& [week, players] : v.weeks) {
+      body += "<li><a href=\"" + WeekHref(week, 1, week == v.current) + "\">" + WeekText(week) +
+              (week == v.current ? " (this week)" : "") + "</a><span class=\"dates\">" + WeekDays(WeekStartMs(week)) +
+              "</span><span class=\"players\">" + Count(players, "player", "players") + "</span></li>";
+    }
+    body += "</ul>";
+  }
+  return Document("Past weeks", body);
 }
 
 std::string SearchHtml(const SearchView& v) {
@@ -207,8 +301,33 @@ std::string PlayerJson(const PlayerView& v) {
   } else {
     out += ",\"rank\":" + Num(v.scores.front().rank) + ",\"best\":" + protocol::FormatDouble(v.scores.front().score);
   }
+  if (v.week != 0) {
+    out += ",\"week\":" + JsonString(WeekText(v.week)) + ",\"weekRank\":" +
+           (v.weekBest ? Num(v.weekBest->rank) : "null") + ",\"weekBest\":" +
+           (v.weekBest ? protocol::FormatDouble(v.weekBest->score) : "null");
+  }
   return out + ",\"scores\":" + JsonRows(v.scores, false, false) + ",\"around\":" + JsonRows(v.around, true, true) +
          "}\n";
+}
+
+std::string WeekJson(const WeekView& v) {
+  auto week = [](const std::optional<int>& w) { return w ? JsonString(WeekText(*w)) : std::string("null"); };
+  return "{\"week\":" + JsonString(WeekText(v.week)) + ",\"start\":" + JsonString(IsoTime(v.startMs)) +
+         ",\"end\":" + JsonString(IsoTime(v.endMs)) + ",\"current\":" + (v.current ? "true" : "false") +
+         ",\"previous\":" + week(v.previous) + ",\"next\":" + week(v.next) + ",\"page\":" + Num(v.page) +
+         ",\"pages\":" + Num(v.pages) + ",\"pageSize\":" + Num(kBoardPageSize) + ",\"players\":" + Num(v.players) +
+         ",\"rows\":" + JsonRows(v.rows, true, false) + "}\n";
+}
+
+std::string ArchiveJson(const ArchiveView& v) {
+  std::string out = "{\"current\":" + JsonString(WeekText(v.current)) + ",\"weeks\":[";
+  for (std::size_t i = 0; i < v.weeks.size(); ++i) {
+    const Millis start = WeekStartMs(v.weeks[i].first);
+    out += std::string(i ? "," : "") + "{\"week\":" + JsonString(WeekText(v.weeks[i].first)) +
+           ",\"start\":" + JsonString(IsoTime(start)) + ",\"end\":" + JsonString(IsoTime(start + kMillisPerWeek)) +
+           ",\"players\":" + Num(v.weeks[i].second) + "}";
+  }
+  return out + "]}\n";
 }
 
 std::string SearchJson(const SearchView& v) {
@@ -257,7 +376,7 @@ bool IsNameText(std::string_view s) {
 }
 
 struct Route {
-  enum class Kind { kBoard, kPlayer, kSearch, kNone } kind = Kind::kNone;
+  enum class Kind { kBoard, kWeek, kWeeks, kPlayer, kSearch, kNone } kind = Kind::kNone;
   bool json = false;
   std::string_view name;  // of a player
 };
@@ -270,6 +389,10 @@ Route Parse(std::string_view path) {
   }
   if ((!r.json && path == "/") || path == "/leaderboard") {
     r.kind = Route::Kind::kBoard;
+  } else if (path == "/leaderboard/week") {
+    r.kind = Route::Kind::kWeek;
+  } else if (path == "/leaderboard/weeks") {
+    r.kind = Route::Kind::kWeeks;
   } else if (path.starts_with("/player/")) {
     r.kind = Route::Kind::kPlayer;
     r.name = path.substr(8);
@@ -289,7 +412,8 @@ WebPages::WebPages(EndpointServices& services, const WebSettings& settings)
 }
 
 bool WebPages::Serves(std::string_view path) {
-  return path == "/" || path == "/leaderboard" || path == "/search" || path.starts_with("/player/") ||
+  return path == "/" || path == "/leaderboard" || path == "/leaderboard/week" || path == "/leaderboard/weeks" ||
+         path == "/search" || path.starts_with("/player/") ||
          path.starts_with("/api/v1/") || path.starts_with("/static/");
 }
 
@@ -335,7 +459,9 @@ std::optional<Answer> WebPages::Serve(std::string_view target, const std::string
     return a;
   }
 
-  const std::uint64_t generation = services_.userScores.Generation();
+  // Both counters only grow, so their sum changes whenever either does.
+  const std::uint64_t generation =
+      services_.userScores.Generation() + (services_.weeks ? services_.weeks->Generation() : 0);
   const std::string key(target);
   const auto now = std::chrono::steady_clock::now();
   {
@@ -365,7 +491,7 @@ Answer WebPages::Render(std::string_view path, std::string_view query) {
     return html(status, MessageHtml(title, text, withSearch));
   };
   auto unavailable = [&](const std::string& why) {
-    LogWarning("pages: " + why);
+    unavailableLog_.Warning(why);
     return problem(503, "Not available", "The leaderboard cannot be read right now. Please try again in a moment.", false);
   };
 
@@ -381,10 +507,28 @@ Answer WebPages::Render(std::string_view path, std::string_view query) {
       if (!view) return unavailable(view.error());
       return route.json ? json(200, BoardJson(view.value())) : html(200, BoardHtml(view.value()));
     }
+    case Route::Kind::kWeek: {
+      if (!services_.weeks) return problem(404, "Not found", "There is no page here.", true);
+      const auto page = ParsePage(QueryValue(query, "page"));
+      if (!page) return problem(400, "Not a page", "A page is a whole number from 1 on.", false);
+      const auto weekText = QueryValue(query, "week");
+      std::optional<int> week = services_.weeks->CurrentWeek();
+      if (weekText) week = ParseWeek(*weekText);
+      if (!week) return problem(400, "Not a week", "A week is written like 2027-W01.", false);
+      auto view = ReadWeek(*services_.weeks, *week, *page);
+      if (!view) return unavailable(view.error());
+      return route.json ? json(200, WeekJson(view.value())) : html(200, WeekHtml(view.value()));
+    }
+    case Route::Kind::kWeeks: {
+      if (!services_.weeks) return problem(404, "Not found", "There is no page here.", true);
+      auto view = ReadArchive(*services_.weeks);
+      if (!view) return unavailable(view.error());
+      return route.json ? json(200, ArchiveJson(view.value())) : html(200, ArchiveHtml(view.value()));
+    }
     case Route::Kind::kPlayer: {
       std::optional<PlayerView> player;
       if (IsNameText(route.name)) {
-        auto read = ReadPlayer(services_.store, services_.ranks, route.name);
+        auto read = ReadPlayer(services_.store, services_.ranks, route.name, services_.weeks);
         if (!read) return unavailable(read.error());
         player = std::move(read).value();
       }

@@ -41,6 +41,8 @@ struct WebSettings {
 // The board's page as a whole HTML document and as JSON.
 std::string BoardHtml(const BoardView& view);
 std::string BoardJson(const BoardView& view);
+// A week's board as a whole HTML document.
+std::string WeekHtml(const WeekView& view);
 
 class WebPages {
  public:
@@ -63,6 +65,8 @@ class WebPages {
 
   EndpointServices& services_;
   RateLimiter limiter_;
+  // A board that cannot be read is seen by every page request: one line a minute.
+  ops::LogThrottle unavailableLog_{"pages"};
   std::string font_;  // empty when the file could not be read
 
   std::mutex mutex_;

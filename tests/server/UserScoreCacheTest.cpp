@@ -63,6 +63,16 @@ class ScoresOnlyStore final : public Store {
   StoreResult<std::vector<std::pair<std::string, double>>> Top(int) override {
     return No<std::vector<std::pair<std::string, double>>>();
   }
+  StoreResult<std::vector<KeptScore>> LoadWeek(int) override { return No<std::vector<KeptScore>>(); }
+  StoreResult<std::optional<KeptScore>> LoadUserWeekBest(UserId, int) override {
+    return No<std::optional<KeptScore>>();
+  }
+  StoreResult<std::vector<std::pair<int, std::int64_t>>> ListWeeks(int) override {
+    return No<std::vector<std::pair<int, std::int64_t>>>();
+  }
+  StoreResult<std::vector<std::pair<UserId, std::string>>> UserNames(const std::vector<UserId>&) override {
+    return No<std::vector<std::pair<UserId, std::string>>>();
+  }
 };
 
 TEST(UserScoreCacheTest, HitsUntilACommitTouchesTheUserAndNeverKeepsARacedRead) {

@@ -248,6 +248,119 @@ TEST_P(WebPagesTest, BadPageNumbersAre400AndEveryAnswerCarriesItsPolicies) {
 INSTANTIATE_TEST_SUITE_P(Backends, WebPagesTest, ::testing::Values(Backend::kSqlite, Backend::kPostgres),
                          testsupport::BackendName);
 
+// Three weeks of uploads: 2027-W01 (a tie at the top, a player whose only
+// score there later falls out of the kept ten, a banned player), 2027-W02
+// and the current 2027-W03, where a score below the kept ten still counts.
+class WeekBoardTest : public BackendServer {
+ protected:
+  static constexpr std::int64_t kWeek = 7 * 86'400'000LL;
+  void SetUp() override {
+    BackendServer::SetUp();
+    if (HasFatalFailure()) return;
+    server.SetClock(kSeedStart);
+    for (const char* name : {"AdaCat1", "BobCat", "CyanCat", "DeeCat1", "FigCat1"}) ASSERT_EQ(game->UserName(name), "1");
+    Upload("AdaCat1", 100);
+    Upload("AdaCat1", 200);
+    Upload("BobCat", 300);
+    Upload("CyanCat", 300);
+    Upload("FigCat1", 10);
+    Upload("DeeCat1", 999);
+    ASSERT_EQ(server.Admin({"ban", "DeeCat1"}).exitCode, 0);
+    server.SetClock(kSeedStart + kWeek);
+    for (int i = 0; i < 10; ++i) Upload("FigCat1", 1000 + i);
+    Upload("AdaCat1", 50);
+    server.SetClock(kSeedStart + 2 * kWeek);
+    Upload("FigCat1", 500, "-1");
+    ASSERT_TRUE(Eventually([&] { return Get("/api/v1/leaderboard/week?week=2027-W01").body.find("DeeCat1") == std::string::npos; }));
+  }
+  void Upload(const std::string& name, double score, const std::string& answer = "1") {
+    server.AdvanceClock(60'000);
+    ASSERT_EQ(game->Upload(name, score), answer) << name << " " << score;
+  }
+  HttpAnswer Get(const std::string& target) { return game->client().Get(target); }
+  std::vector<Row> WeekRows(const std::string& week) {
+    return JsonRows(Get("/api/v1/leaderboard/week?week=" + week).body, "rows");
+  }
+  const std::vector<Row> firstWeek = {{"1", "BobCat", "300"}, {"1", "CyanCat", "300"}, {"3", "AdaCat1", "200"}, {"4", "FigCat1", "10"}};
+};
+
+TEST_P(WeekBoardTest, EachWeekRanksEveryPlayersBestOfThatWeek) {
+  const auto current = Get("/api/v1/leaderboard/week");
+  ASSERT_EQ(current.status, 200) << current.body;
+  EXPECT_EQ(Field(current.body, "week"), "\"2027-W03\"");
+  EXPECT_EQ(Field(current.body, "current"), "true");
+  EXPECT_EQ(Field(current.body, "end"), "\"2027-01-25T00:00:00Z\"");
+  EXPECT_EQ(Field(current.body, "previous"), "\"2027-W02\"");
+  EXPECT_EQ(Field(current.body, "next"), "null");
+  EXPECT_EQ(JsonRows(current.body, "rows"), (std::vector<Row>{{"1", "FigCat1", "500"}})) << "not kept, still this week's best";
+
+  // Fig's 10 fell out of the kept ten in the second week; the first week's
+  // board keeps it. The banned player is on no board.
+  EXPECT_EQ(WeekRows("2027-W01"), firstWeek);
+  EXPECT_EQ(WeekRows("2027-W02"), (std::vector<Row>{{"1", "FigCat1", "1009"}, {"2", "AdaCat1", "50"}}));
+  const auto first = Get("/leaderboard/week?week=2027-W01");
+  EXPECT_EQ(HtmlRows(first.body), firstWeek) << "the page shows what the JSON says";
+  EXPECT_EQ(first.body.find("DeeCat1"), std::string::npos);
+  EXPECT_NE(first.body.find("href=\"/leaderboard/week?week=2027-W02\""), std::string::npos);
+  const auto page = Get("/leaderboard/week");
+  EXPECT_NE(page.body.find("ends <time datetime=\"2027-01-25T00:00:00Z\">2027-01-25 00:00 UTC</time>"),
+            std::string::npos)
+      << page.body;
+  EXPECT_EQ(HtmlRows(page.body), (std::vector<Row>{{"1", "FigCat1", "500"}}));
+
+  const auto archive = Get("/api/v1/leaderboard/weeks");
+  EXPECT_NE(archive.body.find("{\"week\":\"2027-W03\",\"start\":\"2027-01-18T00:00:00Z\",\"end\":\"2027-01-25T00:00:00Z\","
+                              "\"players\":1},{\"week\":\"2027-W02\",\"start\":\"2027-01-11T00:00:00Z\",\"end\":"
+                              "\"2027-01-18T00:00:00Z\",\"players\":2},{\"week\":\"2027-W01\""),
+            std::string::npos)
+      << archive.body;
+  EXPECT_NE(Get("/leaderboard/weeks").body.find("href=\"/leaderboard/week?week=2027-W01\""), std::string::npos);
+
+  const auto fig = Get("/api/v1/player/FigCat1");
+  EXPECT_EQ(Field(fig.body, "weekRank"), "1");
+  EXPECT_EQ(Field(fig.body, "weekBest"), "500");
+  EXPECT_EQ(Field(Get("/api/v1/player/AdaCat1").body, "weekRank"), "null");
+  EXPECT_NE(Get("/player/FigCat1").body.find("<b class=\"week-rank\">1</b>"), std::string::npos);
+
+  const auto future = Get("/api/v1/leaderboard/week?week=2027-W10");
+  EXPECT_EQ(future.status, 200);
+  EXPECT_EQ(Field(future.body, "players"), "0");
+  for (const char* bad : {"?week=2027-W53", "?week=2027-W00", "?week=2027-01", "?week=", "?week=2027-W01&week=2027-W02",
+                          "?page=0", "?week=%3Cb%3E"}) {
+    const auto answer = Get(std::string("/leaderboard/week") + bad);
+    EXPECT_EQ(answer.status, 400) << bad;
+    EXPECT_EQ(answer.body.find("<b>"), std::string::npos);
+  }
+}
+
+TEST_P(WeekBoardTest, BansRestartsAndOldWeeksKeepTheBoardsRight) {
+  // A ban takes the player off the live weeks at the server's next admin
+  // poll; lifting it puts the player back.
+  ASSERT_EQ(server.Admin({"ban", "AdaCat1"}).exitCode, 0);
+  ASSERT_TRUE(Eventually([&] { return WeekRows("2027-W02").size() == 1; }));
+  EXPECT_EQ(WeekRows("2027-W01"), (std::vector<Row>{{"1", "BobCat", "300"}, {"1", "CyanCat", "300"}, {"3", "FigCat1", "10"}}));
+  ASSERT_EQ(server.Admin({"unban", "AdaCat1"}).exitCode, 0);
+  ASSERT_TRUE(Eventually([&] { return WeekRows("2027-W02").size() == 2; }));
+  EXPECT_EQ(WeekRows("2027-W01"), firstWeek);
+
+  // The live weeks are built from the store at start.
+  ASSERT_EQ(server.Stop(), 0);
+  ASSERT_TRUE(server.Start()) << server.log();
+  game = std::make_unique<Game>(server);  // on the new port
+  EXPECT_EQ(WeekRows("2027-W01"), firstWeek);
+  EXPECT_EQ(WeekRows("2027-W03"), (std::vector<Row>{{"1", "FigCat1", "500"}}));
+
+  // Weeks later the first week is no longer live and is read from the store.
+  server.SetClock(kSeedStart + 6 * kWeek);
+  Upload("BobCat", 1);
+  EXPECT_EQ(WeekRows("2027-W01"), firstWeek);
+  EXPECT_EQ(WeekRows("2027-W07"), (std::vector<Row>{{"1", "BobCat", "1"}}));
+  EXPECT_EQ(Field(Get("/api/v1/leaderboard/week").body, "week"), "\"2027-W07\"");
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, WeekBoardTest, ::testing::Values(Backend::kSqlite, Backend::kPostgres),
+                         testsupport::BackendName);
+
 class WebRateLimitTest : public LiveServer {
  protected:
   WebRateLimitTest() : LiveServer({{"web_rate_limit_per_second", "0.001"}, {"web_rate_limit_burst", "3"}}) {}
@@ -286,6 +399,18 @@ TEST_F(WebBrowserTest, EveryPageReadsRightOnAPhoneAndADesktop) {
   if (code == 77) GTEST_SKIP() << testsupport::ReadText(log);
   EXPECT_EQ(code, 0) << testsupport::ReadText(log);
   EXPECT_TRUE(std::filesystem::exists(shots / "player-390x844.png"));
+
+  // A second week: the seeded board becomes last week's.
+  server.SetClock(kSeedStart + 7 * 86'400'000LL);
+  for (const auto& [name, score] : {std::pair{"TabbyCat", 1800.0}, {"Player07", 1300.0}, {"TieCatTwo", 1300.0}}) {
+    server.AdvanceClock(60'000);
+    ASSERT_EQ(game->Upload(name, score), "1") << name;
+  }
+  const int weeks = testsupport::RunChild({"/usr/bin/python3", LUNADRIFT_SOURCE_DIR "/tests/server/web_browser.py",
+                                           server.baseUrl(), shots.string(), "weeks"},
+                                          log);
+  EXPECT_EQ(weeks, 0) << testsupport::ReadText(log);
+  EXPECT_TRUE(std::filesystem::exists(shots / "week-past-1280x800.png"));
 }
 
 }  // namespace

@@ -6,9 +6,11 @@ neighbourhood, the 404 page, the game's font, one column on the phone, and
 no console error or Content-Security-Policy violation. Saves a screenshot
 of every page.
 
-    web_browser.py BASE_URL SCREENSHOT_DIR
+    web_browser.py BASE_URL SCREENSHOT_DIR [weeks]
 
 The server must hold the board the C++ test seeds (WebPagesTest.cpp).
+With "weeks", the weekly boards are checked instead, after the test has
+added a second week's uploads.
 Exit 0 when every check passed, 1 when one failed, 77 when Selenium or
 Chromium is missing.
 """
@@ -188,13 +190,75 @@ def run(base, shots):
         driver.quit()
 
 
+def run_weeks(base, shots):
+    """The current week (2027-W02: three uploads, two tied), the week before
+    (the whole seeded board, each player's best once) and the archive."""
+    driver = start_browser()
+    try:
+        for size in SIZES:
+            w, h = size
+            driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride",
+                                   {"width": w, "height": h, "deviceScaleFactor": 1, "mobile": w < 600})
+            phone = w < 600
+
+            visit(driver, base, "/leaderboard/week", shots, "week", size)
+            check(driver.find_element(By.TAG_NAME, "h1").text == "This week", f"week {size}: heading")
+            totals = driver.find_element(By.CSS_SELECTOR, ".totals").text
+            check("2027-W02" in totals and "ends 2027-01-18 00:00 UTC" in totals and "3 players" in totals,
+                  f"week {size}: says which week and when it ends: {totals!r}")
+            this_week = rows(driver)
+            check([r[:3] for r in this_week] == [("1", "TabbyCat", "1800"), ("2", "Player07", "1300"),
+                                                 ("2", "TieCatTwo", "1300")], f"week {size}: rows {this_week}")
+            check(one_column(driver) == phone, f"week {size}: {'one column' if phone else 'a row a line'}")
+            current = driver.find_element(By.CSS_SELECTOR, ".tabs a[aria-current]").text
+            check(current == "This week", f"week {size}: the tab shown is {current!r}")
+
+            # The week before, through its link: every player once, at the
+            # best of that week (TabbyCat's 1500 is not a second row).
+            driver.find_element(By.LINK_TEXT, "2027-W01").click()
+            arrive(driver, "/leaderboard/week?week=2027-W01")
+            visit(driver, base, "/leaderboard/week?week=2027-W01", shots, "week-past", size)
+            check(driver.find_element(By.TAG_NAME, "h1").text == "Week 2027-W01", f"past week {size}: heading")
+            past = rows(driver)
+            check(len(past) == 50, f"past week {size}: 50 rows, not {len(past)}")
+            check(past[:2] == [("1", "TabbyCat", "2000", False), ("2", "Player55", "1550", False)],
+                  f"past week {size}: first rows {past[:2]}")
+            names = [r[1] for r in past]
+            check(names.count("TabbyCat") == 1, f"past week {size}: one row a player")
+            tied = [r[0] for r in past if r[2] == "1250"]
+            check(tied == ["32"] * 4, f"past week {size}: the four 1250s share rank 32: {tied}")
+            driver.find_element(By.CSS_SELECTOR, "a[rel=next][href*=page]").click()
+            arrive(driver, "/leaderboard/week?week=2027-W01&page=2")
+            rest = rows(driver)
+            check(len(rest) == 9 and rest[-1][:3] == ("59", "Player01", "1010"),
+                  f"past week page 2 {size}: 9 rows ending at rank 59: {rest[-1:]}")
+
+            # The archive lists both weeks, newest first, and links them.
+            visit(driver, base, "/leaderboard/weeks", shots, "weeks", size)
+            listed = [li.text for li in driver.find_elements(By.CSS_SELECTOR, ".weeks li")]
+            check(len(listed) == 2 and "2027-W02 (this week)" in listed[0] and "59 players" in listed[1],
+                  f"archive {size}: {listed}")
+            driver.find_element(By.PARTIAL_LINK_TEXT, "2027-W01").click()
+            arrive(driver, "/leaderboard/week?week=2027-W01")
+
+            # The player page tells this week's rank.
+            visit(driver, base, "/player/TieCatTwo", shots, "player-week", size)
+            week_rank = driver.find_element(By.CSS_SELECTOR, ".facts b.week-rank").text
+            check(week_rank == "2", f"player {size}: this week's rank {week_rank}")
+    finally:
+        driver.quit()
+
+
 def main():
     if not (os.access(CHROMIUM, os.X_OK) and os.access(DRIVER, os.X_OK)):
         print("chromium or chromium-driver is missing")
         return 77
     base, shots = sys.argv[1].rstrip("/"), sys.argv[2]
     os.makedirs(shots, exist_ok=True)
-    run(base, shots)
+    if sys.argv[3:] == ["weeks"]:
+        run_weeks(base, shots)
+    else:
+        run(base, shots)
     print(f"{len(failures)} checks failed" if failures else "all checks passed", "; screenshots in", shots)
     return 1 if failures else 0
 

@@ -178,6 +178,15 @@ class Client {
       }
       return;
     }
+    if (options_.mode.starts_with("web")) {
+      // The public pages, as browsers ask for them: the first pages of the
+      // all-time board, of this week's, or the JSON of the all-time board.
+      const char* base = options_.mode == "webWeek"  ? "/leaderboard/week?page="
+                         : options_.mode == "webApi" ? "/api/v1/leaderboard?page="
+                                                     : "/leaderboard?page=";
+      while (Clock::now() < end) Fetch(base + std::to_string(rng_() % 4 + 1));
+      return;
+    }
     if (options_.mode == "page") {
       // Anywhere on the board: the first page says how many there are.
       const Exchange first = Call(Endpoint::kGetLeaderboardScoresByPage, {"0"});
@@ -237,6 +246,15 @@ class Client {
     if (x.outcome == Outcome::kTransport || x.outcome == Outcome::kHang) {
       instance_ = (instance_ + 1) % options_.ports.size();
     }
+    return x;
+  }
+
+  Exchange Fetch(const std::string& target) {
+    const auto t0 = Clock::now();
+    Exchange x = conn_.Get(options_.ports[instance_], target);
+    latencies_.push_back(std::chrono::duration<double, std::micro>(Clock::now() - t0).count());
+    ++requests_;
+    ++counts_[x.outcome];
     return x;
   }
 
@@ -325,7 +343,8 @@ std::string LoadFigures::Line(const std::string& name) const {
 }
 
 bool KnownLoadMode(const std::string& mode) {
-  for (const char* known : {"mixed", "ranks", "page", "top", "getVersion", "updateScore", "setup"}) {
+  for (const char* known :
+       {"mixed", "ranks", "page", "top", "getVersion", "updateScore", "setup", "webBoard", "webWeek", "webApi"}) {
     if (mode == known) return true;
   }
   return false;

@@ -30,7 +30,9 @@ struct LoadOptions {
   // only: "ranks" (getLeaderboardRanks of the client's own score, uploaded
   // at registration), "page" (pages anywhere on the board), "top" (the
   // first ten pages, where the leaderboard opens), "getVersion" or
-  // "updateScore" (ever higher scores); or "setup": the registration alone
+  // "updateScore" (ever higher scores); "webBoard", "webWeek", "webApi"
+  // (GETs of the first four pages of the public all-time board, of this
+  // week's board, or of the all-time board's JSON); or "setup": the registration alone
   // (a user and a score each), no timed run.
   std::string mode = "mixed";
   // A request without an answer after this long counts as a hang.

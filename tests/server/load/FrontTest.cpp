@@ -4,7 +4,8 @@
 // shared by both instances, because the PROXY header carries the address;
 // a killed instance is routed around. Its readiness checks take an instance
 // whose store cannot serve out, and leave in a healthy one whose rate limit
-// the checks alone would have used up.
+// the checks alone would have used up. The public pages and their JSON pass
+// through it with their headers, the same from either instance.
 #include <boost/asio/ip/tcp.hpp>
 
 #include <signal.h>
@@ -110,6 +111,63 @@ TEST_F(FrontTest, PlayersKeepTheirOwnBudgetAcrossInstancesAndADeadInstanceIsRout
   cluster.instance(0).Kill();
   for (int i = 0; i < 4; ++i) {
     EXPECT_EQ(VersionFrom("127.0.0.7", port), "HTTP/1.1 200 OK") << "request " << i << "\n" << Log();
+  }
+}
+
+std::string HeaderOf(const std::string& raw, const std::string& name) {
+  std::smatch m;
+  if (!std::regex_search(raw, m, std::regex("\r\n" + name + ": ([^\r]*)\r\n", std::regex::icase))) return "";
+  return m[1];
+}
+
+TEST(FrontPagesTest, PagesAndTheirJsonAreServedBehindTheFrontWithTheirHeaders) {
+  Cluster cluster{Backend::kPostgres, false, {{"proxy_protocol_from", "127.0.0.1"}}};
+  ASSERT_TRUE(cluster.ok()) << cluster.log();
+  ASSERT_TRUE(cluster.Grow(2)) << cluster.log();
+  Front front(cluster.Ports());
+  ASSERT_GT(front.haproxy, 0);
+  ServerClient client("https://127.0.0.1:" + std::to_string(front.port));
+  for (const auto& [name, score] : {std::pair{"FrontCat1", 300.0}, {"FrontCat2", 500.0}, {"FrontCat3", 300.0}}) {
+    ASSERT_EQ(Shown(client.Call(Endpoint::kUsersList, {name, ""})), "1") << front.Log();
+    ASSERT_EQ(Shown(client.Call(Endpoint::kUpdateScore, {name, protocol::FormatDouble(score)})), "1");
+  }
+
+  struct Case {
+    const char* target;
+    const char* type;
+    const char* holds;
+  };
+  for (const Case& c : std::initializer_list<Case>{
+           {"/", "text/html; charset=utf-8", "<a href=\"/player/FrontCat2\">FrontCat2</a>"},
+           {"/leaderboard/week", "text/html; charset=utf-8", "3 players</p>"},
+           {"/leaderboard/weeks", "text/html; charset=utf-8", "3 players</span>"},
+           {"/player/FrontCat3", "text/html; charset=utf-8", "<b class=\"week-rank\">2</b>"},
+           {"/api/v1/leaderboard", "application/json; charset=utf-8", "{\"rank\":2,\"username\":\"FrontCat1\""},
+           {"/api/v1/leaderboard/week", "application/json; charset=utf-8", "{\"rank\":2,\"username\":\"FrontCat3\""},
+       }) {
+    // Fresh connections: least-connections balancing sends them to both
+    // instances, which share the board through Redis and answer alike.
+    std::string body;
+    for (int i = 0; i < 4; ++i) {
+      const std::string raw = testsupport::RawHttpsGet(front.port, c.target);
+      ASSERT_TRUE(raw.starts_with("HTTP/1.1 200")) << c.target << "\n" << raw.substr(0, 300) << front.Log();
+      EXPECT_EQ(HeaderOf(raw, "Content-Type"), c.type) << c.target;
+      EXPECT_NE(HeaderOf(raw, "Content-Security-Policy").find("default-src 'none'"), std::string::npos) << c.target;
+      EXPECT_EQ(HeaderOf(raw, "X-Content-Type-Options"), "nosniff") << c.target;
+      EXPECT_EQ(HeaderOf(raw, "Referrer-Policy"), "no-referrer") << c.target;
+      EXPECT_EQ(HeaderOf(raw, "Cache-Control"), "public, max-age=5") << c.target;
+      const std::string etag = HeaderOf(raw, "ETag");
+      EXPECT_FALSE(etag.empty()) << c.target;
+      const std::string rest = raw.substr(raw.find("\r\n\r\n") + 4);
+      EXPECT_NE(rest.find(c.holds), std::string::npos) << c.target << "\n" << rest;
+      if (i > 0) {
+        EXPECT_EQ(rest, body) << c.target << ": both instances answer alike";
+      }
+      body = rest;
+      EXPECT_TRUE(testsupport::RawHttpsGet(front.port, c.target, "If-None-Match: " + etag + "\r\n")
+                      .starts_with("HTTP/1.1 304"))
+          << c.target;
+    }
   }
 }
 
