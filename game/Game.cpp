@@ -139,6 +139,7 @@ void PrepareApp(engine::App& app) {
 
 std::shared_ptr<RunRecorder> RecordRuns(engine::App& app, std::string recordRunsDir) {
   auto recorder = std::make_shared<RunRecorder>(app);
+  app.context().Shared<RunSubmitter>().ExpectReplays();
   recorder->SetListener([&app, dir = std::move(recordRunsDir), n = 0](const protocol::Replay& replay,
                                                                        const RunOutcome&) mutable {
     engine::Result<std::string> file = protocol::WriteReplay(replay);

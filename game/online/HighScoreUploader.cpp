@@ -109,7 +109,8 @@ engine::Task HighScoreUploader::PostScores(double score) {
   // A run of this end panel played without a username is credited to the
   // one just made (the no-user button's path leads here).
   RunSubmitter& runs = Engine().Shared<RunSubmitter>();
-  runs.Claim(Engine(), Engine().random.runCount(), dataControllerScript->GetUserName());
+  const std::uint64_t run = Engine().random.runCount();
+  runs.Claim(Engine(), run, dataControllerScript->GetUserName());
 
   Show(connectionErrorPanel, false);
   co_await RunUploaderPing();
@@ -129,7 +130,7 @@ engine::Task HighScoreUploader::PostScores(double score) {
   }
 
   // The replays go first, so the server holds the run when its score comes.
-  co_await runs.SendQueued(*this, *dataControllerScript);
+  co_await runs.SendQueued(*this, *dataControllerScript, run);
   const ServerAnswer answer(co_await SendRequest(*this, UploadUrl(*dataControllerScript, score, secretKey)));
   switch (ReadUpload(answer)) {
     case Upload::kAccepted: StartTask(GetLeaderboardRanks()); co_return;

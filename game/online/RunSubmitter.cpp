@@ -53,6 +53,7 @@ RunQueue& RunSubmitter::queue(engine::EngineContext& ctx) {
 
 void RunSubmitter::RunFinished(engine::EngineContext& ctx, std::uint64_t runId, std::string bytes,
                                const DataController* data) {
+  lastRunFinished_ = runId;
   if (data && !data->GetUserName().empty() && data->HasAgreedToTerms()) {
     held_.reset();
     queue(ctx).Add(data->GetUserName(), std::move(bytes));
@@ -67,8 +68,17 @@ void RunSubmitter::Claim(engine::EngineContext& ctx, std::uint64_t runId, const 
   held_.reset();
 }
 
-engine::Task RunSubmitter::SendQueued(engine::Component& owner, const DataController& data) {
+engine::Task RunSubmitter::SendQueued(engine::Component& owner, const DataController& data, std::uint64_t runId) {
   engine::EngineContext& ctx = owner.Engine();
+  if (expectsReplays_ && lastRunFinished_ != runId) {
+    // A run too long to record never comes: two frames at most.
+    const std::uint64_t lastFrame = ctx.time.frameCount() + 2;
+    engine::Until recorded([this, runId, &ctx, lastFrame] {
+      return lastRunFinished_ == runId || ctx.time.frameCount() >= lastFrame;
+    });
+    co_await recorded;
+    Claim(ctx, runId, data.GetUserName());
+  }
   RunQueue& q = queue(ctx);
   const std::string username = data.GetUserName();
   std::vector<std::uint64_t> others;

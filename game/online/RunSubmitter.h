@@ -68,11 +68,20 @@ class RunSubmitter {
   // The held run of `runId`, if any, goes to the queue under `username`.
   void Claim(engine::EngineContext& ctx, std::uint64_t runId, const std::string& username);
 
+  // Every run of the app is recorded and comes to RunFinished (set by the
+  // game's recorder). An upload then waits for the replay of its own run
+  // when that has not come yet: the recorder hands it over at the end of the
+  // frame in which the run ended, and an upload whose reachability check
+  // answered at once (a ping on loopback) gets there within that frame.
+  void ExpectReplays() { expectsReplays_ = true; }
+
   // Sends every queued run of the record's username not already on its way
   // (each as a task of `owner`, so it ends with the owner's scene), drops the
   // queued runs of other names, and returns once all have answered or
-  // kAnswerWaitSeconds passed. Returns at once when there is nothing to send.
-  engine::Task SendQueued(engine::Component& owner, const DataController& data);
+  // kAnswerWaitSeconds passed. Before that, the replay of run `runId` is
+  // waited for (see ExpectReplays), a frame or two at most. Returns at once
+  // when there is nothing to wait for or send.
+  engine::Task SendQueued(engine::Component& owner, const DataController& data, std::uint64_t runId);
 
   RunQueue& queue(engine::EngineContext& ctx);
   std::size_t sending() const { return sending_.size(); }
@@ -86,6 +95,8 @@ class RunSubmitter {
 
   RunQueue queue_;
   bool opened_ = false;
+  bool expectsReplays_ = false;
+  std::uint64_t lastRunFinished_ = 0;  // runId of the last RunFinished
   std::optional<Held> held_;
   std::set<std::uint64_t> sending_;  // sequences of the queue on their way
 };

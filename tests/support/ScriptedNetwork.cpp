@@ -75,6 +75,11 @@ engine::Pending<HttpResponse> ScriptedNetwork::Get(std::string url,
     neverHttp_.emplace_back();
     return neverHttp_.back().pending();
   }
+  if (answer.delay.now) {
+    engine::PendingSource<HttpResponse> done;
+    done.Resolve(std::move(answer.response));
+    return done.pending();
+  }
   auto flight = std::make_unique<InFlight<HttpResponse>>(
       InFlight<HttpResponse>{{}, std::move(answer.response), pumps_ + std::max(1, answer.delay.frames),
                              time_.time() + answer.delay.seconds});
@@ -104,6 +109,11 @@ engine::Pending<PingResult> ScriptedNetwork::Ping(std::string address) {
     return neverPings_.back().pending();
   }
   PingResult outcome = script.timeMs ? PingResult::Ok(*script.timeMs) : PingResult::Error("no reply (scripted)");
+  if (script.delay.now) {
+    engine::PendingSource<PingResult> done;
+    done.Resolve(std::move(outcome));
+    return done.pending();
+  }
   auto flight = std::make_unique<InFlight<PingResult>>(InFlight<PingResult>{
       {}, std::move(outcome), pumps_ + std::max(1, script.delay.frames), time_.time() + script.delay.seconds});
   engine::Pending<PingResult> pending = flight->source.pending();

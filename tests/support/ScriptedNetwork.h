@@ -25,12 +25,15 @@ namespace testsupport {
 
 // When a scripted outcome arrives: after this many pumps (frames), or once
 // this much game time has passed, counted from the request. Both zero: at
-// the first pump.
+// the first pump. Now(): already there when the request returns (a ping on
+// loopback that the system answers at once).
 struct Delay {
   int frames = 0;
   double seconds = 0.0;
+  bool now = false;
   static Delay Frames(int n) { return {n, 0.0}; }
   static Delay Seconds(double s) { return {0, s}; }
+  static Delay Now() { return {0, 0.0, true}; }
 };
 
 struct Answer {

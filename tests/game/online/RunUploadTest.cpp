@@ -103,6 +103,25 @@ TEST_F(RunUploadTest, TheReplayGoesFirstSignedOverItsDigestAndIsDroppedOnceTaken
   EXPECT_TRUE(Waiting().empty());
 }
 
+TEST_F(RunUploadTest, AReachabilityCheckAnsweredAtOnceStillSendsTheEndingRunsReplayFirst) {
+  // Pings on loopback can come back before the request returns: the upload
+  // then reaches the score in the very call that ends the run, before the
+  // recorder hands over the run's replay at the end of the frame.
+  net().ClearScripts();
+  net().OnPing(kProbe, PingScript::Reply(1, Delay::Now()));
+  net().OnPing(kServer, PingScript::Reply(1, Delay::Now()));
+  net().On(kUpload, Answer::Body("1"));
+  net().On(kRanks, Answer::Body("4\t2"));
+  net().On(kSubmit, Answer::Body("1"));
+  PlayRun(120);
+  Settle();
+  ASSERT_EQ(Asked(kSubmit).size(), 1u);
+  ASSERT_EQ(Asked(kUpload).size(), 1u);
+  EXPECT_LT(Asked(kSubmit)[0], Asked(kUpload)[0]);
+  EXPECT_EQ(protocol::ReadReplay(Request(Asked(kSubmit)[0]).body).replay.score, 120);
+  EXPECT_TRUE(Waiting().empty());
+}
+
 TEST_F(RunUploadTest, TheScoreWaitsForTheReplaysAnswerAFewSecondsAtMostAndTheEndPanelNotAtAll) {
   {
     SCOPED_TRACE("an answer after half a second");
