@@ -73,10 +73,14 @@ bool RunQueue::Open(const std::filesystem::path& folder) {
   }
   std::map<std::uint64_t, Entry> found;
   std::error_code ec;
-  for (const std::filesystem::directory_entry& file : std::filesystem::directory_iterator(folder, ec)) {
+  // The non-throwing increment: a folder changing under the listing ends it
+  // with an error, never an exception.
+  for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::filesystem::directory_entry& file = *it;
     const std::string name = file.path().filename().string();
+    std::error_code removeError;
     if (IsLeftoverTemp(name)) {
-      std::filesystem::remove(file.path(), ec);
+      std::filesystem::remove(file.path(), removeError);
       continue;
     }
     std::optional<Entry> entry = ParseName(name);
@@ -90,7 +94,7 @@ bool RunQueue::Open(const std::filesystem::path& folder) {
     }
     if (!why.empty()) {
       engine::LogWarning("an unsent run's replay does not read and is dropped: " + name + ": " + why);
-      std::filesystem::remove(file.path(), ec);
+      std::filesystem::remove(file.path(), removeError);
       continue;
     }
     entry->bytes = std::move(read.data);
