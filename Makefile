@@ -54,8 +54,9 @@ test:
 # their goals), then the Google Benchmark micro-benchmarks, the score
 # server's rank index among them, its start on a board of 10^6 kept scores
 # against reading and sorting them, a short load run of the server (its
-# endpoints and public pages, 3 s each: scripts/server-load), and a
-# new connection's round trip against nginx and a Beast hello server.
+# endpoints and public pages, 3 s each: scripts/server-load), a new
+# connection's round trip against nginx and a Beast hello server, and
+# updateScore's group commit against SQLite's own floor.
 bench: build
 	@$(BUILD)/lunadrift --bench
 	@$(BUILD)/bench/lunadrift-bench
@@ -63,6 +64,7 @@ bench: build
 	@$(BUILD)/bench/server/lunadrift-server-startup-bench --scores 1000000 --rounds 3
 	@bash scripts/server-load $(BUILD) 3 0
 	@bash bench/connect-latency $(BUILD)
+	@bash bench/group-commit $(BUILD)
 
 # The score server's load and fault tests in their long form (60 s of load
 # each, PostgreSQL with fsync, 1,000 rounds of each race), one at a time, on

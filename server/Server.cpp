@@ -23,6 +23,7 @@
 #include "server/Backend.h"
 #include "server/ServerClock.h"
 #include "server/ServerLog.h"
+#include "server/Writers.h"
 #include "server/admin/AdminFollower.h"
 #include "server/endpoints/Endpoint.h"
 #include "server/http/Listener.h"
@@ -73,28 +74,6 @@ std::optional<Essentials> ReadEssentials(const ServerConfig& config) {
   }
   return Essentials{std::move(secrets).value(), std::move(tls).value(), std::move(clock).value()};
 }
-
-// The threads that apply changes, one queue for all of them.
-class Writers {
- public:
-  void Start(int count) {
-    for (int i = 0; i < count; ++i) threads_.emplace_back([this] { io_.run(); });
-  }
-  void Post(std::function<void()> job) { net::post(io_, std::move(job)); }
-  // Every job queued before this runs before the threads end; whatever
-  // re-arms itself on the queue must have stopped first.
-  void Stop() {
-    guard_.reset();
-    for (auto& t : threads_) t.join();
-    threads_.clear();
-  }
-  net::io_context& io() { return io_; }
-
- private:
-  net::io_context io_;
-  net::executor_work_guard<net::io_context::executor_type> guard_ = net::make_work_guard(io_);
-  std::vector<std::thread> threads_;
-};
 
 // What ends the server: SIGINT, SIGTERM, or the end of the process it lives
 // for (`--stop-with`, checked twice a second). SIGHUP runs `reload` (on an
@@ -245,7 +224,7 @@ int RunServer(const ServerConfig& startConfig) {
   if (store.IsOpen()) (void)weeks.LoadLive();
   follower->SetWeekBoards(&weeks);
   follower->Start();
-  writers.Start(backend.Writers());
+  writers.Start(backend.Writers(), store);
   auto stopWriting = [&] {
     follower->Stop();
     writers.Stop();
@@ -254,6 +233,7 @@ int RunServer(const ServerConfig& startConfig) {
 
   EndpointServices services{store, backend.Ranks(), *essentials->clock, version, userScores,
                             [&writers](std::function<void()> job) { writers.Post(std::move(job)); }};
+  services.postGroupedWrite = [&writers](std::function<void()> job) { writers.PostGrouped(std::move(job)); };
   services.maxScore = config.maxScore;
   services.weeks = &weeks;
   ops::BannedWords bannedWords;

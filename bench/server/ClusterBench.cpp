@@ -9,10 +9,14 @@
 //              instances on one PostgreSQL and Redis, each instance pinned
 //              to two cores of its own, for ranks, pages anywhere, pages of
 //              the top and the mixed load.
+//   writes:    updateScore with 16 keep-alive clients on one instance (two
+//              cores) on PostgreSQL with fsync, and the changes each of its
+//              commits held (its /metrics). LUNADRIFT_SERVER_EXE names
+//              another server binary to compare.
 //
 //   lunadrift-server-cluster-bench [--sizes 10000,1000000] [--seconds 10] [--board 1000000]
-//                                  [--instances 1,2,4] [--threads 4] [--part scale|instances|all]
-//                                  [--rate-limit PER_SECOND]
+//                                  [--instances 1,2,4] [--threads 4] [--part scale|instances|writes|all]
+//                                  [--rate-limit PER_SECOND] [--pool WRITERS]
 //
 // --rate-limit turns the instances' shared rate limit on (burst twice the
 // rate; off by default, as in the tests): all clients come from one address,
@@ -41,6 +45,7 @@
 #include "server/store/SqliteStore.h"
 #include "tests/support/BackendServices.h"
 #include "tests/support/LoadDriver.h"
+#include "tests/support/RawHttps.h"
 #include "tests/support/ServerProcess.h"
 
 namespace {
@@ -57,6 +62,7 @@ struct Options {
   std::vector<int> instances = {1, 2, 4};
   std::string part = "all";
   int threads = 4;  // I/O threads of each instance
+  int pool = 8;     // writer threads (and their connections) of each instance
   double rateLimit = 0;
 };
 
@@ -202,7 +208,7 @@ std::map<std::string, std::string> ServerSettings(const Options& o) {
           {"max_connections", "4096"},
           {"max_connections_per_address", "4096"},  // every client is on 127.0.0.1
           {"log_level", "warning"},
-          {"postgres_pool_size", "8"},
+          {"postgres_pool_size", std::to_string(o.pool)},
           {"rate_limit_per_second", std::to_string(o.rateLimit)},
           {"rate_limit_burst", std::to_string(2 * o.rateLimit)}};
 }
@@ -287,6 +293,64 @@ void Instances(const Options& o) {
   }
 }
 
+// " commits=N changes_per_commit=M sizes=le1:a,le2:b,..." from a metrics
+// page; " (no group commits)" from a server that keeps no such figure.
+std::string GroupSizes(const std::string& page) {
+  std::istringstream in(page);
+  std::string sizes;
+  double sum = 0;
+  double count = -1;
+  double previous = 0;
+  const std::string name = "lunadrift_storage_group_commit_changes";
+  for (std::string line; std::getline(in, line);) {
+    const std::size_t space = line.rfind(' ');
+    if (line.rfind(name, 0) != 0 || space == std::string::npos) continue;
+    const double value = std::atof(line.c_str() + space + 1);
+    if (line.rfind(name + "_bucket", 0) == 0) {
+      const std::size_t le = line.find("le=\"") + 4;
+      sizes += (sizes.empty() ? "le" : ",le") + line.substr(le, line.find('"', le) - le) + ":" +
+               std::to_string(static_cast<long long>(value - previous));
+      previous = value;
+    } else if (line.rfind(name + "_sum", 0) == 0) {
+      sum = value;
+    } else if (line.rfind(name + "_count", 0) == 0) {
+      count = value;
+    }
+  }
+  if (count < 0) return " (no group commits)";
+  char text[64];
+  std::snprintf(text, sizeof text, " commits=%.0f changes_per_commit=%.1f", count, count > 0 ? sum / count : 0.0);
+  return text + std::string(" sizes=") + sizes;
+}
+
+void Writes(const Options& o) {
+  BackendServices services(Backend::kPostgres, testsupport::PostgresServer::Options{true, 300});
+  if (!services.ok()) {
+    std::fprintf(stderr, "services: %s\n", services.log().c_str());
+    return;
+  }
+  auto settings = services.Settings(ServerSettings(o));
+  settings["admin_port"] = "0";
+  ServerProcess server(settings);
+  if (!server.Start()) {
+    std::fprintf(stderr, "cannot start an instance: %s\n", server.log().c_str());
+    return;
+  }
+  const unsigned cores = std::thread::hardware_concurrency();
+  if (cores >= 8) {
+    Pin(server.pid(), Cpus(0, 2));
+    cpu_set_t mine;
+    CPU_ZERO(&mine);
+    for (int c = static_cast<int>(cores) - 4; c < static_cast<int>(cores); ++c) CPU_SET(c, &mine);
+    sched_setaffinity(0, sizeof mine, &mine);
+  }
+  (void)Run({server.port()}, "setup", 16, 1, "writecat");
+  const LoadFigures f = Run({server.port()}, "updateScore", 16, o.seconds, "writecat");
+  const std::string page = testsupport::RawGet(server.adminPort(), "/metrics", {"", "", false, true}).body;
+  testsupport::RecordFigures(f.Line("postgres+redis, 1 instance (2 cores), updateScore, 16 clients") +
+                             GroupSizes(page));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -308,6 +372,8 @@ int main(int argc, char** argv) {
       o.board = std::stoll(argv[i + 1]);
     } else if (key == "--threads") {
       o.threads = std::clamp(std::stoi(argv[i + 1]), 1, 64);
+    } else if (key == "--pool") {
+      o.pool = std::clamp(std::stoi(argv[i + 1]), 1, 64);
     } else if (key == "--rate-limit") {
       o.rateLimit = std::max(0.0, std::stod(argv[i + 1]));
     } else if (key == "--part") {
@@ -319,5 +385,6 @@ int main(int argc, char** argv) {
   }
   if (o.part == "scale" || o.part == "all") Scale(o);
   if (o.part == "instances" || o.part == "all") Instances(o);
+  if (o.part == "writes" || o.part == "all") Writes(o);
   return 0;
 }

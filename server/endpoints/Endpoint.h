@@ -20,6 +20,7 @@
 #include "server/telemetry/LogThrottle.h"
 #include "server/rank/RankIndex.h"
 #include "server/rank/WeekBoards.h"
+#include "server/store/CommitGroup.h"
 #include "server/store/Store.h"
 #include "server/store/UserScoreCache.h"
 
@@ -73,8 +74,13 @@ struct EndpointServices {
   const ServerClock& clock;
   VersionText& version;
   UserScoreCache& userScores;
-  // Runs a job on the single writer thread.
+  // Runs a job on the single writer thread, by itself: what it changes is
+  // committed before it goes on.
   std::function<void(std::function<void()>)> postWrite;
+  // Runs a job on the writer thread in a commit group with the jobs queued
+  // beside it: it must act on its changes only through AfterCommit (as
+  // OnWriter and FollowCommit do). Empty: OnWriter uses postWrite.
+  std::function<void(std::function<void()>)> postGroupedWrite;
   // updateScore answers "-1" above this (no run of the game gets near it)
   // and logs the attempt: a score forged with the game's secrets stays off
   // the board.
@@ -86,12 +92,6 @@ struct EndpointServices {
   WeekBoards* weeks = nullptr;
 };
 
-// Runs `fn` (returning the Answer) on the writer thread and replies with it.
-template <class Fn>
-void OnWriter(EndpointServices& services, Reply reply, Fn fn) {
-  services.postWrite([reply = std::move(reply), fn = std::move(fn)]() mutable { reply(fn()); });
-}
-
 // Logs a storage failure (the store's error names the operation, never a
 // value; an outage is logged once and then at most once a minute) and gives
 // the answer for it.
@@ -100,15 +100,37 @@ inline Answer StorageTrouble(std::string_view error) {
   return ConnectionFailed();
 }
 
-// Brings the rank index up to date after a commit. The store holds the
-// truth; an index that could not follow is reported, and a later rebuild
-// puts it right.
+// Runs `fn` (returning the Answer) on the writer thread and replies with it
+// once its change is durable: the writers run queued jobs in commit groups
+// (CommitGroup.h), so the reply waits for the group's commit, and becomes
+// "Connection failed" when that commit fails.
+template <class Fn>
+void OnWriter(EndpointServices& services, Reply reply, Fn fn) {
+  auto job = [reply = std::move(reply), fn = std::move(fn)]() mutable {
+    AfterCommit([reply = std::move(reply), answer = fn()](const std::string* failure) mutable {
+      reply(failure ? StorageTrouble(*failure) : std::move(answer));
+    });
+  };
+  if (services.postGroupedWrite) {
+    services.postGroupedWrite(std::move(job));
+  } else {
+    services.postWrite(std::move(job));
+  }
+}
+
+// Brings the rank index up to date after a commit (in a commit group: after
+// the group's commit, in commit order, and not at all when that failed).
+// The store holds the truth; an index that could not follow is reported,
+// and a later rebuild puts it right.
 inline void FollowCommit(RankIndex& ranks, UserScoreCache& userScores, const LeaderboardChange& change) {
   if (change.Empty()) return;
-  userScores.Invalidate(change);
-  if (auto applied = ranks.Apply(change); !applied) {
-    LogError("rank index: " + applied.error());
-  }
+  AfterCommit([&ranks, &userScores, change](const std::string* failure) {
+    if (failure) return;
+    userScores.Invalidate(change);
+    if (auto applied = ranks.Apply(change); !applied) {
+      LogError("rank index: " + applied.error());
+    }
+  });
 }
 inline void FollowCommit(EndpointServices& services, const LeaderboardChange& change) {
   FollowCommit(services.ranks, services.userScores, change);

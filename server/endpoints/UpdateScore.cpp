@@ -28,7 +28,12 @@ void HandleUpdateScore(EndpointServices& services, const EndpointRequest& reques
     auto result = services.store.SubmitScore(name, score, services.clock.NowMs());
     if (!result) return StorageTrouble(result.error());
     FollowCommit(services, result.value().change);
-    if (services.weeks && result.value().weekBest) services.weeks->Follow(*result.value().weekBest);
+    if (services.weeks && result.value().weekBest) {
+      // Like the all-time index: only what the batch's commit made durable.
+      AfterCommit([weeks = services.weeks, best = *result.value().weekBest](const std::string* failure) {
+        if (!failure) weeks->Follow(best);
+      });
+    }
     switch (result.value().outcome) {
       case ScoreOutcome::kKept: return Text("1");
       case ScoreOutcome::kNotKept: return Text("-1");

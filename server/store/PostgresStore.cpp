@@ -229,6 +229,17 @@ void Backoff(int attempt) {
   std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
+// The commit group this thread has open on a store (CommitGroup.h).
+struct ThreadGroup {
+  const PostgresStore* store = nullptr;
+  std::unique_ptr<pg::Pool::Lease> lease;  // from the group's first change
+  std::unique_ptr<pqxx::work> tx;
+  int changes = 0;
+  std::string lost;  // not empty: the transaction cannot commit, and why
+  std::chrono::steady_clock::time_point started{};
+};
+thread_local ThreadGroup tGroup;
+
 }  // namespace
 
 PostgresStore::PostgresStore(const PostgresStoreOptions& options)
@@ -257,6 +268,7 @@ engine::Result<std::unique_ptr<PostgresStore>> PostgresStore::Open(const Postgre
 
 template <class T, class Fn>
 StoreResult<T> PostgresStore::Write(const char* what, Fn&& fn) {
+  if (tGroup.store == this) return GroupedWrite<T>(what, std::forward<Fn>(fn));
   const auto started = std::chrono::steady_clock::now();
   StoreResult<T> outcome = [&]() -> StoreResult<T> {
     std::string failure;
@@ -294,6 +306,97 @@ StoreResult<T> PostgresStore::Write(const char* what, Fn&& fn) {
     return StoreResult<T>::Error(std::string(what) + ": " + failure);
   }();
   ops::ObserveStore(outcome.ok(), started, true, ops::Metrics::Counter::kPostgresErrors);
+  return outcome;
+}
+
+void PostgresStore::BeginGroup() {
+  tGroup = ThreadGroup{};
+  tGroup.store = this;
+}
+
+template <class T, class Fn>
+StoreResult<T> PostgresStore::GroupedWrite(const char* what, Fn&& fn) {
+  ThreadGroup& group = tGroup;
+  auto fail = [&](const std::string& why) {
+    ops::Metrics::Get().Count(ops::Metrics::Counter::kPostgresErrors);
+    return StoreResult<T>::Error(std::string(what) + ": " + why);
+  };
+  if (!group.tx) {
+    auto acquired = pool_.Acquire();
+    if (!acquired) return fail(acquired.error());
+    group.lease = std::make_unique<pg::Pool::Lease>(std::move(acquired).value());
+    try {
+      group.tx = std::make_unique<pqxx::work>(**group.lease);
+    } catch (const std::exception& e) {
+      group.lease->Discard();
+      group.lease.reset();
+      return fail(Reason(e));
+    }
+    group.started = std::chrono::steady_clock::now();
+  }
+  if (!group.lost.empty()) return fail(group.lost);
+  pqxx::work& tx = *group.tx;
+  std::string failure;
+  for (int attempt = 0; attempt < kAttempts; ++attempt) {
+    try {
+      tx.exec0("SAVEPOINT change");
+      T result = fn(tx);
+      tx.exec0("RELEASE SAVEPOINT change");
+      ++group.changes;
+      return StoreResult<T>::Ok(std::move(result));
+    } catch (const pqxx::broken_connection& e) {
+      group.lost = "connection lost: " + Reason(e);
+      return fail(group.lost);
+    } catch (const std::exception& e) {
+      failure = Reason(e);
+      const bool again = dynamic_cast<const pqxx::transaction_rollback*>(&e) != nullptr ||
+                         dynamic_cast<const pqxx::unique_violation*>(&e) != nullptr;
+      try {
+        tx.exec0("ROLLBACK TO SAVEPOINT change");
+        tx.exec0("RELEASE SAVEPOINT change");
+      } catch (const std::exception& undo) {
+        group.lost = "a failed change could not be undone: " + Reason(undo);
+        return fail(group.lost);
+      }
+      if (!again) return fail(failure);
+      // Only this change lost the race: it runs again from its savepoint.
+      if (dynamic_cast<const pqxx::transaction_rollback*>(&e) != nullptr) Backoff(attempt);
+    }
+  }
+  return fail(failure);
+}
+
+StoreResult<GroupCommit> PostgresStore::EndGroup() {
+  ThreadGroup group = std::exchange(tGroup, ThreadGroup{});
+  if (group.store != this || !group.tx) return StoreResult<GroupCommit>::Ok(GroupCommit{});
+  StoreResult<GroupCommit> outcome = [&]() -> StoreResult<GroupCommit> {
+    if (!group.lost.empty()) return StoreResult<GroupCommit>::Error("commit: " + group.lost);
+    try {
+      group.tx->commit();
+      return StoreResult<GroupCommit>::Ok(GroupCommit{group.changes});
+    } catch (const pqxx::in_doubt_error& e) {
+      group.lease->Discard();
+      return StoreResult<GroupCommit>::Error("commit in doubt: " + Reason(e));
+    } catch (const pqxx::broken_connection& e) {
+      group.lease->Discard();
+      return StoreResult<GroupCommit>::Error("commit: " + Reason(e));
+    } catch (const std::exception& e) {
+      return StoreResult<GroupCommit>::Error("commit: " + Reason(e));
+    }
+  }();
+  // Rolls back what did not commit, before the connection goes back.
+  try {
+    group.tx.reset();
+  } catch (const std::exception&) {
+    group.lease->Discard();
+  }
+  if (!group.lost.empty()) group.lease->Discard();
+  group.lease.reset();
+  if (outcome) {
+    ops::ObserveGroupCommit(group.changes, group.started);
+  } else {
+    ops::Metrics::Get().Count(ops::Metrics::Counter::kPostgresErrors);
+  }
   return outcome;
 }
 

@@ -9,6 +9,8 @@
 // redeemed once, the ten best stay ten. A name taken by a concurrent insert
 // is caught by the unique index; a deadlock or serialization failure rolls
 // back and the whole transaction runs again (a few times, then the error).
+// In a commit group (CommitGroup.h) an operation is a savepoint of the
+// group's transaction instead, and only it runs again from its savepoint.
 //
 // When the database is down each operation fails at once with an error (the
 // endpoints answer "Connection failed"), and the pool reconnects by itself.
@@ -41,6 +43,11 @@ class PostgresStore final : public Store, public StandingJournal {
   // used.
   static engine::Result<std::unique_ptr<PostgresStore>> Open(const PostgresStoreOptions& options);
   ~PostgresStore() override;
+
+  // A group holds one pooled connection and its transaction from its first
+  // change to its end; the row locks its changes take are held until then.
+  void BeginGroup() override;
+  StoreResult<GroupCommit> EndGroup() override;
 
   StoreResult<NameResult> SetUserName(std::string_view name, std::string_view oldName, Millis now) override;
   StoreResult<ScoreResult> SubmitScore(std::string_view name, double score, Millis now) override;
@@ -88,6 +95,10 @@ class PostgresStore final : public Store, public StandingJournal {
   // once more on a fresh connection when a pooled one turned out broken.
   template <class T, class Fn>
   StoreResult<T> Write(const char* what, Fn&& fn);
+  // The same inside this thread's commit group: a savepoint a change, run
+  // again from its savepoint after a lost race.
+  template <class T, class Fn>
+  StoreResult<T> GroupedWrite(const char* what, Fn&& fn);
   // One consistent read in `Tx`: a single statement runs without a
   // transaction (pqxx::nontransaction), several in one repeatable-read,
   // read-only transaction.

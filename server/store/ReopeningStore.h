@@ -37,6 +37,16 @@ class ReopeningStore final : public Store {
     return StoreHealth{false, "database unavailable"};
   }
 
+  // A store that opens during a group commits that group's changes one by
+  // one: its BeginGroup never ran.
+  void BeginGroup() override {
+    if (Store* store = open_.load(std::memory_order_acquire)) store->BeginGroup();
+  }
+  StoreResult<GroupCommit> EndGroup() override {
+    if (Store* store = open_.load(std::memory_order_acquire)) return store->EndGroup();
+    return StoreResult<GroupCommit>::Ok(GroupCommit{});
+  }
+
   StoreResult<NameResult> SetUserName(std::string_view n, std::string_view o, Millis t) override {
     return Call(&Store::SetUserName, n, o, t);
   }

@@ -21,6 +21,16 @@ using sqlite::Statement;
 using sqlite::Transaction;
 using rules::UserRow;
 
+// The commit group this thread has open on a store (CommitGroup.h).
+struct ThreadGroup {
+  const SqliteStore* store = nullptr;
+  bool begun = false;  // the group holds writeMutex_ and its transaction is open
+  int changes = 0;     // savepoints released into it
+  std::string lost;    // not empty: the transaction ended early, and why
+  std::chrono::steady_clock::time_point started{};
+};
+thread_local ThreadGroup tGroup;
+
 // SQLite's own automatic checkpoint size, which the writer's commit hook
 // keeps.
 constexpr int kCheckpointFrames = 1000;
@@ -230,8 +240,20 @@ void SqliteStore::Watch() {
   }
 }
 
+void SqliteStore::AfterFailure(const SqliteError& e, const char* lost) {
+  if (IsSyncFailure(e.code())) {
+    Stop(std::string("a sync of the database failed (") + e.what() + "): " + lost +
+         " answered as failed, but may be present after the restart");
+  } else if ((e.code() & 0xff) == SQLITE_FULL) {
+    logOwed_ = true;
+    // Not inside a transaction: the checkpoint waits for the group's end.
+    if (sqlite3_get_autocommit(writer_->handle()) != 0) GiveBackLog();
+  }
+}
+
 template <class T, class Fn>
 StoreResult<T> SqliteStore::Write(const char* what, Fn&& fn) {
+  if (tGroup.store == this) return GroupedWrite<T>(what, std::forward<Fn>(fn));
   const auto started = std::chrono::steady_clock::now();
   StoreResult<T> outcome = [&]() -> StoreResult<T> {
     std::lock_guard lock(writeMutex_);
@@ -249,17 +271,91 @@ StoreResult<T> SqliteStore::Write(const char* what, Fn&& fn) {
       return StoreResult<T>::Ok(std::move(result));
     } catch (const SqliteError& e) {
       writer_->ResetStatements();
-      if (IsSyncFailure(e.code())) {
-        Stop(std::string("a sync of the database failed (") + e.what() +
-             "): the change in flight was answered as failed, but may be present after the restart");
-      } else if ((e.code() & 0xff) == SQLITE_FULL) {
-        logOwed_ = true;
-        GiveBackLog();
-      }
+      AfterFailure(e, "the change in flight was");
       return StoreResult<T>::Error(std::string(what) + ": " + e.what());
     }
   }();
   ops::ObserveStore(outcome.ok(), started, true, ops::Metrics::Counter::kStorageErrors);
+  return outcome;
+}
+
+void SqliteStore::BeginGroup() { tGroup = ThreadGroup{this}; }
+
+// The first change of a group takes the writer and begins the transaction;
+// each change is a savepoint in it, released when the change returns,
+// rolled back (alone) when it throws.
+template <class T, class Fn>
+StoreResult<T> SqliteStore::GroupedWrite(const char* what, Fn&& fn) {
+  ThreadGroup& group = tGroup;
+  if (!group.begun) {
+    std::unique_lock lock(writeMutex_);
+    if (!WriterUsable()) return StoreResult<T>::Error(std::string(what) + ": writes stopped: " + Health().reason);
+    if (logOwed_) GiveBackLog();
+    try {
+      writer_->Prepare("BEGIN IMMEDIATE").Run();
+    } catch (const SqliteError& e) {
+      writer_->ResetStatements();
+      AfterFailure(e, "nothing was");
+      ops::Metrics::Get().Count(ops::Metrics::Counter::kStorageErrors);
+      return StoreResult<T>::Error(std::string(what) + ": " + e.what());
+    }
+    lock.release();  // held until EndGroup
+    group.begun = true;
+    group.started = std::chrono::steady_clock::now();
+  }
+  if (!group.lost.empty()) return StoreResult<T>::Error(std::string(what) + ": " + group.lost);
+  try {
+    writer_->Prepare("SAVEPOINT change").Run();
+    T result = fn(*writer_);
+    writer_->Prepare("RELEASE change").Run();
+    ++group.changes;
+    return StoreResult<T>::Ok(std::move(result));
+  } catch (const SqliteError& e) {
+    writer_->ResetStatements();
+    // Some failures (a full disk, an I/O error) end the whole transaction:
+    // the changes before this one are gone with it.
+    bool undone = sqlite3_get_autocommit(writer_->handle()) == 0;
+    if (undone) {
+      undone = sqlite3_exec(writer_->handle(), "ROLLBACK TO change; RELEASE change", nullptr, nullptr, nullptr) ==
+               SQLITE_OK;
+    }
+    if (!undone) group.lost = std::string("the group's transaction ended with a failed change: ") + e.what();
+    AfterFailure(e, "the changes in flight were");
+    if (group.lost.empty() && stopped_.load(std::memory_order_acquire)) group.lost = "writes stopped: " + Health().reason;
+    ops::Metrics::Get().Count(ops::Metrics::Counter::kStorageErrors);
+    return StoreResult<T>::Error(std::string(what) + ": " + e.what());
+  }
+}
+
+StoreResult<GroupCommit> SqliteStore::EndGroup() {
+  ThreadGroup group = std::exchange(tGroup, ThreadGroup{});
+  if (group.store != this || !group.begun) return StoreResult<GroupCommit>::Ok(GroupCommit{});
+  // Taken by the group's first change.
+  std::unique_lock lock(writeMutex_, std::adopt_lock);
+  StoreResult<GroupCommit> outcome = [&]() -> StoreResult<GroupCommit> {
+    if (!group.lost.empty()) return StoreResult<GroupCommit>::Error("commit: " + group.lost);
+    if (stopped_.load(std::memory_order_acquire)) {
+      return StoreResult<GroupCommit>::Error("commit: writes stopped: " + Health().reason);
+    }
+    try {
+      writer_->Prepare("COMMIT").Run();
+      if (checkpointSyncFailed_) Stop("a sync of the database failed during a checkpoint");
+      return StoreResult<GroupCommit>::Ok(GroupCommit{group.changes});
+    } catch (const SqliteError& e) {
+      writer_->ResetStatements();
+      AfterFailure(e, "the changes in flight were");
+      return StoreResult<GroupCommit>::Error(std::string("commit: ") + e.what());
+    }
+  }();
+  if (sqlite3_get_autocommit(writer_->handle()) == 0) {
+    sqlite3_exec(writer_->handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+  }
+  if (logOwed_) GiveBackLog();
+  if (outcome) {
+    ops::ObserveGroupCommit(group.changes, group.started);
+  } else {
+    ops::Metrics::Get().Count(ops::Metrics::Counter::kStorageErrors);
+  }
   return outcome;
 }
 

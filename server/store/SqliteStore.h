@@ -2,11 +2,13 @@
 // change that was answered survives a crash or power cut. One connection
 // writes (SQLite has one writer at a time; the server calls the writing
 // operations from its single writer thread), a small pool of connections
-// reads, concurrently with the writer.
+// reads, concurrently with the writer. The writer thread runs the changes
+// queued at once as a commit group (CommitGroup.h): one transaction, a
+// savepoint a change, one sync for all.
 //
 // The writer stops for good (every change fails, Health says why, one error
 // line) when the database's path no longer names the open file (checked
-// before each change and every `watchMs`), or when a sync failed: after a
+// before each change or group and every `watchMs`), or when a sync failed: after a
 // failed fsync the kernel may have dropped the unwritten pages, so nothing
 // written afterwards can be trusted; the restart's recovery decides what the
 // file holds. A full disk is not fatal: the log of changes is checkpointed
@@ -47,6 +49,10 @@ class SqliteStore final : public Store {
   ~SqliteStore() override;
 
   StoreHealth Health() const override;
+  // A group holds the writer from its first change to its end: other
+  // threads' changes wait for it.
+  void BeginGroup() override;
+  StoreResult<GroupCommit> EndGroup() override;
 
   StoreResult<NameResult> SetUserName(std::string_view name, std::string_view oldName, Millis now) override;
   StoreResult<ScoreResult> SubmitScore(std::string_view name, double score, Millis now) override;
@@ -91,7 +97,12 @@ class SqliteStore final : public Store {
   template <class T, class Fn>
   StoreResult<T> Write(const char* what, Fn&& fn);
   template <class T, class Fn>
+  StoreResult<T> GroupedWrite(const char* what, Fn&& fn);
+  template <class T, class Fn>
   StoreResult<T> ReadOnly(const char* what, Fn&& fn);
+  // Under writeMutex_, after a statement or commit failed: a failed sync
+  // stops the writer, a full disk leaves the log to give back.
+  void AfterFailure(const sqlite::SqliteError& e, const char* lost);
 
   // Under writeMutex_: false (and the writer stopped) when a change must not
   // be tried.

@@ -198,12 +198,30 @@ struct StoreHealth {
   std::string reason;
 };
 
+// What one group commit held: the changes it made durable together.
+struct GroupCommit {
+  int changes = 0;
+};
+
 class Store {
  public:
   virtual ~Store() = default;
 
   // Any thread, cheap (no database access).
   virtual StoreHealth Health() const { return {}; }
+
+  // --- group commit (CommitGroup.h drives these) -----------------------
+
+  // From BeginGroup to EndGroup on one thread, the changes that thread
+  // makes share one transaction, each its own savepoint: a change that
+  // fails rolls back only itself and returns its error, a change that
+  // returns is part of the group, but durable only once EndGroup has
+  // succeeded. An error from EndGroup means the group's changes are not
+  // there (after a failed sync: not known to be). A store that does not
+  // group commits each change by itself, and EndGroup has nothing to do.
+  // EndGroup without a BeginGroup on the thread commits nothing.
+  virtual void BeginGroup() {}
+  virtual StoreResult<GroupCommit> EndGroup() { return StoreResult<GroupCommit>::Ok(GroupCommit{}); }
 
   // --- the game's requests ---------------------------------------------
 

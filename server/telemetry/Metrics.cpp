@@ -97,6 +97,26 @@ void Histogram::Observe(double seconds) {
   Add(sumMicros_, static_cast<std::uint64_t>(seconds > 0 ? seconds * 1e6 : 0));
 }
 
+void SizeHistogram::Observe(std::uint64_t n) {
+  std::size_t i = 0;
+  while (i < kBounds.size() && n > kBounds[i]) ++i;
+  Add(buckets_[i]);
+  Add(count_);
+  Add(sum_, n);
+}
+
+void SizeHistogram::Write(std::string& out, std::string_view name) const {
+  const std::string bucket = std::string(name) + "_bucket";
+  std::uint64_t cumulative = 0;
+  for (std::size_t i = 0; i <= kBounds.size(); ++i) {
+    cumulative += Load(buckets_[i]);
+    const std::string le = i < kBounds.size() ? std::to_string(kBounds[i]) : "+Inf";
+    Line(out, bucket, "le=\"" + le + "\"", std::to_string(cumulative));
+  }
+  Line(out, std::string(name) + "_sum", "", std::to_string(Load(sum_)));
+  Line(out, std::string(name) + "_count", "", std::to_string(Load(count_)));
+}
+
 void Histogram::Write(std::string& out, std::string_view name, std::string_view labels) const {
   const std::string bucket = std::string(name) + "_bucket";
   const std::string prefix = labels.empty() ? std::string() : std::string(labels) + ",";
@@ -192,6 +212,9 @@ std::string Metrics::Render() const {
   Header(out, "lunadrift_storage_commit_duration_seconds", "histogram",
          "Duration of each write transaction, commit included.");
   commits_.Write(out, "lunadrift_storage_commit_duration_seconds", "");
+  Header(out, "lunadrift_storage_group_commit_changes", "histogram",
+         "Changes made durable by each group commit (one sync for all of them).");
+  groupSizes_.Write(out, "lunadrift_storage_group_commit_changes");
   for (std::size_t c = 0; c < kCounterCount; ++c) {
     Header(out, kCounterNames[c], "counter", kCounterHelp[c]);
     Line(out, kCounterNames[c], "", std::to_string(Load(counters_[c])));
@@ -210,6 +233,12 @@ void ObserveStore(bool ok, std::chrono::steady_clock::time_point started, bool i
     const std::chrono::duration<double> took = std::chrono::steady_clock::now() - started;
     Metrics::Get().ObserveCommit(took.count());
   }
+}
+
+void ObserveGroupCommit(int changes, std::chrono::steady_clock::time_point started) {
+  const std::chrono::duration<double> took = std::chrono::steady_clock::now() - started;
+  Metrics::Get().ObserveCommit(took.count());
+  Metrics::Get().ObserveGroupSize(static_cast<std::uint64_t>(changes < 0 ? 0 : changes));
 }
 
 std::string_view BuildVersion() { return LUNADRIFT_SERVER_APP_VERSION; }

@@ -61,6 +61,23 @@ class Histogram {
   std::atomic<std::uint64_t> sumMicros_{0};
 };
 
+// Cumulative buckets of counts (the changes one group commit held).
+class SizeHistogram {
+ public:
+  static constexpr std::array<std::uint64_t, 7> kBounds = {1, 2, 4, 8, 16, 32, 64};
+  void Observe(std::uint64_t n);
+  void Write(std::string& out, std::string_view name) const;
+  std::uint64_t Count() const { return count_.load(std::memory_order_relaxed); }
+  std::uint64_t Sum() const { return sum_.load(std::memory_order_relaxed); }
+  // Observations up to kBounds[i] and above kBounds[i - 1] (i == size: above the last).
+  std::uint64_t Bucket(std::size_t i) const { return buckets_[i].load(std::memory_order_relaxed); }
+
+ private:
+  std::array<std::atomic<std::uint64_t>, kBounds.size() + 1> buckets_{};
+  std::atomic<std::uint64_t> count_{0};
+  std::atomic<std::uint64_t> sum_{0};
+};
+
 class Metrics {
  public:
   enum class Counter {
@@ -82,6 +99,8 @@ class Metrics {
   void CountRefusal(Refusal why);
   void Count(Counter c, std::uint64_t n = 1);
   void ObserveCommit(double seconds) { commits_.Observe(seconds); }
+  void ObserveGroupSize(std::uint64_t changes) { groupSizes_.Observe(changes); }
+  const SizeHistogram& GroupSizes() const { return groupSizes_; }
 
   // Figures read when the page is written (connections open, rank-set size,
   // readiness), each a gauge of its own. Replaces a gauge of the same name.
@@ -104,6 +123,7 @@ class Metrics {
   std::array<std::atomic<std::uint64_t>, kRefusalCount> refusals_{};
   std::array<std::atomic<std::uint64_t>, kCounterCount> counters_{};
   Histogram commits_;
+  SizeHistogram groupSizes_;
   struct Gauge {
     std::string name;
     std::string help;
@@ -116,6 +136,10 @@ class Metrics {
 // One store transaction that started at `started`: a commit's duration goes
 // into the commit histogram, a failure into `failures`.
 void ObserveStore(bool ok, std::chrono::steady_clock::time_point started, bool isCommit, Metrics::Counter failures);
+
+// One group commit of `changes` that started at `started`: its duration goes
+// into the commit histogram, its size into the group sizes.
+void ObserveGroupCommit(int changes, std::chrono::steady_clock::time_point started);
 
 // The version this server was built as, and the build id the linker put in
 // the executable (hex; "unknown" without one): together they say exactly
