@@ -14,6 +14,22 @@ set(LUNADRIFT_ASSET_DIR "" CACHE PATH
 # or every stored value of its players becomes unreadable.
 set(LUNADRIFT_PASSWORD_KEY "02p9P:n?qBZuom4RHot7DNbmi_t6G.OaoydFNOCOTtlqg_7kaM" CACHE STRING
   "Password of the encrypted preference-store values (50 printable characters, no spaces)")
+# A release reads it from a file instead (`lunadrift-server secrets generate`
+# makes one), so it is on no command line and in no CMakeCache.txt: the
+# file's first line replaces the value above for this configure run.
+set(LUNADRIFT_PASSWORD_KEY_FILE "" CACHE FILEPATH
+  "File whose first line is the password of the encrypted preference-store values; empty: LUNADRIFT_PASSWORD_KEY")
+if(LUNADRIFT_PASSWORD_KEY_FILE)
+  if(NOT EXISTS "${LUNADRIFT_PASSWORD_KEY_FILE}" OR IS_DIRECTORY "${LUNADRIFT_PASSWORD_KEY_FILE}")
+    message(FATAL_ERROR "LUNADRIFT_PASSWORD_KEY_FILE: no file at ${LUNADRIFT_PASSWORD_KEY_FILE}")
+  endif()
+  file(READ "${LUNADRIFT_PASSWORD_KEY_FILE}" _lunadrift_password_text)
+  string(REGEX MATCH "^[^\r\n]*" _lunadrift_password_line "${_lunadrift_password_text}")
+  set(LUNADRIFT_PASSWORD_KEY "${_lunadrift_password_line}")
+  unset(_lunadrift_password_text)
+  unset(_lunadrift_password_line)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${LUNADRIFT_PASSWORD_KEY_FILE})
+endif()
 
 # Addresses. The probe is pinged first (is there an internet connection), the
 # score server second; both are bare host addresses for ICMP echo.
@@ -87,7 +103,8 @@ foreach(setting IN ITEMS LUNADRIFT_PASSWORD_KEY LUNADRIFT_PROBE_ADDRESS LUNADRIF
 endforeach()
 string(LENGTH "${LUNADRIFT_PASSWORD_KEY}" _lunadrift_password_length)
 if(NOT _lunadrift_password_length EQUAL 50)
-  message(FATAL_ERROR "LUNADRIFT_PASSWORD_KEY must be exactly 50 characters (it has ${_lunadrift_password_length})")
+  message(FATAL_ERROR "LUNADRIFT_PASSWORD_KEY (or the first line of LUNADRIFT_PASSWORD_KEY_FILE) must be exactly 50 "
+                      "characters (it has ${_lunadrift_password_length})")
 endif()
 
 if(LUNADRIFT_PROBE_ADDRESS STREQUAL "127.0.0.1" AND LUNADRIFT_SERVER_ADDRESS STREQUAL "127.0.0.1")
@@ -144,7 +161,9 @@ endif()
 # A changed secrets file or certificate reconfigures.
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${LUNADRIFT_SECRETS_PATH} ${LUNADRIFT_TLS_CERT_PATH})
 
-configure_file(${PROJECT_SOURCE_DIR}/game/Config.h.in ${PROJECT_BINARY_DIR}/generated/game/Config.h @ONLY)
+# It holds the stored-value password: its owner's alone, as OnlineSecrets.h.
+configure_file(${PROJECT_SOURCE_DIR}/game/Config.h.in ${PROJECT_BINARY_DIR}/generated/game/Config.h @ONLY
+  FILE_PERMISSIONS OWNER_READ OWNER_WRITE)
 
 # The build id every run's replay carries. The verifier plays a replay only
 # with the build that recorded it: a different compiler, standard library,

@@ -26,18 +26,8 @@
 #include "server/store/StandingJournal.h"
 
 namespace server {
-namespace {
 
-// A password kept in a file of its own: its first line.
-engine::Result<std::string> ReadPasswordFile(const std::filesystem::path& path) {
-  using R = engine::Result<std::string>;
-  if (path.empty()) return R::Ok(std::string());
-  std::ifstream in(path);
-  std::string line;
-  if (!in || !std::getline(in, line)) return R::Error("cannot read the password file " + path.string());
-  while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.pop_back();
-  return R::Ok(std::move(line));
-}
+namespace {
 
 engine::Result<std::unique_ptr<SqliteStore>> OpenSqliteStore(const ServerConfig& config, bool migrate = true) {
   return SqliteStore::Open(SqliteStoreOptions{config.database, config.busyTimeoutMs, StoreRules{}, migrate});
@@ -206,6 +196,10 @@ class OpenedJournal final : public StandingJournal {
   StoreResult<Newest> NewestStanding() override {
     if (auto* j = Get()) return j->NewestStanding();
     return StoreResult<Newest>::Error(kUnavailable);
+  }
+  StoreResult<std::string> Generation() override {
+    if (auto* j = Get()) return j->Generation();
+    return StoreResult<std::string>::Error(kUnavailable);
   }
 
  private:

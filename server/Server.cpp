@@ -25,6 +25,7 @@
 #include "server/ServerLog.h"
 #include "server/Writers.h"
 #include "server/admin/AdminFollower.h"
+#include "server/admin/RetentionJob.h"
 #include "server/endpoints/Endpoint.h"
 #include "server/http/Listener.h"
 #include "server/http/Router.h"
@@ -224,8 +225,12 @@ int RunServer(const ServerConfig& startConfig) {
   if (store.IsOpen()) (void)weeks.LoadLive();
   follower->SetWeekBoards(&weeks);
   follower->Start();
+  RetentionJob retention(writers.io(), store, *essentials->clock, config.addressRetentionDays,
+                         std::chrono::milliseconds(config.adminPollMs));
+  retention.Start();
   writers.Start(backend.Writers(), store);
   auto stopWriting = [&] {
+    retention.Stop();
     follower->Stop();
     writers.Stop();
     backend.Stop();

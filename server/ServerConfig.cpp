@@ -155,6 +155,7 @@ engine::Result<ServerConfig> ParseConfig(std::string_view text, const std::files
       {"access_log", path(config.accessLog)},
       {"drain_ms", integer(config.drainMs, 0, 600'000)},
       {"banned_words_file", path(config.bannedWordsFile)},
+      {"address_retention_days", integer(config.addressRetentionDays, 1, 3650)},
       {"max_score",
        [&](std::string_view v) {
          const auto n = protocol::ParseServerNumber(v);
@@ -216,6 +217,16 @@ engine::Result<ServerConfig> LoadConfig(const std::filesystem::path& path) {
   ServerConfig config = std::move(parsed).value();
   config.configFile = std::filesystem::absolute(path);
   return engine::Result<ServerConfig>::Ok(std::move(config));
+}
+
+engine::Result<std::string> ReadPasswordFile(const std::filesystem::path& path) {
+  using R = engine::Result<std::string>;
+  if (path.empty()) return R::Ok(std::string());
+  std::ifstream in(path);
+  std::string line;
+  if (!in || !std::getline(in, line)) return R::Error("cannot read the password file " + path.string());
+  while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.pop_back();
+  return R::Ok(std::move(line));
 }
 
 }  // namespace server

@@ -86,6 +86,9 @@ struct ServerConfig {
   double maxScore = 1e15;
   // Words a username may not contain, one a line; empty: the game's own list.
   std::filesystem::path bannedWordsFile;
+  // Client addresses of treat-code redemptions are kept this many days; a
+  // daily job clears older ones and purges used or expired export codes.
+  int addressRetentionDays = 30;
 
   // Where the settings came from: the file (empty when parsed from text),
   // and the file's own values of what the command line may override, so a
@@ -103,5 +106,9 @@ struct ServerConfig {
 // naming the line.
 engine::Result<ServerConfig> ParseConfig(std::string_view text, const std::filesystem::path& baseDir);
 engine::Result<ServerConfig> LoadConfig(const std::filesystem::path& path);
+
+// A password kept in a file of its own (postgres_password_file,
+// redis_password_file): its first line; "" for no file.
+engine::Result<std::string> ReadPasswordFile(const std::filesystem::path& path);
 
 }  // namespace server

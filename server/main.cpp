@@ -17,6 +17,7 @@
 #include "server/ServerClock.h"
 #include "server/ServerConfig.h"
 #include "server/admin/AdminCommands.h"
+#include "server/ops/PostgresDump.h"
 #include "server/ops/ConfigCheck.h"
 #include "server/ops/DatabaseFiles.h"
 #include "server/telemetry/Metrics.h"
@@ -125,13 +126,15 @@ int main(int argc, char** argv) {
       std::cerr << server::AdminUsage();
       return 2;
     }
-    if (settings.store != "sqlite") {
-      std::fprintf(stderr, "lunadrift-server: admin %s works on the SQLite store; with PostgreSQL use pg_dump and "
-                           "pg_restore (README: \"Running more than one server\")\n", admin[0].c_str());
-      return 1;
+    const bool backup = admin[0] == "backup";
+    int code = 0;
+    if (settings.store == "postgresql") {
+      code = backup ? server::ops::BackupPostgres(settings, admin[1], std::cout, std::cerr)
+                    : server::ops::RestorePostgres(settings, admin[1], std::cout, std::cerr);
+    } else {
+      code = backup ? server::ops::BackupSqlite(settings.database, admin[1], std::cout, std::cerr)
+                    : server::ops::RestoreSqlite(settings.database, admin[1], std::cout, std::cerr);
     }
-    const int code = admin[0] == "backup" ? server::ops::BackupSqlite(settings.database, admin[1], std::cout, std::cerr)
-                                          : server::ops::RestoreSqlite(settings.database, admin[1], std::cout, std::cerr);
     server::ops::JournalAdminAction(admin, code);
     return code;
   }

@@ -7,6 +7,7 @@
 #include <ostream>
 
 #include "protocol/TextForms.h"
+#include "server/admin/PlayerDataCommands.h"
 #include "server/endpoints/Forms.h"
 
 namespace server {
@@ -76,7 +77,7 @@ std::optional<std::string> AdminStoreMissing(const ServerConfig& settings) {
 }
 
 const char* AdminUsage() {
-  return "usage: lunadrift-server [--config FILE] admin COMMAND\n"
+  static const std::string usage = std::string("usage: lunadrift-server [--config FILE] admin COMMAND\n"
          "  ban NAME                 take NAME's scores off the leaderboard and refuse its requests\n"
          "  unban NAME               undo a ban (its kept scores return)\n"
          "  rename OLD NEW           rename a user at once (scores follow)\n"
@@ -89,8 +90,12 @@ const char* AdminUsage() {
          "  version show             the version set, if any\n"
          "  stats                    users, kept scores, backups and codes\n"
          "  top N                    the N best kept scores\n"
-         "  backup FILE              an online copy of the SQLite database into the new FILE (mode 0600)\n"
-         "  restore FILE             replace the SQLite database with FILE, while no server runs on it\n";
+         "  backup FILE              an online copy of the database into the new FILE (mode 0600): SQLite's\n"
+         "                           backup API, or pg_dump --format=custom with PostgreSQL\n"
+         "  restore FILE             replace the database with FILE, while no server runs on it (PostgreSQL:\n"
+         "                           pg_restore; the instances then rebuild the shared rank set)\n") +
+                                   PlayerDataUsage();
+  return usage.c_str();
 }
 
 int RunAdminCommand(const std::vector<std::string>& args, Store& store, const ServerClock& clock, std::ostream& out,
@@ -101,6 +106,7 @@ int RunAdminCommand(const std::vector<std::string>& args, Store& store, const Se
   };
   if (args.empty()) return usage();
   const std::string& command = args[0];
+  if (auto done = RunPlayerDataCommand(args, store, out, err)) return *done;
 
   if ((command == "ban" || command == "unban") && args.size() == 2) {
     auto r = store.SetBanned(args[1], command == "ban");

@@ -71,10 +71,28 @@ void AdminFollower::Poll() {
     LogWarning("storage: " + events.error());
     return;
   }
+  // Removed scores come before their user's event, in the same commit; the
+  // position moves past them only with that event, so a poll cut short
+  // reads them again.
+  std::vector<KeptScore> removed;
   for (const AdminEvent& e : events.value()) {
+    if (e.kind == AdminEvent::Kind::kScoreRemoved) {
+      removed.push_back(e.removed);
+      continue;
+    }
     if (e.kind == AdminEvent::Kind::kVersion) {
       if (!ReloadVersion()) return;
       LogNotice("admin change: getVersion now answers " + version_.Get());
+    } else if (e.kind == AdminEvent::Kind::kUserDeleted) {
+      LeaderboardChange change;
+      change.removed = std::move(removed);
+      change.names.emplace_back(e.user, std::string());
+      // Newer than anything the user held: the shared set drops them.
+      if (e.version > 0) change.standings.push_back(UserStanding{e.user, e.version, std::string(), false, {}});
+      FollowCommit(ranks_, userScores_, change);
+      if (weeks_) weeks_->Recheck(e.user);
+      LogNotice("admin change: user #" + std::to_string(e.user) + " was deleted, " +
+                std::to_string(change.removed.size()) + " kept scores off the leaderboard");
     } else {
       auto user = store_.LoadUserLeaderboard(e.user);
       if (!user) {
@@ -82,7 +100,8 @@ void AdminFollower::Poll() {
         return;  // tried again at the next poll
       }
       LeaderboardChange change;
-      change.removed = user.value().scores;
+      change.removed = std::move(removed);
+      change.removed.insert(change.removed.end(), user.value().scores.begin(), user.value().scores.end());
       if (!user.value().banned) change.added = user.value().scores;
       // The name entry also drops the user from the score cache when it
       // has no scores.
@@ -98,6 +117,7 @@ void AdminFollower::Poll() {
                 (user.value().banned ? " is banned" : " is not banned") + ", " +
                 std::to_string(user.value().scores.size()) + " kept scores");
     }
+    removed.clear();
     seq_ = e.seq;
   }
 }

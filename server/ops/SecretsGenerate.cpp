@@ -100,6 +100,7 @@ int GenerateSecrets(const std::filesystem::path& dir, const std::string& commonN
   const auto secretsPath = dir / "secrets.env";
   const auto keyPath = dir / "server.key";
   const auto certPath = dir / "server.crt";
+  const auto passwordPath = dir / "password.key";
   std::error_code ec;
   if (!std::filesystem::is_directory(dir, ec)) {
     std::filesystem::create_directories(dir, ec);
@@ -109,7 +110,7 @@ int GenerateSecrets(const std::filesystem::path& dir, const std::string& commonN
     }
     chmod(dir.c_str(), 0700);
   }
-  for (const auto& p : {secretsPath, keyPath, certPath}) {
+  for (const auto& p : {secretsPath, keyPath, certPath, passwordPath}) {
     if (std::filesystem::exists(p, ec)) {
       err << "lunadrift-server: " << p.string() << " exists already; nothing was changed (a new key or new secrets "
           << "would lock out every game built with the old ones)\n";
@@ -133,6 +134,14 @@ int GenerateSecrets(const std::filesystem::path& dir, const std::string& commonN
     } while (!seen.insert(s).second);
     secrets << info.file << "=" << s << "\n";
   }
+  // The game's stored-value password, unlike every request secret.
+  std::string password;
+  do {
+    if (!RandomSecret(password)) {
+      err << "lunadrift-server: no random bytes from OpenSSL\n";
+      return 1;
+    }
+  } while (seen.count(password) > 0);
 
   // The key and its certificate.
   std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> key(EVP_RSA_gen(2048), EVP_PKEY_free);
@@ -168,14 +177,16 @@ int GenerateSecrets(const std::filesystem::path& dir, const std::string& commonN
   std::string error;
   const std::string certText = BioText(certBio.get());
   if (!WriteNew(secretsPath, secrets.str(), 0600, error) || !WriteNew(keyPath, BioText(keyBio.get()), 0600, error) ||
-      !WriteNew(certPath, certText, 0644, error)) {
-    for (const auto& p : {secretsPath, keyPath, certPath}) std::filesystem::remove(p, ec);
+      !WriteNew(certPath, certText, 0644, error) || !WriteNew(passwordPath, password + "\n", 0600, error)) {
+    for (const auto& p : {secretsPath, keyPath, certPath, passwordPath}) std::filesystem::remove(p, ec);
     err << "lunadrift-server: " << error << "\n";
     return 1;
   }
   out << "made " << secretsPath.string() << " (" << seen.size() << " request secrets, mode 0600)\n"
       << "made " << keyPath.string() << " (RSA-2048, mode 0600)\n"
       << "made " << certPath.string() << " (self-signed, CN=" << commonName << ", ten years)\n"
+      << "made " << passwordPath.string() << " (the game's stored-value password, mode 0600; never change it once "
+      << "players have saves)\n"
       << "key fingerprint (SHA-256): " << CertificateKeyFingerprint(certText) << "\n";
   return 0;
 }

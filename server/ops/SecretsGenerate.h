@@ -4,9 +4,12 @@
 // every signed endpoint, 50 random printable characters each, all
 // different), DIR/server.key
 // (RSA-2048, the key the game pins) and DIR/server.crt (self-signed, ten
-// years; renewals keep the key). The release build reads secrets.env and
-// server.crt (LUNADRIFT_SECRETS_FILE, LUNADRIFT_TLS_CERT); the server reads
-// all three. Files that exist are never overwritten.
+// years; renewals keep the key) and DIR/password.key (the game's
+// stored-value password, 50 random printable characters, unlike every
+// request secret). The release build reads secrets.env, server.crt and
+// password.key (LUNADRIFT_SECRETS_FILE, LUNADRIFT_TLS_CERT,
+// LUNADRIFT_PASSWORD_KEY_FILE); the server reads the first three. Files that
+// exist are never overwritten.
 #pragma once
 
 #include <filesystem>

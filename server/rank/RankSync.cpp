@@ -90,6 +90,23 @@ bool RankSync::Check() {
     return false;
   }
   if (std::exchange(troubleLogged_, false)) LogInfo("rank sync: Redis answers again");
+  // A set built from another database (a restore, a re-created database)
+  // is emptied first: its versions say nothing about this one's.
+  // A database without one (its settings row removed by hand) is taken as
+  // it is, rather than emptying the set at every check.
+  auto generation = journal_.Generation();
+  if (!generation) return false;
+  auto adopted = generation.value().empty() ? engine::Result<RedisRankIndex::Source>::Ok(RedisRankIndex::Source::kSame)
+                                            : index_.AdoptSource(generation.value());
+  if (!adopted) return false;
+  if (adopted.value() != RedisRankIndex::Source::kSame) {
+    if (adopted.value() == RedisRankIndex::Source::kOther) {
+      LogWarning("rank sync: the shared rank set was not built from this database (restored or re-created); "
+                 "rebuilding it");
+    }
+    state = index_.ReadState();
+    if (!state) return false;
+  }
   if (!state.value().ready) {
     Rebuild(false);
     return true;

@@ -115,6 +115,23 @@ return 0
   return script;
 }
 
+// KEYS: source, scores, names, members, versions, top, gen, ready.
+// ARGV: the database's generation, a new page generation. Empties the set
+// unless it was built from this database, and records this one; 1 when it
+// was another's, 2 when it had no generation (new, flushed, or older).
+const redis::Script& AdoptScript() {
+  static const redis::Script script(R"lua(
+local held = redis.call('GET', KEYS[1])
+if held == ARGV[1] then return 0 end
+redis.call('DEL', KEYS[2], KEYS[3], KEYS[4], KEYS[5], KEYS[6], KEYS[8])
+redis.call('SET', KEYS[7], ARGV[2])
+redis.call('SET', KEYS[1], ARGV[1])
+if held then return 1 end
+return 2
+)lua");
+  return script;
+}
+
 constexpr std::size_t kStandingsPerScript = 1000;
 constexpr std::size_t kMaxUnconfirmed = 100'000;
 
@@ -375,6 +392,18 @@ engine::Result<bool> RedisRankIndex::FinishRebuild(const std::string& token) {
   std::string why;
   if (!Good(reply.value(), why)) return Failed(why);
   return engine::Result<bool>::Ok(reply.value().integer == 1);
+}
+
+engine::Result<RedisRankIndex::Source> RedisRankIndex::AdoptSource(const std::string& generation) {
+  using R = engine::Result<Source>;
+  auto reply = AdoptScript().Run(pool_,
+                                 {Key("source"), Key("scores"), Key("names"), Key("members"), Key("versions"),
+                                  Key("top"), Key("gen"), Key("ready")},
+                                 {generation, NewGeneration()});
+  if (!reply) return R::Error(reply.error());
+  if (reply.value().IsError()) return R::Error("Redis: " + reply.value().text);
+  const auto n = reply.value().integer;
+  return R::Ok(n == 0 ? Source::kSame : n == 1 ? Source::kOther : Source::kNone);
 }
 
 engine::Result<bool> RedisRankIndex::AbandonRebuild(const std::string& token) {

@@ -14,6 +14,9 @@
 //                            change of scores or names (never reused)
 //   PREFIX:{board}:ready     set once the set is complete; gone after a flush
 //   PREFIX:{board}:rebuild   the rebuild lock of the instance that rebuilds
+//   PREFIX:{board}:source    the generation of the database the set was built
+//                            from (a restored or re-created database has
+//                            another: the set is emptied and rebuilt)
 //
 // Order: Redis orders equal scores by member bytes, and ZREVRANGE walks
 // them backwards; a member therefore starts with 16 hex digits of
@@ -93,6 +96,14 @@ class RedisRankIndex final : public RankIndex {
   // Frees the lock of a rebuild that could not go on, so another try (this
   // instance's or another's) need not wait for it to run out.
   engine::Result<bool> AbandonRebuild(const std::string& token);
+  // Empties the set (not ready: ranks fail until a rebuild) unless it was
+  // built from the database of `generation`, and records that generation.
+  enum class Source {
+    kSame,   // built from this database: nothing changed
+    kOther,  // another database's (restored, re-created): emptied
+    kNone,   // no generation yet (new, flushed, or an older server's): emptied
+  };
+  engine::Result<Source> AdoptSource(const std::string& generation);
   // The (user, version) pairs applied since the last call: the store may
   // forget them as unconfirmed.
   std::vector<std::pair<UserId, std::int64_t>> TakeApplied();

@@ -7,7 +7,7 @@ namespace server::sqlite {
 namespace {
 
 // Append only: a shipped migration never changes, a new one goes last.
-constexpr std::array<const char*, 3> kMigrations = {
+constexpr std::array<const char*, 4> kMigrations = {
     // 1: users, kept scores, exports with their codes, automatic backups,
     // treat codes, settings, and the admin event log.
     R"sql(
@@ -106,6 +106,14 @@ WHERE NOT EXISTS (
   WHERE o.user_id = ranked.user_id AND o.reached_ms >= 0
     AND o.reached_ms / 86400000 - (o.reached_ms / 86400000 + 3) % 7 + 3 = (ranked.reached_ms / 86400000 - (ranked.reached_ms / 86400000 + 3) % 7 + 3)
     AND (o.score > ranked.score OR (o.score = ranked.score AND (o.reached_ms < ranked.reached_ms OR (o.reached_ms = ranked.reached_ms AND o.id < ranked.id)))));
+)sql",
+    // An admin's removal of kept scores reaches the running servers
+    // through the event log, which names each removed entry.
+    R"sql(
+ALTER TABLE admin_events ADD COLUMN entry_id INTEGER;
+ALTER TABLE admin_events ADD COLUMN score REAL;
+ALTER TABLE admin_events ADD COLUMN reached_ms INTEGER;
+ALTER TABLE admin_events ADD COLUMN lb_version INTEGER;
 )sql",
 };
 

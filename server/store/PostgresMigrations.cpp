@@ -8,7 +8,7 @@ namespace server::pg {
 namespace {
 
 // Append only: a shipped migration never changes, a new one goes last.
-constexpr std::array<const char*, 4> kMigrations = {
+constexpr std::array<const char*, 6> kMigrations = {
     // 1: users, kept scores, exports with their codes, automatic backups,
     // treat codes, settings, and the admin event log.
     R"sql(
@@ -117,6 +117,22 @@ SELECT DISTINCT ON (week, user_id) week, user_id, score, reached_ms FROM (
   FROM scores WHERE reached_ms >= 0) s
 ORDER BY week, user_id, score DESC, reached_ms, id;
 )sql",
+    // An admin's removal of kept scores reaches the running servers
+    // through the event log, which names each removed entry; a deleted
+    // user's removal carries the standing version that empties it in the
+    // shared rank set.
+    R"sql(
+ALTER TABLE admin_events ADD COLUMN entry_id BIGINT;
+ALTER TABLE admin_events ADD COLUMN score DOUBLE PRECISION;
+ALTER TABLE admin_events ADD COLUMN reached_ms BIGINT;
+ALTER TABLE admin_events ADD COLUMN lb_version BIGINT;
+)sql",
+    // The database's generation: a random id the shared rank set
+    // records it was built from. A restore writes a new one; a re-created
+    // database starts with its own.
+    R"sql(
+INSERT INTO settings(key, value) VALUES ('rank_generation', gen_random_uuid()::text) ON CONFLICT (key) DO NOTHING;
+)sql",
 };
 
 // Any number of our own, the same in every instance.
@@ -158,6 +174,14 @@ void Migrate(pqxx::connection& conn) {
     }
     tx.commit();
   }
+}
+
+void NewRankGeneration(pqxx::connection& conn) {
+  pqxx::work tx(conn);
+  tx.exec(
+      "INSERT INTO settings(key, value) VALUES ('rank_generation', gen_random_uuid()::text) "
+      "ON CONFLICT (key) DO UPDATE SET value = excluded.value");
+  tx.commit();
 }
 
 }  // namespace server::pg

@@ -21,5 +21,8 @@ int SchemaVersion(pqxx::connection& conn);
 // Throws std::runtime_error when the database is newer than this server,
 // or what libpqxx throws when a migration fails (none of it is applied).
 void Migrate(pqxx::connection& conn);
+// Gives the database a new rank generation (after a restore), so every
+// instance rebuilds the shared rank set from it before serving ranks.
+void NewRankGeneration(pqxx::connection& conn);
 
 }  // namespace server::pg

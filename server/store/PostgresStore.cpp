@@ -80,7 +80,9 @@ const std::vector<pg::StatementText>& Statements() {
       {"lock_events", "SELECT pg_advisory_xact_lock(7201908)"},
       {"record_event", "INSERT INTO admin_events(kind, user_id) VALUES ($1, $2)"},
       {"last_event", "SELECT COALESCE(MAX(seq), 0) FROM admin_events"},
-      {"events_after", "SELECT seq, kind, COALESCE(user_id, 0) FROM admin_events WHERE seq > $1 ORDER BY seq"},
+      {"events_after",
+       "SELECT seq, kind, COALESCE(user_id, 0), COALESCE(entry_id, 0), COALESCE(score, 0), COALESCE(reached_ms, 0), "
+       "COALESCE(lb_version, 0) FROM admin_events WHERE seq > $1 ORDER BY seq"},
       {"set_banned", "UPDATE users SET banned = $1 WHERE id = $2"},
       {"create_treat_code",
        "INSERT INTO treat_codes(code, amount, max_uses, uses, created_ms, expires_ms) VALUES ($1, $2, $3, 0, $4, $5) "
@@ -138,6 +140,42 @@ const std::vector<pg::StatementText>& Statements() {
       {"newest_standing",
        "SELECT u.lb_version, EXISTS (SELECT 1 FROM rank_outbox o WHERE o.user_id = u.id AND o.version = "
        "u.lb_version) FROM users u ORDER BY u.lb_version DESC LIMIT 1"},
+      // --- player data (admin)
+      {"player",
+       "SELECT id, name, created_ms, renamed_ms, banned, last_export_ms FROM users WHERE lower(name) = lower($1)"},
+      {"score_rank",
+       "SELECT COUNT(*) FROM scores s JOIN users u ON u.id = s.user_id WHERE NOT u.banned AND s.score > $1"},
+      {"player_exports",
+       "SELECT code, created_ms, used_ms, version, terms_agree, high_score, treats, about_reward, unlocks "
+       "FROM exports WHERE user_id = $1 ORDER BY created_ms, id"},
+      {"player_backup",
+       "SELECT created_ms, version, terms_agree, high_score, treats, about_reward, unlocks FROM automatic_backups "
+       "WHERE user_id = $1"},
+      {"player_redemptions",
+       "SELECT r.code, t.amount, r.redeemed_ms FROM treat_redemptions r JOIN treat_codes t ON t.code = r.code "
+       "WHERE r.redeemer = $1 ORDER BY r.redeemed_ms, r.code"},
+      {"record_removed",
+       "INSERT INTO admin_events(kind, user_id, entry_id, score, reached_ms) VALUES ($1, $2, $3, $4, $5)"},
+      {"record_deleted",
+       "INSERT INTO admin_events(kind, user_id, lb_version) VALUES ($1, $2, nextval('leaderboard_versions'))"},
+      {"delete_redemptions_of", "DELETE FROM treat_redemptions WHERE redeemer = $1"},
+      {"delete_scores_of", "DELETE FROM scores WHERE user_id = $1"},
+      {"delete_week_bests_of", "DELETE FROM week_bests WHERE user_id = $1"},
+      {"delete_week_best",
+       "DELETE FROM week_bests WHERE week = $1 AND user_id = $2 AND score = $3 AND reached_ms = $4"},
+      {"insert_week_best",
+       "INSERT INTO week_bests(week, user_id, score, reached_ms) VALUES ($1, $2, $3, $4) ON CONFLICT DO NOTHING"},
+      {"delete_exports_of", "DELETE FROM exports WHERE user_id = $1"},
+      {"delete_backup_of", "DELETE FROM automatic_backups WHERE user_id = $1"},
+      {"delete_outbox_of", "DELETE FROM rank_outbox WHERE user_id = $1"},
+      {"delete_user", "DELETE FROM users WHERE id = $1"},
+      // One instance at a time runs the retention job; the others skip it.
+      {"retention_lock", "SELECT pg_try_advisory_xact_lock(7201909)"},
+      {"clear_addresses",
+       "UPDATE treat_redemptions SET redeemer = 'cleared:' || gen_random_uuid() "
+       "WHERE starts_with(redeemer, 'address:') AND redeemed_ms < $1"},
+      {"purge_exports", "DELETE FROM exports WHERE used_ms IS NOT NULL OR created_ms <= $1"},
+      {"read_generation", "SELECT value FROM settings WHERE key = 'rank_generation'"},
   };
   return statements;
 }
@@ -651,7 +689,10 @@ StoreResult<std::vector<AdminEvent>> PostgresStore::AdminEventsAfter(std::int64_
   return Read<pqxx::nontransaction, std::vector<AdminEvent>>("read events", [&](pqxx::nontransaction& tx) {
     std::vector<AdminEvent> events;
     for (const auto& r : tx.exec_prepared("events_after", seq)) {
-      events.push_back(AdminEvent{r[0].as<std::int64_t>(), rules::EventKind(r[1].as<int>()), r[2].as<UserId>()});
+      const UserId user = r[2].as<UserId>();
+      events.push_back(AdminEvent{r[0].as<std::int64_t>(), rules::EventKind(r[1].as<int>()), user,
+                                  KeptScore{r[3].as<EntryId>(), user, r[4].as<double>(), r[5].as<Millis>()},
+                                  r[6].as<std::int64_t>()});
     }
     return events;
   });
@@ -791,6 +832,136 @@ StoreResult<StandingJournal::Newest> PostgresStore::NewestStanding() {
       newest.confirmed = !r[0][1].as<bool>();
     }
     return newest;
+  });
+}
+
+StoreResult<std::string> PostgresStore::Generation() {
+  return Read<pqxx::nontransaction, std::string>("read generation", [&](pqxx::nontransaction& tx) {
+    const pqxx::result r = tx.exec_prepared("read_generation");
+    return r.empty() ? std::string() : r[0][0].as<std::string>();
+  });
+}
+
+// --- player data (admin) -----------------------------------------------
+
+namespace {
+
+template <class Row>
+BackupRecord RecordAt(const Row& r, int first) {
+  BackupRecord record{r[first].template as<std::string>(), r[first + 1].template as<long long>(),
+                      r[first + 2].template as<double>(),  r[first + 3].template as<double>(),
+                      r[first + 4].template as<bool>(),    {}};
+  ReadUnlocks(r[first + 5].template as<std::string>(), record);
+  return record;
+}
+
+// Before the events of a removal: they commit in order with every other.
+void RecordRemoved(pqxx::work& tx, const KeptScore& score) {
+  tx.exec_prepared("lock_events");
+  tx.exec_prepared("record_removed", static_cast<int>(rules::kEventScoreRemoved), score.user, score.id,
+                   Real(score.score), score.reachedMs);
+}
+
+}  // namespace
+
+StoreResult<PlayerData> PostgresStore::LoadPlayer(std::string_view name) {
+  return Read<Snapshot, PlayerData>("load player", [&](Snapshot& tx) {
+    PlayerData p;
+    const pqxx::result u = tx.exec_prepared("player", View(name));
+    if (u.empty()) return p;
+    p.found = true;
+    p.id = u[0][0].as<UserId>();
+    p.name = u[0][1].as<std::string>();
+    p.createdMs = u[0][2].as<Millis>();
+    if (!u[0][3].is_null()) p.renamedMs = u[0][3].as<Millis>();
+    p.banned = u[0][4].as<bool>();
+    if (!u[0][5].is_null()) p.lastExportMs = u[0][5].as<Millis>();
+    for (const auto& r : tx.exec_prepared("kept_scores", p.id)) {
+      const KeptScore kept{r[0].as<EntryId>(), p.id, r[1].as<double>(), r[2].as<Millis>()};
+      const std::int64_t rank =
+          p.banned ? 0 : tx.exec_prepared("score_rank", Real(kept.score))[0][0].as<std::int64_t>() + 1;
+      p.scores.push_back(PlayerData::Score{kept, rank});
+    }
+    for (const auto& r : tx.exec_prepared("player_exports", p.id)) {
+      std::optional<Millis> used;
+      if (!r[2].is_null()) used = r[2].as<Millis>();
+      p.exports.push_back(PlayerData::Export{r[0].as<std::string>(), r[1].as<Millis>(), used, RecordAt(r, 3)});
+    }
+    const pqxx::result a = tx.exec_prepared("player_backup", p.id);
+    if (!a.empty()) {
+      p.automaticBackupMs = a[0][0].as<Millis>();
+      p.automaticBackup = RecordAt(a[0], 1);
+    }
+    for (const auto& r : tx.exec_prepared("player_redemptions", rules::UserRedeemer(p.id))) {
+      p.redemptions.push_back(PlayerData::Redemption{r[0].as<std::string>(), r[1].as<double>(), r[2].as<Millis>()});
+    }
+    return p;
+  });
+}
+
+StoreResult<AdminOutcome> PostgresStore::DeleteUser(std::string_view name) {
+  return Write<AdminOutcome>("delete user", [&](pqxx::work& tx) {
+    const std::optional<UserRow> user = OneUser(tx.exec_prepared("lock_user", View(name)));
+    if (!user) return AdminOutcome::kUnknownUser;
+    for (const KeptScore& kept : KeptScoresOf(tx, user->id)) RecordRemoved(tx, kept);
+    // The code keeps its count of uses: the redemption happened.
+    tx.exec_prepared("delete_redemptions_of", rules::UserRedeemer(user->id));
+    for (const char* statement : {"delete_scores_of", "delete_week_bests_of", "delete_exports_of", "delete_backup_of",
+                                  "delete_outbox_of", "delete_user"}) {
+      tx.exec_prepared(statement, user->id);
+    }
+    // The event's version empties the user in the shared rank set: newer
+    // than any standing the user had.
+    tx.exec_prepared("lock_events");
+    tx.exec_prepared("record_deleted", static_cast<int>(rules::kEventUserDeleted), user->id);
+    return AdminOutcome::kDone;
+  });
+}
+
+StoreResult<std::optional<int>> PostgresStore::DeleteScore(std::string_view name, double score) {
+  return Write<std::optional<int>>("delete score", [&](pqxx::work& tx) -> std::optional<int> {
+    const std::optional<UserRow> user = OneUser(tx.exec_prepared("lock_user", View(name)));
+    if (!user) return std::nullopt;
+    std::vector<KeptScore> kept = KeptScoresOf(tx, user->id);
+    std::vector<KeptScore> gone;
+    std::vector<EntryId> ids;
+    for (const KeptScore& k : kept) {
+      if (k.score != score) continue;
+      RecordRemoved(tx, k);
+      gone.push_back(k);
+      ids.push_back(k.id);
+    }
+    if (gone.empty()) return 0;
+    DeleteScores(tx, ids);
+    std::erase_if(kept, [&](const KeptScore& k) { return k.score == score; });
+    // A removed score that was its week's best gives way to the best kept
+    // score left in that week, if any.
+    for (const KeptScore& k : gone) {
+      const int week = WeekOf(k.reachedMs);
+      if (tx.exec_prepared("delete_week_best", week, user->id, Real(k.score), k.reachedMs).affected_rows() == 0) {
+        continue;
+      }
+      if (const auto next = rules::BestOfWeek(kept, week)) {
+        tx.exec_prepared("insert_week_best", week, user->id, Real(next->score), next->reachedMs);
+      }
+    }
+    Standing(tx, user->id, user->name, user->banned, std::move(kept));
+    RecordEvent(tx, rules::kEventUser, user->id);
+    return static_cast<int>(gone.size());
+  });
+}
+
+StoreResult<RetentionResult> PostgresStore::PurgeExpired(Millis addressesBefore, Millis now) {
+  return Write<RetentionResult>("purge expired data", [&](pqxx::work& tx) {
+    RetentionResult result;
+    if (!tx.exec_prepared("retention_lock")[0][0].as<bool>()) {
+      result.ran = false;
+      return result;
+    }
+    result.addressesCleared = tx.exec_prepared("clear_addresses", addressesBefore).affected_rows();
+    result.exportCodesPurged =
+        tx.exec_prepared("purge_exports", rules::ExportCodeCreatedAfter(now, rules_)).affected_rows();
+    return result;
   });
 }
 

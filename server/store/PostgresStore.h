@@ -77,6 +77,10 @@ class PostgresStore final : public Store, public StandingJournal {
   StoreResult<std::vector<std::pair<std::string, double>>> Top(int count) override;
   StoreResult<std::vector<std::pair<std::string, double>>> SearchUsers(std::string_view prefix, int limit) override;
 
+  StoreResult<PlayerData> LoadPlayer(std::string_view name) override;
+  StoreResult<AdminOutcome> DeleteUser(std::string_view name) override;
+  StoreResult<std::optional<int>> DeleteScore(std::string_view name, double score) override;
+  StoreResult<RetentionResult> PurgeExpired(Millis addressesBefore, Millis now) override;
   StoreResult<std::vector<KeptScore>> LoadWeek(int week) override;
   StoreResult<std::optional<KeptScore>> LoadUserWeekBest(UserId user, int week) override;
   StoreResult<std::vector<std::pair<int, std::int64_t>>> ListWeeks(int limit) override;
@@ -86,6 +90,7 @@ class PostgresStore final : public Store, public StandingJournal {
   StoreResult<std::vector<UserStanding>> UnconfirmedStandings(int olderThanMs, int limit) override;
   StoreResult<bool> ConfirmStandings(const std::vector<std::pair<UserId, std::int64_t>>& held) override;
   StoreResult<Newest> NewestStanding() override;
+  StoreResult<std::string> Generation() override;
 
  private:
   explicit PostgresStore(const PostgresStoreOptions& options);

@@ -90,6 +90,14 @@ class ReopeningStore final : public Store {
   StoreResult<std::vector<std::pair<std::string, double>>> SearchUsers(std::string_view prefix, int limit) override {
     return Call(&Store::SearchUsers, prefix, limit);
   }
+  StoreResult<PlayerData> LoadPlayer(std::string_view n) override { return Call(&Store::LoadPlayer, n); }
+  StoreResult<AdminOutcome> DeleteUser(std::string_view n) override { return Call(&Store::DeleteUser, n); }
+  StoreResult<std::optional<int>> DeleteScore(std::string_view n, double s) override {
+    return Call(&Store::DeleteScore, n, s);
+  }
+  StoreResult<RetentionResult> PurgeExpired(Millis before, Millis now) override {
+    return Call(&Store::PurgeExpired, before, now);
+  }
   StoreResult<std::vector<KeptScore>> LoadWeek(int w) override { return Call(&Store::LoadWeek, w); }
   StoreResult<std::optional<KeptScore>> LoadUserWeekBest(UserId u, int w) override {
     return Call(&Store::LoadUserWeekBest, u, w);

@@ -1,5 +1,7 @@
 #include "server/store/Rules.h"
 
+#include "server/IsoWeek.h"
+
 #include <algorithm>
 
 namespace server {
@@ -16,7 +18,12 @@ bool SameName(std::string_view a, std::string_view b) {
 }
 
 AdminEvent::Kind EventKind(std::int64_t stored) {
-  return stored == kEventVersion ? AdminEvent::Kind::kVersion : AdminEvent::Kind::kUser;
+  switch (stored) {
+    case kEventVersion: return AdminEvent::Kind::kVersion;
+    case kEventScoreRemoved: return AdminEvent::Kind::kScoreRemoved;
+    case kEventUserDeleted: return AdminEvent::Kind::kUserDeleted;
+    default: return AdminEvent::Kind::kUser;
+  }
 }
 
 NameOutcome CreateOutcome(bool nameHeld) { return nameHeld ? NameOutcome::kTaken : NameOutcome::kCreated; }
@@ -135,7 +142,16 @@ ImportResult Imported(const UserRow& user, BackupRecord record, MergePlan* merge
 std::optional<std::string> Redeemer(const std::optional<UserRow>& user, std::string_view clientAddress) {
   if (!user) return "address:" + std::string(clientAddress);
   if (user->banned) return std::nullopt;
-  return "user:" + std::to_string(user->id);
+  return UserRedeemer(user->id);
+}
+
+std::string UserRedeemer(UserId user) { return "user:" + std::to_string(user); }
+
+std::optional<KeptScore> BestOfWeek(const std::vector<KeptScore>& kept, int week) {
+  for (const KeptScore& k : kept) {
+    if (WeekOf(k.reachedMs) == week) return k;
+  }
+  return std::nullopt;
 }
 
 bool CodeUsable(long long uses, long long maxUses, Millis expiresMs, Millis now) {

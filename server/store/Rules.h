@@ -47,7 +47,7 @@ struct UserRow {
 bool SameName(std::string_view a, std::string_view b);
 
 // How the stores keep an admin event's kind.
-enum AdminEventKind : int { kEventUser = 0, kEventVersion = 1 };
+enum AdminEventKind : int { kEventUser = 0, kEventVersion = 1, kEventScoreRemoved = 2, kEventUserDeleted = 3 };
 AdminEvent::Kind EventKind(std::int64_t stored);
 
 // Fresh codes drawn for one export before the store gives up (a collision
@@ -125,6 +125,15 @@ ImportResult Imported(const UserRow& user, BackupRecord record, MergePlan* merge
 // Who redeems a code: the registered user (a name was given and found), else
 // the client address. nullopt when the user is banned.
 std::optional<std::string> Redeemer(const std::optional<UserRow>& user, std::string_view clientAddress);
+// The redeemer text of a registered user's redemptions.
+std::string UserRedeemer(UserId user);
+
+// --- admin commands on player data -------------------------------------------
+
+// After an admin removed kept scores: the best of `kept` (leaderboard order)
+// reached in `week`, to stand as the user's best of that week instead of a
+// removed one; nullopt when none was.
+std::optional<KeptScore> BestOfWeek(const std::vector<KeptScore>& kept, int week);
 // A code that still has a use left and has not expired.
 bool CodeUsable(long long uses, long long maxUses, Millis expiresMs, Millis now);
 

@@ -79,6 +79,8 @@ KeptScore InsertScore(Connection& db, UserId user, double score, Millis reached)
   return KeptScore{db.LastInsertId(), user, score, reached};
 }
 
+void DeleteScoreRow(Connection& db, EntryId id) { db.Prepare("DELETE FROM scores WHERE id = ?1").Bind(1, id).Run(); }
+
 // Makes `score` the user's best of the week of `now` when it beats the one
 // held (a tie keeps the earlier); the new best, or nullopt.
 std::optional<WeekBest> RaiseWeekBest(Connection& db, UserId user, double score, Millis now) {
@@ -95,8 +97,6 @@ std::optional<WeekBest> RaiseWeekBest(Connection& db, UserId user, double score,
   if (db.Changes() == 0) return std::nullopt;
   return WeekBest{week, KeptScore{user, user, score, now}};
 }
-
-void DeleteScore(Connection& db, EntryId id) { db.Prepare("DELETE FROM scores WHERE id = ?1").Bind(1, id).Run(); }
 
 void RecordEvent(Connection& db, std::int64_t kind, std::optional<UserId> user) {
   Statement& s = db.Prepare("INSERT INTO admin_events(kind, user_id) VALUES (?1, ?2)");
@@ -413,7 +413,7 @@ StoreResult<ScoreResult> SqliteStore::SubmitScore(std::string_view name, double 
     // A load names only users on the board: the first score brings the name.
     if (kept.empty()) result.change.names.emplace_back(user->id, user->name);
     for (const KeptScore& gone : rules::KeepWith(std::move(kept), added, options_.rules).gone) {
-      DeleteScore(db, gone.id);
+      DeleteScoreRow(db, gone.id);
       result.change.removed.push_back(gone);
     }
     result.outcome = ScoreOutcome::kKept;
@@ -539,7 +539,7 @@ StoreResult<ImportResult> SqliteStore::ImportBackup(std::string_view name, std::
     rules::MergePlan plan = rules::PlanMerge(*user, KeptScoresOf(db, user->id), KeptScoresOf(db, old->id),
                                              oldBackupHigh, record.highScore, options_.rules);
     db.Prepare("UPDATE scores SET user_id = ?1 WHERE user_id = ?2").Bind(1, user->id).Bind(2, old->id).Run();
-    for (EntryId gone : plan.gone) DeleteScore(db, gone);
+    for (EntryId gone : plan.gone) DeleteScoreRow(db, gone);
     return rules::Imported(*user, std::move(record), &plan);
   });
 }
@@ -688,10 +688,13 @@ StoreResult<std::int64_t> SqliteStore::LastAdminEvent() {
 StoreResult<std::vector<AdminEvent>> SqliteStore::AdminEventsAfter(std::int64_t seq) {
   return ReadOnly<std::vector<AdminEvent>>("read events", [&](Connection& db) {
     std::vector<AdminEvent> events;
-    Statement& s = db.Prepare("SELECT seq, kind, COALESCE(user_id, 0) FROM admin_events WHERE seq > ?1 ORDER BY seq");
+    Statement& s = db.Prepare(
+        "SELECT seq, kind, COALESCE(user_id, 0), COALESCE(entry_id, 0), COALESCE(score, 0), COALESCE(reached_ms, 0), "
+        "COALESCE(lb_version, 0) FROM admin_events WHERE seq > ?1 ORDER BY seq");
     s.Bind(1, seq);
     while (s.Step()) {
-      events.push_back(AdminEvent{s.Int(0), rules::EventKind(s.Int(1)), s.Int(2)});
+      events.push_back(AdminEvent{s.Int(0), rules::EventKind(s.Int(1)), s.Int(2),
+                                  KeptScore{s.Int(3), s.Int(2), s.Real(4), s.Int(5)}, s.Int(6)});
     }
     s.Reset();
     return events;
@@ -822,6 +825,159 @@ StoreResult<std::vector<std::pair<std::string, double>>> SqliteStore::SearchUser
     while (s.Step()) rows.emplace_back(s.Text(0), s.Real(1));
     s.Reset();
     return rows;
+  });
+}
+
+// --- player data (admin) -----------------------------------------------
+
+namespace {
+
+void RecordRemoved(Connection& db, const KeptScore& score) {
+  db.Prepare("INSERT INTO admin_events(kind, user_id, entry_id, score, reached_ms) VALUES (?1, ?2, ?3, ?4, ?5)")
+      .Bind(1, static_cast<std::int64_t>(rules::kEventScoreRemoved))
+      .Bind(2, score.user)
+      .Bind(3, score.id)
+      .Bind(4, score.score)
+      .Bind(5, score.reachedMs)
+      .Run();
+}
+
+BackupRecord RecordAt(const Statement& s, int first) {
+  BackupRecord record{s.Text(first), s.Int(first + 1), s.Real(first + 2), s.Real(first + 3), s.Int(first + 4) != 0, {}};
+  ReadUnlocks(s.Text(first + 5), record);
+  return record;
+}
+
+}  // namespace
+
+StoreResult<PlayerData> SqliteStore::LoadPlayer(std::string_view name) {
+  return ReadOnly<PlayerData>("load player", [&](Connection& db) {
+    PlayerData p;
+    Statement& u =
+        db.Prepare("SELECT id, name, created_ms, renamed_ms, banned, last_export_ms FROM users WHERE name = ?1");
+    u.Bind(1, name);
+    if (u.Step()) {
+      p.found = true;
+      p.id = u.Int(0);
+      p.name = u.Text(1);
+      p.createdMs = u.Int(2);
+      if (!u.IsNull(3)) p.renamedMs = u.Int(3);
+      p.banned = u.Int(4) != 0;
+      if (!u.IsNull(5)) p.lastExportMs = u.Int(5);
+    }
+    u.Reset();
+    if (!p.found) return p;
+    for (const KeptScore& kept : KeptScoresOf(db, p.id)) {
+      std::int64_t rank = 0;
+      if (!p.banned) {
+        Statement& above = db.Prepare(
+            "SELECT COUNT(*) FROM scores s JOIN users u ON u.id = s.user_id WHERE u.banned = 0 AND s.score > ?1");
+        above.Bind(1, kept.score);
+        rank = (above.Step() ? above.Int(0) : 0) + 1;
+        above.Reset();
+      }
+      p.scores.push_back(PlayerData::Score{kept, rank});
+    }
+    Statement& e = db.Prepare(
+        "SELECT code, created_ms, used_ms, version, terms_agree, high_score, treats, about_reward, unlocks "
+        "FROM exports WHERE user_id = ?1 ORDER BY created_ms, id");
+    e.Bind(1, p.id);
+    while (e.Step()) {
+      std::optional<Millis> used;
+      if (!e.IsNull(2)) used = e.Int(2);
+      p.exports.push_back(PlayerData::Export{e.Text(0), e.Int(1), used, RecordAt(e, 3)});
+    }
+    e.Reset();
+    Statement& a = db.Prepare(
+        "SELECT created_ms, version, terms_agree, high_score, treats, about_reward, unlocks FROM automatic_backups "
+        "WHERE user_id = ?1");
+    a.Bind(1, p.id);
+    if (a.Step()) {
+      p.automaticBackupMs = a.Int(0);
+      p.automaticBackup = RecordAt(a, 1);
+    }
+    a.Reset();
+    Statement& r = db.Prepare(
+        "SELECT r.code, t.amount, r.redeemed_ms FROM treat_redemptions r JOIN treat_codes t ON t.code = r.code "
+        "WHERE r.redeemer = ?1 ORDER BY r.redeemed_ms, r.code");
+    r.Bind(1, rules::UserRedeemer(p.id));
+    while (r.Step()) p.redemptions.push_back(PlayerData::Redemption{r.Text(0), r.Real(1), r.Int(2)});
+    r.Reset();
+    return p;
+  });
+}
+
+StoreResult<AdminOutcome> SqliteStore::DeleteUser(std::string_view name) {
+  return Write<AdminOutcome>("delete user", [&](Connection& db) {
+    const std::optional<UserRow> user = FindUser(db, name);
+    if (!user) return AdminOutcome::kUnknownUser;
+    for (const KeptScore& kept : KeptScoresOf(db, user->id)) RecordRemoved(db, kept);
+    // The code keeps its count of uses: the redemption happened.
+    db.Prepare("DELETE FROM treat_redemptions WHERE redeemer = ?1").Bind(1, rules::UserRedeemer(user->id)).Run();
+    for (const char* sql : {"DELETE FROM scores WHERE user_id = ?1", "DELETE FROM week_bests WHERE user_id = ?1",
+                            "DELETE FROM exports WHERE user_id = ?1", "DELETE FROM automatic_backups WHERE user_id = ?1",
+                            "DELETE FROM users WHERE id = ?1"}) {
+      db.Prepare(sql).Bind(1, user->id).Run();
+    }
+    RecordEvent(db, rules::kEventUserDeleted, user->id);
+    return AdminOutcome::kDone;
+  });
+}
+
+StoreResult<std::optional<int>> SqliteStore::DeleteScore(std::string_view name, double score) {
+  return Write<std::optional<int>>("delete score", [&](Connection& db) -> std::optional<int> {
+    const std::optional<UserRow> user = FindUser(db, name);
+    if (!user) return std::nullopt;
+    std::vector<KeptScore> kept = KeptScoresOf(db, user->id);
+    std::vector<KeptScore> gone;
+    for (const KeptScore& k : kept) {
+      if (k.score != score) continue;
+      RecordRemoved(db, k);
+      DeleteScoreRow(db, k.id);
+      gone.push_back(k);
+    }
+    std::erase_if(kept, [&](const KeptScore& k) { return k.score == score; });
+    // A removed score that was its week's best gives way to the best kept
+    // score left in that week, if any.
+    for (const KeptScore& k : gone) {
+      const int week = WeekOf(k.reachedMs);
+      db.Prepare("DELETE FROM week_bests WHERE week = ?1 AND user_id = ?2 AND score = ?3 AND reached_ms = ?4")
+          .Bind(1, static_cast<std::int64_t>(week))
+          .Bind(2, user->id)
+          .Bind(3, k.score)
+          .Bind(4, k.reachedMs)
+          .Run();
+      if (db.Changes() == 0) continue;
+      if (const auto next = rules::BestOfWeek(kept, week)) {
+        db.Prepare("INSERT OR IGNORE INTO week_bests(week, user_id, score, reached_ms) VALUES (?1, ?2, ?3, ?4)")
+            .Bind(1, static_cast<std::int64_t>(week))
+            .Bind(2, user->id)
+            .Bind(3, next->score)
+            .Bind(4, next->reachedMs)
+            .Run();
+      }
+    }
+    if (!gone.empty()) RecordEvent(db, rules::kEventUser, user->id);
+    return static_cast<int>(gone.size());
+  });
+}
+
+StoreResult<RetentionResult> SqliteStore::PurgeExpired(Millis addressesBefore, Millis now) {
+  return Write<RetentionResult>("purge expired data", [&](Connection& db) {
+    RetentionResult result;
+    // The row stays (the code's count of uses stands), unique, without the
+    // address.
+    db.Prepare(
+          "UPDATE treat_redemptions SET redeemer = 'cleared:' || lower(hex(randomblob(16))) "
+          "WHERE substr(redeemer, 1, 8) = 'address:' AND redeemed_ms < ?1")
+        .Bind(1, addressesBefore)
+        .Run();
+    result.addressesCleared = db.Changes();
+    db.Prepare("DELETE FROM exports WHERE used_ms IS NOT NULL OR created_ms <= ?1")
+        .Bind(1, rules::ExportCodeCreatedAfter(now, options_.rules))
+        .Run();
+    result.exportCodesPurged = db.Changes();
+    return result;
   });
 }
 

@@ -82,6 +82,10 @@ class SqliteStore final : public Store {
   StoreResult<StoreStats> Stats(Millis now) override;
   StoreResult<std::vector<std::pair<std::string, double>>> Top(int count) override;
   StoreResult<std::vector<std::pair<std::string, double>>> SearchUsers(std::string_view prefix, int limit) override;
+  StoreResult<PlayerData> LoadPlayer(std::string_view name) override;
+  StoreResult<AdminOutcome> DeleteUser(std::string_view name) override;
+  StoreResult<std::optional<int>> DeleteScore(std::string_view name, double score) override;
+  StoreResult<RetentionResult> PurgeExpired(Millis addressesBefore, Millis now) override;
 
   StoreResult<std::vector<KeptScore>> LoadWeek(int week) override;
   StoreResult<std::optional<KeptScore>> LoadUserWeekBest(UserId user, int week) override;

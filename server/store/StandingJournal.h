@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -32,6 +33,9 @@ class StandingJournal {
     bool confirmed = true;     // false while that version still waits for its confirmation
   };
   virtual StoreResult<Newest> NewestStanding() = 0;
+  // The database's generation: an id that a restored or re-created
+  // database does not share with the one the shared index was built from.
+  virtual StoreResult<std::string> Generation() = 0;
 };
 
 }  // namespace server

@@ -181,13 +181,59 @@ struct UserLeaderboard {
 // Changes made outside the server process (admin commands) that the running
 // server must pick up: a user's name or ban, or the version text.
 struct AdminEvent {
-  enum class Kind { kUser, kVersion };
+  // kScoreRemoved: one kept score an admin took away (a score delete or a
+  // user delete), always followed in the same commit by the user's
+  // kUser or kUserDeleted event; kUserDeleted: the user is gone.
+  enum class Kind { kUser, kVersion, kScoreRemoved, kUserDeleted };
   std::int64_t seq = 0;
   Kind kind = Kind::kUser;
   UserId user = 0;
+  KeptScore removed;         // kScoreRemoved
+  std::int64_t version = 0;  // kUserDeleted: the standing version of the removal (0 from stores that keep none)
 };
 
 enum class AdminOutcome { kDone, kUnknownUser, kTaken, kUnchanged };
+
+// Everything stored about one player, for the admin's show and export (a
+// data-protection request). Never a secret of the server's.
+struct PlayerData {
+  struct Score {
+    KeptScore kept;
+    std::int64_t rank = 0;  // on the leaderboard now; 0 while the user is banned
+  };
+  struct Export {
+    std::string code;  // the player's own download code
+    Millis createdMs = 0;
+    std::optional<Millis> usedMs;
+    BackupRecord record;
+  };
+  struct Redemption {
+    std::string code;
+    double amount = 0;
+    Millis redeemedMs = 0;
+  };
+  bool found = false;
+  UserId id = 0;
+  std::string name;
+  Millis createdMs = 0;
+  std::optional<Millis> renamedMs;  // the last rename
+  bool banned = false;
+  std::optional<Millis> lastExportMs;
+  std::vector<Score> scores;  // leaderboard order
+  std::vector<Export> exports;
+  std::optional<Millis> automaticBackupMs;
+  BackupRecord automaticBackup;  // when automaticBackupMs is set
+  std::vector<Redemption> redemptions;
+  std::optional<bool> hasAccountKey;  // nullopt: the store keeps no account keys
+};
+
+// What one run of the retention job removed; ran is false when another
+// instance holds the job's lock.
+struct RetentionResult {
+  bool ran = true;
+  long long addressesCleared = 0;
+  long long exportCodesPurged = 0;
+};
 
 // Whether the store takes changes (for readiness checks). Not writable after
 // trouble only a restart may clear: the database file deleted or replaced
@@ -281,6 +327,20 @@ class Store {
   virtual StoreResult<bool> SetVersion(std::string_view version) = 0;
   virtual StoreResult<StoreStats> Stats(Millis now) = 0;
   virtual StoreResult<std::vector<std::pair<std::string, double>>> Top(int count) = 0;
+
+  // --- player data (admin) ---------------------------------------------
+
+  virtual StoreResult<PlayerData> LoadPlayer(std::string_view name) = 0;
+  // Removes the user and every row of theirs in one transaction (records
+  // kScoreRemoved events and a kUserDeleted event).
+  virtual StoreResult<AdminOutcome> DeleteUser(std::string_view name) = 0;
+  // Removes the user's kept scores equal to `score`: how many (0: none
+  // was), nullopt for an unknown user.
+  virtual StoreResult<std::optional<int>> DeleteScore(std::string_view name, double score) = 0;
+  // Clears the client addresses of treat-code redemptions made before
+  // `addressesBefore` and deletes used or expired exports (with their
+  // codes), as of `now`.
+  virtual StoreResult<RetentionResult> PurgeExpired(Millis addressesBefore, Millis now) = 0;
 
   // --- the public pages ------------------------------------------------
 

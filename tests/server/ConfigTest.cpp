@@ -34,6 +34,9 @@ TEST(ServerConfigTest, ReadsKeysResolvesPathsAndNamesBadLines) {
       {"admin_port = -2\n", "admin_port"},
       {"admin_listen_address = localhost\n", "admin_listen_address"},
       {"ready_check_ms = 5\n", "ready_check_ms"},
+      {"address_retention_days = 0\n", "address_retention_days"},
+      {"address_retention_days = 3651\n", "address_retention_days"},
+      {"address_retention_days = 7.5\n", "address_retention_days"},
   };
   for (const auto& b : bad) {
     auto r = ParseConfig(b.text, "/");

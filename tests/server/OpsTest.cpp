@@ -470,6 +470,27 @@ TEST(SecretsGenerateTest, MakesLoadableSecretsKeyAndCertificateOnceAndNeverOverw
   const std::string text = testsupport::ReadText(dir / "secrets.env");
   EXPECT_EQ(made.out.find(text.substr(text.find('=') + 1, 50)), std::string::npos) << "no secret is printed";
 
+  // The game's password key: one line the build's own checks take, unlike
+  // every request secret, never printed.
+  ASSERT_EQ(stat((dir / "password.key").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  const std::string key = testsupport::ReadText(dir / "password.key");
+  ASSERT_TRUE(std::regex_match(key, std::regex("[!#-\\[\\]-~]{50}\n"))) << "50 printable, no quote or backslash";
+  const std::string password = key.substr(0, 50);
+  EXPECT_EQ(text.find(password), std::string::npos);
+  EXPECT_EQ(made.out.find(password), std::string::npos);
+  const CommandRun header = [&] {
+    CommandRun run;
+    run.code = testsupport::RunChild({"/usr/bin/env", "LUNADRIFT_PASSWORD_KEY=" + password, "bash",
+                                      std::string(LUNADRIFT_SOURCE_DIR) + "/scripts/dev-secrets", "header",
+                                      (dir / "secrets.env").string(), (dir / "server.crt").string(),
+                                      (server.dir() / "OnlineSecrets.h").string()},
+                                     server.dir() / "header.log");
+    run.err = testsupport::ReadText(server.dir() / "header.log");
+    return run;
+  }();
+  EXPECT_EQ(header.code, 0) << "the release build's check of the secrets against the key: " << header.err;
+
   server.Configure({{"tls_cert", (dir / "server.crt").string()}, {"tls_key", (dir / "server.key").string()},
                     {"secrets_file", (dir / "secrets.env").string()}});
   EXPECT_EQ(RunServer({"--config", server.configPath().string(), "--check-config"}, server.dir()).code, 0);
@@ -677,7 +698,8 @@ TEST_F(BackupRestoreTest, WrongBackupsAndRestoresChangeNothing) {
 // standing in for / (its paths moved below it, loopback and free ports
 // instead of 0.0.0.0:443), secrets made by the server itself, run as the
 // service user when the test runs as root: the health pages, the metrics,
-// and a reload of a renewed certificate and a lower rate limit.
+// a reload of a renewed certificate and a lower rate limit, and a backup
+// while it serves restored once it stopped.
 TEST(PackagedConfigTest, TheSampleConfigServesReloadsAndReports) {
   const auto root = testsupport::MakeTempDir("lunadrift-root");
   std::string text = testsupport::ReadText(std::filesystem::path(LUNADRIFT_SOURCE_DIR) / "packaging/lunadrift-server.conf");
@@ -758,8 +780,17 @@ TEST(PackagedConfigTest, TheSampleConfigServesReloadsAndReports) {
   EXPECT_EQ(RawGet(port, "/Lunadrift/getVersion.php?", theirs).status, "HTTP/1.1 403 Forbidden");
   EXPECT_EQ(RawGet(port, "/readyz", theirs).status, "HTTP/1.1 200 OK") << "never limited";
 
+  // The README's backup while it serves, and the restore once it stopped.
+  const auto copy = root / "var/lib/lunadrift-server/scores-2027-01-04.db";
+  const std::vector<std::string> restore = {"--config", config.string(), "admin", "restore", copy.string()};
+  const CommandRun backedUp = RunServer({"--config", config.string(), "admin", "backup", copy.string()}, root, account);
+  EXPECT_EQ(backedUp.code, 0) << backedUp.err;
+  EXPECT_EQ(RunServer(restore, root, account).code, 1) << "refused while the server runs";
+
   kill(pid, SIGTERM);
   EXPECT_EQ(testsupport::WaitChild(pid), 0) << testsupport::ReadText(log);
+  const CommandRun restored = RunServer(restore, root, account);
+  EXPECT_EQ(restored.code, 0) << restored.err;
   const std::string all = testsupport::ReadText(log);
   EXPECT_NE(all.find("lunadrift-server " + std::string(server::ops::BuildVersion()) + " (build "), std::string::npos);
   EXPECT_EQ(all.find("readable by other users"), std::string::npos) << all;

@@ -125,5 +125,28 @@ TEST_F(PostgresStoreTest, ADatabaseThatGoesAwayFailsEachCallAndIsUsedAgainWhenBa
   EXPECT_FALSE(store->FindUserScores("awaycat2").value().found) << "the failed call changed nothing";
 }
 
+// The retention job of several instances: while one holds its lock, the
+// others skip the run and change nothing.
+TEST_F(PostgresStoreTest, OneInstanceAtATimeRunsTheRetentionJob) {
+  auto store = Open();
+  ASSERT_TRUE(store);
+  TreatCode code{"AbCdEfGh2345", 10, 5, 0, 0, 100 * kMillisPerDay};
+  ASSERT_TRUE(store->CreateTreatCode(code));
+  ASSERT_EQ(store->RedeemTreatCode(code.code, "", "127.0.0.1", 1000).value().outcome, TreatOutcome::kGranted);
+
+  pqxx::connection other(postgres.FullConninfo());
+  pqxx::work holding(other);
+  holding.exec("SELECT pg_advisory_xact_lock(7201909)");
+  auto skipped = store->PurgeExpired(2000, 2000);
+  ASSERT_TRUE(skipped) << skipped.error();
+  EXPECT_FALSE(skipped.value().ran);
+  holding.commit();
+
+  auto ran = store->PurgeExpired(2000, 2000);
+  ASSERT_TRUE(ran) << ran.error();
+  EXPECT_TRUE(ran.value().ran);
+  EXPECT_EQ(ran.value().addressesCleared, 1);
+}
+
 }  // namespace
 }  // namespace server

@@ -309,7 +309,7 @@ TEST_F(RankSyncTest, ASetBackFromAnOldCopyIsCaughtByItsVersionAndRebuilt) {
   Upload("aaaaaa1", 500, true);
   ConfirmApplied();
   // A copy of the set as Redis would reload it from an old snapshot.
-  const std::vector<std::string> keys = {"scores", "names", "members", "versions", "top", "ready"};
+  const std::vector<std::string> keys = {"scores", "names", "members", "versions", "top", "ready", "source"};
   std::map<std::string, std::string> dumped;
   for (const auto& k : keys) dumped[k] = pool->Run({"DUMP", "test:{board}:" + k}).value().text;
 

@@ -63,6 +63,10 @@ class ScoresOnlyStore final : public Store {
   StoreResult<std::vector<std::pair<std::string, double>>> Top(int) override {
     return No<std::vector<std::pair<std::string, double>>>();
   }
+  StoreResult<PlayerData> LoadPlayer(std::string_view) override { return No<PlayerData>(); }
+  StoreResult<AdminOutcome> DeleteUser(std::string_view) override { return No<AdminOutcome>(); }
+  StoreResult<std::optional<int>> DeleteScore(std::string_view, double) override { return No<std::optional<int>>(); }
+  StoreResult<RetentionResult> PurgeExpired(Millis, Millis) override { return No<RetentionResult>(); }
   StoreResult<std::vector<KeptScore>> LoadWeek(int) override { return No<std::vector<KeptScore>>(); }
   StoreResult<std::optional<KeptScore>> LoadUserWeekBest(UserId, int) override {
     return No<std::optional<KeptScore>>();
