@@ -110,6 +110,9 @@ class Scene {
   // gains or loses a root from another scene), for caches of values that
   // depend on the hierarchy. Compare for equality only.
   std::uint32_t hierarchyVersion() const { return hierarchyVersion_; }
+  // Grows whenever a component is added to an object of this scene. Compare
+  // for equality only.
+  std::uint32_t componentsVersion() const { return componentsVersion_; }
 
  private:
   friend class SceneObject;
@@ -146,6 +149,7 @@ class Scene {
   std::vector<Ref<SceneObject>> destroyQueue_;
   bool tearingDown_ = false;
   std::uint32_t hierarchyVersion_ = 0;
+  std::uint32_t componentsVersion_ = 0;
 };
 
 }  // namespace engine

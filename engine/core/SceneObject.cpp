@@ -22,6 +22,7 @@ void SceneObject::AttachComponent(std::unique_ptr<Component> component) {
   Component& c = *component;
   c.object_ = this;
   components_.push_back(std::move(component));
+  ++scene_->componentsVersion_;
   scene_->OnComponentAttached(c);
 }
 

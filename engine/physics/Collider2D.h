@@ -26,6 +26,13 @@ namespace engine {
 class PhysicsWorld;
 class RigidBody2D;
 
+// Whether a fixture's polygon is a box of four corners whose edges run along
+// its body's axes, with those corners on the body (body units).
+struct FixtureAxisBox {
+  bool is = false;
+  float lowerX = 0, lowerY = 0, upperX = 0, upperY = 0;
+};
+
 class Collider2D : public Component {
  public:
   ~Collider2D() override;
@@ -85,7 +92,11 @@ class Collider2D : public Component {
   bool shapeDirty_ = true;
   bool releasing_ = false;              // inside OnDestroy: no longer simulated
   bool live_ = false;                   // in the world's list of colliders to sync
+  bool syncWanted_ = false;             // during a sync: shown, enabled and not being destroyed
   std::vector<b2Fixture*> fixtures_;
+  // For each fixture: whether it is a box along the body's axes (trigger
+  // tracking's shortcut, found once when the fixture is made).
+  std::vector<FixtureAxisBox> fixtureAxisBoxes_;
   b2Body* body_ = nullptr;              // the body the fixtures are on
   b2Body* implicitBody_ = nullptr;      // owned static body when no RigidBody2D is above
   Affine2 builtShapeToBody_{};
@@ -103,8 +114,12 @@ class Collider2D : public Component {
   std::uint64_t syncStamp_ = 0;
   std::uint64_t syncHostStamp_ = 0;
   bool syncStampValid_ = false;
-  std::uint64_t trackMark_ = 0;         // trigger query that last found this collider
   std::uint64_t trackPass_ = 0;         // trigger tracking pass that last queried this trigger
+  // PhysicsWorld::HearsStay's "nobody listens" verdict and what it holds
+  // for: the scene's components and the host as they were.
+  mutable bool staySilent_ = false;
+  mutable std::uint32_t staySilentComponents_ = 0;
+  mutable std::uint64_t staySilentHost_ = 0;
   Vec2 implicitPos_{};
   float implicitAngle_ = 0.0f;          // degrees
 };

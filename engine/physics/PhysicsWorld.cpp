@@ -88,6 +88,28 @@ std::uint64_t ShapeStamp(const SceneObject& collider, const SceneObject* host) {
   return sum;
 }
 
+// Whether the shape is a polygon of four corners whose edges run along its
+// body's axes, with its corners on the body then.
+FixtureAxisBox AxisBoxOf(const b2Shape& shape) {
+  FixtureAxisBox box;
+  if (shape.GetType() != b2Shape::e_polygon) return box;
+  const auto& poly = static_cast<const b2PolygonShape&>(shape);
+  if (poly.m_count != 4) return box;
+  for (int32 i = 0; i < 4; ++i) {
+    const b2Vec2 n = poly.m_normals[i];
+    if (!((n.x == 0.0f && (n.y == 1.0f || n.y == -1.0f)) || (n.y == 0.0f && (n.x == 1.0f || n.x == -1.0f)))) {
+      return box;
+    }
+  }
+  b2Vec2 lower = poly.m_vertices[0], upper = poly.m_vertices[0];
+  for (int32 i = 1; i < 4; ++i) {
+    lower = b2Min(lower, poly.m_vertices[i]);
+    upper = b2Max(upper, poly.m_vertices[i]);
+  }
+  box = {true, lower.x, lower.y, upper.x, upper.y};
+  return box;
+}
+
 // Box2D's b2PolygonShape::Set silently replaces a degenerate polygon with a
 // 2×2 box in release builds, so screen the points first: weld as Box2D does,
 // take the convex hull and refuse slivers thinner than the linear slop.
@@ -173,6 +195,7 @@ PhysicsWorld::~PhysicsWorld() {
   for (Collider2D* c : colliders_) {
     c->world_ = nullptr;
     c->fixtures_.clear();
+    c->fixtureAxisBoxes_.clear();
     c->body_ = nullptr;
     c->implicitBody_ = nullptr;
   }
@@ -203,13 +226,7 @@ void PhysicsWorld::Add(Collider2D& c) {
 
 void PhysicsWorld::Remove(Collider2D& c) {
   const std::uint64_t id = c.id_;
-  for (auto it = overlaps_.begin(); it != overlaps_.end();) {
-    if ((it->first >> 32) == id || (it->first & 0xffffffffu) == id) {
-      it = overlaps_.erase(it);
-    } else {
-      ++it;
-    }
-  }
+  EndOverlapsIf([id](const OverlapRecord& r) { return (r.key >> 32) == id || (r.key & 0xffffffffu) == id; });
   DestroyFixtures(c);
   DestroyImplicitBody(c);
   for (auto it = contactCounts_.begin(); it != contactCounts_.end();) {
@@ -225,17 +242,30 @@ void PhysicsWorld::Remove(Collider2D& c) {
   c.world_ = nullptr;
 }
 
+template <class Pred>
+void PhysicsWorld::EndOverlapsIf(Pred&& pred) {
+  if (!dispatchingTriggers_) {
+    std::erase_if(overlaps_, [&](const OverlapRecord& r) { return !r.removed && pred(r); });
+    return;
+  }
+  // The trigger callbacks are running over this list by index: mark, and
+  // TrackTriggers drops the marked records once they are done.
+  for (OverlapRecord& r : overlaps_) {
+    if (!r.removed && pred(r)) {
+      r.removed = true;
+      removedOverlaps_ = true;
+    }
+  }
+}
+
 void PhysicsWorld::ColliderDestroyed(Collider2D& c) {
   c.releasing_ = true;
   std::vector<Ref<Collider2D>> partners;
-  for (auto it = overlaps_.begin(); it != overlaps_.end();) {
-    if (it->second.a == &c || it->second.b == &c) {
-      partners.push_back(it->second.a == &c ? it->second.b : it->second.a);
-      it = overlaps_.erase(it);
-    } else {
-      ++it;
-    }
-  }
+  EndOverlapsIf([&](const OverlapRecord& r) {
+    if (!(r.a == &c || r.b == &c)) return false;
+    partners.push_back(r.a == &c ? r.b : r.a);
+    return true;
+  });
   // Only a real destruction ends overlaps with an exit; a scene being torn
   // down calls nobody back.
   if (partners.empty() || !DestroyPending(c.Object())) return;
@@ -385,9 +415,13 @@ void PhysicsWorld::SyncBody(RigidBody2D& rb) {
 
 // ---- colliders ------------------------------------------------------------------------
 
+std::uint64_t PhysicsWorld::HostStamp() const {
+  return (std::uint64_t{scene().hierarchyVersion()} << 32) | hostsVersion_;
+}
+
 RigidBody2D* PhysicsWorld::HostOf(const Collider2D& c) const {
   // Cached until a body comes or goes or an object changes parent.
-  const std::uint64_t stamp = (std::uint64_t{scene().hierarchyVersion()} << 32) | hostsVersion_;
+  const std::uint64_t stamp = HostStamp();
   if (c.hostStamp_ == stamp) return c.host_;
   c.host_ = nullptr;
   for (const SceneObject* o = &c.Object(); o; o = o->Parent()) {
@@ -430,6 +464,7 @@ void PhysicsWorld::DestroyFixtures(Collider2D& c) {
   if (wholeBody) body->SetEnabled(true);
   if (RigidBody2D* owner = BodyOwner(c.body_); owner && !c.fixtures_.empty()) owner->settingsDirty_ = true;
   c.fixtures_.clear();
+  c.fixtureAxisBoxes_.clear();
   c.body_ = nullptr;
 }
 
@@ -489,11 +524,13 @@ void PhysicsWorld::BuildFixtures(Collider2D& c, b2Body& body, const Affine2& sha
   fd.isSensor = c.isTrigger_;
   fd.userData.pointer = reinterpret_cast<std::uintptr_t>(&c);
   c.fixtures_.reserve(c.builtShapes_.size());
+  c.fixtureAxisBoxes_.reserve(c.builtShapes_.size());
   for (const auto& shape : c.builtShapes_) {
     fd.shape = shape.get();
     if (b2Fixture* f = body.CreateFixture(&fd)) {
       f->SetDensity(1.0f);  // only shapes the inertia: RigidBody2D sets the mass
       c.fixtures_.push_back(f);
+      c.fixtureAxisBoxes_.push_back(AxisBoxOf(*shape));
     }
   }
   c.body_ = &body;
@@ -504,7 +541,7 @@ void PhysicsWorld::BuildFixtures(Collider2D& c, b2Body& body, const Affine2& sha
 }
 
 void PhysicsWorld::SyncCollider(Collider2D& c) {
-  if (c.releasing_ || !c.IsActiveAndEnabled()) {
+  if (!c.syncWanted_) {
     DestroyFixtures(c);
     return;
   }
@@ -592,12 +629,20 @@ void PhysicsWorld::Sync() {
   // frame collider of the cat handing over to the next frame's), they all go
   // in one pass with the body out of the simulation, and Box2D's per-piece
   // contact search and mass recomputation never see the newcomer's pieces.
+  // Nothing in a sync shows, hides or destroys anything: each collider's
+  // state is read once.
   for (Collider2D* c : liveColliders_) {
-    if (c->body_ && (c->releasing_ || !c->IsActiveAndEnabled())) DestroyFixtures(*c);
+    c->syncWanted_ = !c->releasing_ && c->IsActiveAndEnabled();
+    if (c->body_ && !c->syncWanted_) DestroyFixtures(*c);
   }
-  for (std::size_t i = 0; i < liveColliders_.size(); ++i) SyncCollider(*liveColliders_[i]);
+  const std::size_t read = liveColliders_.size();
+  for (std::size_t i = 0; i < liveColliders_.size(); ++i) {
+    Collider2D* c = liveColliders_[i];
+    if (i >= read) c->syncWanted_ = !c->releasing_ && c->IsActiveAndEnabled();  // joined during the sync
+    SyncCollider(*c);
+  }
   std::erase_if(liveColliders_, [](Collider2D* c) {
-    const bool done = !c->body_ && (c->releasing_ || !c->IsActiveAndEnabled());
+    const bool done = !c->body_ && !c->syncWanted_;
     if (done) c->live_ = false;
     return done;
   });
@@ -668,6 +713,7 @@ void PhysicsWorld::WriteBack() {
       }
     }
     Transform& t = rb->Object().GetTransform();
+    const bool root = rb->Object().Parent() == nullptr;
     const Vec3 current = t.position();
     if (current.x != p.x || current.y != p.y) t.SetPosition({p.x, p.y, current.z});
     const float degrees = angle * kRadToDeg;
@@ -678,7 +724,9 @@ void PhysicsWorld::WriteBack() {
       euler.z = degrees - parentRotation;
       t.SetLocalEulerAngles(euler);
     }
-    rb->lastPos_ = t.position().XY();
+    // A root object holds its world position as given: read it back only
+    // through a parent's transform, which may round.
+    rb->lastPos_ = root ? Vec2{p.x, p.y} : t.position().XY();
     rb->lastAngle_ = t.worldRotationZ();
     rb->poseStamp_ = PoseStamp(rb->Object());
     rb->poseHierarchy_ = scene().hierarchyVersion();
@@ -712,6 +760,30 @@ void PhysicsWorld::OnEndContact(b2Contact* contact) {
   if (!a || !b || a == b) return;
   auto it = contactCounts_.find(PairKey(a->id_, b->id_));
   if (it != contactCounts_.end() && --it->second <= 0) contactCounts_.erase(it);
+}
+
+bool PhysicsWorld::HearsStay(const Collider2D& own) const {
+  // A component stops listening (overridesTriggerStay_ goes false) but never
+  // starts again, so "nobody listens" holds until a component is added or
+  // the host changes (HostOf's stamp). Hidden objects count here (DeliverTo
+  // leaves them out), so the verdict also holds when they are shown.
+  const std::uint32_t components = scene().componentsVersion();
+  if (own.staySilent_ && own.staySilentComponents_ == components && own.staySilentHost_ == HostStamp()) return false;
+  const SceneObject* objects[2] = {&own.Object(), nullptr};
+  if (RigidBody2D* host = HostOf(own); host && &host->Object() != objects[0]) objects[1] = &host->Object();
+  for (const SceneObject* object : objects) {
+    if (!object) continue;
+    for (const auto& comp : object->Components()) {
+      if (comp->overridesTriggerStay_) {
+        own.staySilent_ = false;
+        return true;
+      }
+    }
+  }
+  own.staySilent_ = true;
+  own.staySilentComponents_ = components;
+  own.staySilentHost_ = own.hostStamp_;
+  return false;
 }
 
 template <class Fn>
@@ -793,28 +865,16 @@ bool ContainsBox(const b2Fixture& fixture, const b2Transform& xf, const b2AABB& 
   return false;
 }
 
-// The core (the shape without its skin radius) of an upright box: a polygon
-// of four corners whose edges run along the world axes, on a body that is not
-// turned. False for anything else.
-bool UprightBoxCore(const b2Shape& shape, const b2Transform& xf, b2AABB* core) {
-  if (shape.GetType() != b2Shape::e_polygon || xf.q.s != 0.0f || xf.q.c != 1.0f) return false;
-  const auto& poly = static_cast<const b2PolygonShape&>(shape);
-  if (poly.m_count != 4) return false;
-  for (int32 i = 0; i < 4; ++i) {
-    const b2Vec2 n = poly.m_normals[i];
-    if (!((n.x == 0.0f && (n.y == 1.0f || n.y == -1.0f)) || (n.y == 0.0f && (n.x == 1.0f || n.x == -1.0f)))) {
-      return false;
-    }
-  }
-  b2Vec2 lower = poly.m_vertices[0], upper = poly.m_vertices[0];
-  for (int32 i = 1; i < 4; ++i) {
-    lower = b2Min(lower, poly.m_vertices[i]);
-    upper = b2Max(upper, poly.m_vertices[i]);
-  }
-  core->lowerBound = lower + xf.p;
-  core->upperBound = upper + xf.p;
+// The core (the shape without its skin radius) of an upright box: an axis
+// box (AxisBoxOf) on a body that is not turned. False for anything else.
+bool UprightBoxCore(const FixtureAxisBox& axis, const b2Transform& xf, b2AABB* core) {
+  if (!axis.is || xf.q.s != 0.0f || xf.q.c != 1.0f) return false;
+  core->lowerBound = b2Vec2(axis.lowerX, axis.lowerY) + xf.p;
+  core->upperBound = b2Vec2(axis.upperX, axis.upperY) + xf.p;
   return true;
 }
+
+}  // namespace
 
 // One fixture of the trigger being tracked, with what every test against it
 // reuses: its bounding box (skin included) and, for an upright box, its core.
@@ -825,11 +885,13 @@ struct TriggerPiece {
   bool upright = false;
   b2AABB core;
 
-  TriggerPiece(const b2Fixture& f, const b2Transform& bodyXf) : fixture(&f), xf(bodyXf) {
+  TriggerPiece(const b2Fixture& f, const FixtureAxisBox& axis, const b2Transform& bodyXf) : fixture(&f), xf(bodyXf) {
     f.GetShape()->ComputeAABB(&box, xf, 0);
-    upright = UprightBoxCore(*f.GetShape(), xf, &core);
+    upright = UprightBoxCore(axis, xf, &core);
   }
 };
+
+namespace {
 
 // Margin by which shortcuts below must be sure: well beyond rounding, so that
 // b2TestOverlap's distance computation would find the cores at distance zero.
@@ -845,9 +907,10 @@ bool CentreInside(const b2Shape& circle, const b2Transform& xf, const b2AABB& bo
 // Whether the cores of the trigger piece and another shape certainly
 // intersect: two upright boxes that cross, or a circle centred inside an
 // upright box. False means "not settled here".
-bool CoresCertainlyIntersect(const TriggerPiece& t, const b2Shape& other, const b2Transform& xfO) {
+bool CoresCertainlyIntersect(const TriggerPiece& t, const b2Shape& other, const FixtureAxisBox& otherAxis,
+                             const b2Transform& xfO) {
   b2AABB otherCore;
-  const bool otherUpright = UprightBoxCore(other, xfO, &otherCore);
+  const bool otherUpright = UprightBoxCore(otherAxis, xfO, &otherCore);
   if (t.upright && otherUpright) {
     return std::min(t.core.upperBound.x, otherCore.upperBound.x) -
                    std::max(t.core.lowerBound.x, otherCore.lowerBound.x) >
@@ -865,10 +928,14 @@ bool CoresCertainlyIntersect(const TriggerPiece& t, const b2Shape& other, const 
 // include the radii) settle it: apart, or the other's box wholly inside the
 // trigger's core; or when the cores plainly cross (the play area's edges
 // across the ground tiles and score bands, a band across a tile).
-bool FixturesOverlap(const TriggerPiece& t, const b2Fixture& other) {
+// `otherBox` is the broad phase's box of the other piece (b2FixtureProxy::aabb):
+// its bounding box at the body's pose, or, for a body the last step moved,
+// the box around its poses before and after. Either way it holds the piece,
+// so both answers it gives here stay exact; a box it only overestimates
+// goes on to the tests below.
+bool FixturesOverlap(const TriggerPiece& t, const b2Fixture& other, const FixtureAxisBox& otherAxis,
+                     const b2AABB& otherBox) {
   const b2Transform& xfO = other.GetBody()->GetTransform();
-  b2AABB otherBox;
-  other.GetShape()->ComputeAABB(&otherBox, xfO, 0);
   if (!b2TestOverlap(t.box, otherBox)) return false;
   if (t.upright) {
     if (otherBox.lowerBound.x >= t.core.lowerBound.x && otherBox.lowerBound.y >= t.core.lowerBound.y &&
@@ -878,7 +945,7 @@ bool FixturesOverlap(const TriggerPiece& t, const b2Fixture& other) {
   } else if (ContainsBox(*t.fixture, t.xf, otherBox)) {
     return true;
   }
-  if (CoresCertainlyIntersect(t, *other.GetShape(), xfO)) return true;
+  if (CoresCertainlyIntersect(t, *other.GetShape(), otherAxis, xfO)) return true;
   return b2TestOverlap(t.fixture->GetShape(), 0, other.GetShape(), 0, t.xf, xfO);
 }
 
@@ -887,94 +954,124 @@ bool FixturesOverlap(const TriggerPiece& t, const b2Fixture& other) {
 void PhysicsWorld::TrackTriggers() {
   // Every trigger's overlaps, each pair once. A pair is settled by the first
   // overlapping fixture pair found; a pair of two triggers is settled by the
-  // one queried first (both queries would find the same overlap).
+  // one tested first (both would find the same overlap).
   found_.clear();
   const std::uint64_t pass = ++trackPass_;
 
-  // Walks Box2D's broad phase itself (what b2World::QueryAABB does), so the
-  // tree search and this test are compiled together instead of meeting
-  // through two calls a candidate.
-  struct Query {
-    PhysicsWorld* self = nullptr;
-    const b2BroadPhase* broadPhase = nullptr;
-    Collider2D* trigger = nullptr;
-    const TriggerPiece* piece = nullptr;
-    std::uint64_t pass = 0;
-    std::uint64_t mark = 0;
-    bool QueryCallback(int32 proxyId) {
-      b2Fixture* other = static_cast<b2FixtureProxy*>(broadPhase->GetUserData(proxyId))->fixture;
-      Collider2D* o = ColliderOf(other);
-      if (!o || o == trigger || o->body_ == trigger->body_) return true;  // one body never triggers itself
-      if (o->trackMark_ == mark) return true;                           // this pair is settled
-      if (o->isTrigger_ && o->trackPass_ == pass) return true;          // that trigger's query settled it
-      if (trigger->body_->GetType() == b2_staticBody && other->GetBody()->GetType() == b2_staticBody) return true;
-      if (!self->IsSimulated(*o)) return true;
-      if (!FixturesOverlap(*piece, *other)) return true;
-      o->trackMark_ = mark;
-      if (trigger->id_ < o->id_) {
-        self->found_.push_back({PairKey(trigger->id_, o->id_), trigger, o});
-      } else {
-        self->found_.push_back({PairKey(trigger->id_, o->id_), o, trigger});
-      }
-      return true;
-    }
-  } query;
-  query.self = this;
-  query.broadPhase = &world_->GetContactManager().m_broadPhase;
-  query.pass = pass;
+  // The simulated colliders with the box around their pieces' broad-phase
+  // boxes, gathered once: a trigger then tests a dozen colliders' boxes
+  // instead of walking Box2D's tree (which visits every node for a trigger
+  // as large as the play area) and testing each piece it meets.
+  std::vector<TrackedCollider>& tracked = tracked_;
+  tracked.clear();
+  for (Collider2D* c : liveColliders_) {  // every simulated collider is live
+    if (!IsSimulated(*c)) continue;
+    b2AABB box = c->fixtures_.front()->GetAABB(0);
+    for (std::size_t i = 1; i < c->fixtures_.size(); ++i) box.Combine(c->fixtures_[i]->GetAABB(0));
+    tracked.push_back({c, box, c->body_->GetType() == b2_staticBody});
+  }
 
-  for (Collider2D* t : liveColliders_) {  // every simulated collider is live
-    if (!t->isTrigger_ || !IsSimulated(*t)) continue;
-    query.trigger = t;
-    query.mark = ++trackMark_;
-    for (b2Fixture* f : t->fixtures_) {
-      const TriggerPiece piece(*f, t->body_->GetTransform());
-      query.piece = &piece;
-      query.broadPhase->Query(&query, piece.box);
+  std::vector<TriggerPiece>& pieces = triggerPieces_;
+  for (const TrackedCollider& tc : tracked) {
+    Collider2D* t = tc.collider;
+    if (!t->isTrigger_) continue;
+    pieces.clear();
+    for (std::size_t i = 0; i < t->fixtures_.size(); ++i) {
+      pieces.emplace_back(*t->fixtures_[i], t->fixtureAxisBoxes_[i], t->body_->GetTransform());
+    }
+    b2AABB reach = pieces.front().box;
+    for (std::size_t i = 1; i < pieces.size(); ++i) reach.Combine(pieces[i].box);
+    for (const TrackedCollider& oc : tracked) {
+      // The boxes first: they sit in this list, and most pairs end there.
+      if (!b2TestOverlap(reach, oc.box) || (tc.isStatic && oc.isStatic)) continue;
+      Collider2D* o = oc.collider;
+      if (o == t || o->body_ == t->body_) continue;               // one body never triggers itself
+      if (o->isTrigger_ && o->trackPass_ == pass) continue;      // that trigger's test settled it
+      bool overlap = false;
+      for (const TriggerPiece& piece : pieces) {
+        for (std::size_t i = 0; i < o->fixtures_.size(); ++i) {
+          const b2Fixture* f = o->fixtures_[i];
+          if (FixturesOverlap(piece, *f, o->fixtureAxisBoxes_[i], f->GetAABB(0))) {
+            overlap = true;
+            break;
+          }
+        }
+        if (overlap) break;
+      }
+      if (!overlap) continue;
+      if (t->id_ < o->id_) {
+        found_.push_back({PairKey(t->id_, o->id_), t, o});
+      } else {
+        found_.push_back({PairKey(t->id_, o->id_), o, t});
+      }
     }
     t->trackPass_ = pass;
   }
   std::sort(found_.begin(), found_.end(), [](const FoundOverlap& x, const FoundOverlap& y) { return x.key < y.key; });
 
   // Exits first (overlaps no longer found), then enters and stays, each in
-  // key order. Both lists are sorted by key: one merge pass.
+  // key order. Both lists are sorted by key: one merge pass, which moves the
+  // records (no handle is copied) into this pass's list and the ended ones
+  // aside; the events name them by index.
+  std::vector<OverlapRecord>& next = nextOverlaps_;
+  std::vector<OverlapRecord>& ended = endedOverlaps_;
   std::vector<TriggerEvent>& events = triggerEvents_;
+  next.clear();
+  ended.clear();
   events.clear();
   {
-    auto f = found_.begin();
-    for (auto it = overlaps_.begin(); it != overlaps_.end();) {
-      while (f != found_.end() && f->key < it->first) ++f;
-      if (f == found_.end() || f->key != it->first) {
-        events.push_back({TriggerPhase::Exit, it->second.a, it->second.b});
-        it = overlaps_.erase(it);
-      } else {
+    auto it = overlaps_.begin();
+    auto endOf = [&](OverlapRecord& r) {
+      if (!r.removed) ended.push_back(std::move(r));
+    };
+    for (const FoundOverlap& f : found_) {
+      for (; it != overlaps_.end() && it->key < f.key; ++it) endOf(*it);
+      if (it != overlaps_.end() && it->key == f.key && !it->removed) {
+        next.push_back(std::move(*it));
         ++it;
+        events.push_back({TriggerPhase::Stay, static_cast<std::uint32_t>(next.size() - 1)});
+      } else {
+        if (it != overlaps_.end() && it->key == f.key) ++it;  // removed: a new overlap
+        next.push_back({f.key, f.low, f.high});
+        events.push_back({TriggerPhase::Enter, static_cast<std::uint32_t>(next.size() - 1)});
       }
     }
+    for (; it != overlaps_.end(); ++it) endOf(*it);
   }
-  for (const FoundOverlap& f : found_) {
-    auto [it, inserted] = overlaps_.try_emplace(f.key, OverlapRecord{f.low, f.high});
-    events.push_back({inserted ? TriggerPhase::Enter : TriggerPhase::Stay, it->second.a, it->second.b});
-  }
-  if (events.empty()) return;
+  overlaps_.swap(next);
+  next.clear();
+  if (events.empty() && ended.empty()) return;
   ++dispatching_;
-  // By index: nothing a callback may do reaches this list (FixedStep refuses
-  // to run inside a callback).
-  for (std::size_t i = 0; i < events.size(); ++i) DispatchTrigger(events[i]);
+  dispatchingTriggers_ = true;
+  // By index: while these run, Remove and ColliderDestroyed only mark the
+  // records they end (FixedStep refuses to run inside a callback, so
+  // nothing adds any).
+  for (std::size_t i = 0; i < ended.size(); ++i) DispatchTrigger(TriggerPhase::Exit, ended[i]);
+  for (const TriggerEvent& e : events) DispatchTrigger(e.phase, overlaps_[e.index]);
+  dispatchingTriggers_ = false;
   --dispatching_;
-  events.clear();  // drop the handles
+  ended.clear();  // drop the handles
+  if (removedOverlaps_) {
+    std::erase_if(overlaps_, [](const OverlapRecord& r) { return r.removed; });
+    removedOverlaps_ = false;
+  }
 }
 
-void PhysicsWorld::DispatchTrigger(const TriggerEvent& e) {
-  auto call = [phase = e.phase](Component& comp, Collider2D& other) {
+void PhysicsWorld::DispatchTrigger(TriggerPhase phase, const OverlapRecord& e) {
+  auto call = [phase](Component& comp, Collider2D& other) {
     switch (phase) {
       case TriggerPhase::Enter: comp.OnTriggerEnter(other); break;
       case TriggerPhase::Stay: comp.OnTriggerStay(other); break;
       case TriggerPhase::Exit: comp.OnTriggerExit(other); break;
     }
   };
-  const bool stayOnly = e.phase == TriggerPhase::Stay;
-  if (Collider2D* a = e.a.get()) {
+  const bool stayOnly = phase == TriggerPhase::Stay;
+  Collider2D* first = e.a.get();
+  Collider2D* second = e.b.get();
+  // Most steps carry a stay for every overlap and few components listen:
+  // the same test DeliverTo makes, without its set-up, for both sides.
+  if (stayOnly && !(first && HearsStay(*first)) && !(second && HearsStay(*second))) return;
+  if (Collider2D* a = first) {
     DeliverTo(
         *a,
         [&](Component& comp) {

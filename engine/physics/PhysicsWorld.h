@@ -24,7 +24,6 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -35,6 +34,8 @@
 #include "engine/core/SceneSystem.h"
 #include "engine/core/Transform.h"
 #include "engine/physics/SpriteShape.h"
+
+#include <box2d/b2_collision.h>
 
 class b2Body;
 class b2Contact;
@@ -48,6 +49,8 @@ class RigidBody2D;
 class Scene;
 class SceneObject;
 struct Sprite;
+
+struct TriggerPiece;
 
 class PhysicsWorld final : public SceneSystem {
  public:
@@ -85,7 +88,11 @@ class PhysicsWorld final : public SceneSystem {
   // Steps taken so far (a step with dt <= 0 is not one).
   std::uint64_t stepCount() const { return stepCount_; }
   // Trigger overlaps currently tracked (pairs).
-  std::size_t overlapCount() const { return overlaps_.size(); }
+  std::size_t overlapCount() const {
+    std::size_t n = 0;
+    for (const OverlapRecord& r : overlaps_) n += r.removed ? 0 : 1;
+    return n;
+  }
 
   // The outline shape of a sprite, traced on first request and shared
   // afterwards by every collider of every scene of the app (the engine's
@@ -110,8 +117,10 @@ class PhysicsWorld final : public SceneSystem {
   class Listener;
 
   struct OverlapRecord {
-    Ref<Collider2D> a;  // the lower id
+    std::uint64_t key = 0;  // PairKey of the two ids
+    Ref<Collider2D> a;      // the lower id
     Ref<Collider2D> b;
+    bool removed = false;   // ended by Remove or ColliderDestroyed while trigger callbacks ran
   };
   struct CollisionEvent {
     Ref<Collider2D> a;
@@ -123,9 +132,8 @@ class PhysicsWorld final : public SceneSystem {
   };
   enum class TriggerPhase { Enter, Stay, Exit };
   struct TriggerEvent {
-    TriggerPhase phase;
-    Ref<Collider2D> a;
-    Ref<Collider2D> b;
+    TriggerPhase phase;    // Enter or Stay
+    std::uint32_t index;  // in overlaps_
   };
   struct FoundOverlap {
     std::uint64_t key;
@@ -150,18 +158,26 @@ class PhysicsWorld final : public SceneSystem {
   void DestroyFixtures(Collider2D& c);
   void DestroyImplicitBody(Collider2D& c);
   RigidBody2D* HostOf(const Collider2D& c) const;
+  // What HostOf's answers hold for: grows when a body comes or goes or an object changes parent.
+  std::uint64_t HostStamp() const;
   bool IsSimulated(const Collider2D& c) const;
 
   void PreStep();
   void WriteBack();
   bool DispatchCollisions();  // whether any callback ran
   void TrackTriggers();
-  void DispatchTrigger(const TriggerEvent& e);
+  void DispatchTrigger(TriggerPhase phase, const OverlapRecord& e);
+  // Ends the overlaps `pred` picks, without exits.
+  template <class Pred>
+  void EndOverlapsIf(Pred&& pred);
   // Calls fn for every component of the collider's object and its body's
   // object (active ones only). stayOnly: only components that override
   // OnTriggerStay (the others would do nothing).
   template <class Fn>
   void DeliverTo(Collider2D& own, Fn&& fn, bool stayOnly = false);
+  // False when no component DeliverTo(own, ..., stayOnly) could call is
+  // there now (true may still find none shown).
+  bool HearsStay(const Collider2D& own) const;
 
   void OnBeginContact(b2Contact* contact);
   void OnEndContact(b2Contact* contact);
@@ -185,13 +201,25 @@ class PhysicsWorld final : public SceneSystem {
 
   std::unordered_map<std::uint64_t, int> contactCounts_;  // touching fixture pairs per collider pair
   std::vector<CollisionEvent> pendingCollisions_;
-  std::map<std::uint64_t, OverlapRecord> overlaps_;      // ordered: callbacks in a repeatable order
+  std::vector<OverlapRecord> overlaps_;  // sorted by key: callbacks in a repeatable order
+  // Scratch of TrackTriggers, kept to reuse its storage: the next pass's
+  // records and the ones that ended.
+  std::vector<OverlapRecord> nextOverlaps_;
+  std::vector<OverlapRecord> endedOverlaps_;
+  bool dispatchingTriggers_ = false;
+  bool removedOverlaps_ = false;  // overlaps_ holds records marked removed
   // Scratch of TrackTriggers, kept to reuse its storage.
   std::vector<FoundOverlap> found_;
+  struct TrackedCollider {
+    Collider2D* collider;
+    b2AABB box;  // around its pieces' broad-phase boxes
+    bool isStatic;
+  };
+  std::vector<TrackedCollider> tracked_;
+  std::vector<TriggerPiece> triggerPieces_;
   std::vector<TriggerEvent> triggerEvents_;
   std::vector<Ref<Component>> deliverScratch_;  // DeliverTo's snapshot, kept for its storage
   std::uint64_t trackPass_ = 0;  // TrackTriggers calls so far
-  std::uint64_t trackMark_ = 0;  // trigger queries so far
 
   std::size_t shapesComputed_ = 0;
   std::uint64_t stepCount_ = 0;

@@ -44,6 +44,8 @@ struct Source {
   std::string path;                  // the PNG
   const SpritePack* pack = nullptr;  // null: the PNG only
   std::size_t entry = 0;
+  // A large picture from the pack: not decoded now (Sprite::MakeTextureLater).
+  bool later = false;
 };
 
 // One picture decoded into `format` (a 32-bit format whose alpha is the
@@ -131,6 +133,7 @@ void DecodeAll(const std::vector<Source>& sources, Uint32 format, std::vector<De
   std::atomic<std::size_t> next{0};
   auto work = [&] {
     for (std::size_t i = next++; i < sources.size(); i = next++) {
+      if (sources[i].later) continue;
       try {
         Decode(sources[i], format, out[i]);
       } catch (const std::exception& e) {  // out of memory for the pixels or a mask
@@ -246,6 +249,8 @@ bool Assets::Load(const std::string& folder, SDL_Renderer* renderer) {
     if ((e.width != 0 && e.width != pe.width) || (e.height != 0 && e.height != pe.height)) continue;  // stale
     sources[i].pack = pack.get();
     sources[i].entry = *at;
+    sources[i].later = renderer != nullptr && static_cast<std::size_t>(pe.width) * static_cast<std::size_t>(pe.height) >=
+                                                  kLargePicturePixels;
   }
   // Started here, on this thread, so the workers never race to start the PNG loader.
   IMG_Init(IMG_INIT_PNG);
@@ -256,7 +261,7 @@ bool Assets::Load(const std::string& folder, SDL_Renderer* renderer) {
     // pictures are decoded straight into it (locked, from the helper
     // threads), which saves a buffer and a copy of every picture.
     for (std::size_t i = 0; i < entries.size(); ++i) {
-      if (!sources[i].pack) continue;
+      if (!sources[i].pack || sources[i].later) continue;
       const SpritePack::Entry& pe = sources[i].pack->entry(sources[i].entry);
       Decoded& d = decoded[i];
       d.texture = SDL_CreateTexture(renderer, format, SDL_TEXTUREACCESS_STREAMING, pe.width, pe.height);
@@ -284,7 +289,8 @@ bool Assets::Load(const std::string& folder, SDL_Renderer* renderer) {
         d.texture = nullptr;
       }
     }
-    if (!d.pixels()) {
+    const bool later = sources[i].later;
+    if (!later && !d.pixels()) {
       LogError("assets: sprite " + e.name + ": cannot read " + sources[i].path + ": " + d.error);
       complete = false;
       continue;
@@ -292,16 +298,20 @@ bool Assets::Load(const std::string& folder, SDL_Renderer* renderer) {
     Sprite s;
     s.name = e.name;
     s.file = sources[i].path;
-    if (d.fromPack) {
+    if (d.fromPack || later) {
       s.pack = pack;
       s.packEntry = sources[i].entry;
     }
     s.pivot = e.pivot;
     s.pixelsPerUnit = e.pixelsPerUnit;
     s.anchors = std::move(e.anchors);
-    s.width = d.width;
-    s.height = d.height;
-    if (renderer) {
+    s.width = later ? pack->entry(sources[i].entry).width : d.width;
+    s.height = later ? pack->entry(sources[i].entry).height : d.height;
+    if (later) {
+      s.renderer = renderer;
+      s.format = format;
+      s.MakeTextureLater();
+    } else if (renderer) {
       if (d.texture) {
         s.texture = d.texture;  // already holds the picture
         d.texture = nullptr;
@@ -313,6 +323,8 @@ bool Assets::Load(const std::string& folder, SDL_Renderer* renderer) {
         }
       }
       if (s.texture) {
+        s.renderer = renderer;  // its picture can be read again: see Sprite::ReleaseTexture
+        s.format = format;
         SDL_SetTextureBlendMode(s.texture, SDL_BLENDMODE_BLEND);
         SDL_SetTextureScaleMode(s.texture, SDL_ScaleModeLinear);
       } else {

@@ -36,6 +36,9 @@ class Assets {
   // the PNGs are read instead. Returns false with one logged line when the
   // manifest is missing or broken; a listed picture that cannot be read is
   // logged and skipped, the others load, and the result is false as well.
+  // Large pictures in the pack (kLargePicturePixels) are not decoded here:
+  // their textures are made when first drawn at their own size
+  // (Sprite::Texture), and most are only ever drawn from resized copies.
   // Call from the main thread, before the first frame that draws (the
   // renderer must outlive this object).
   [[nodiscard]] bool Load(const std::string& folder, SDL_Renderer* renderer);

@@ -73,11 +73,15 @@ ScaledSprites::~ScaledSprites() {
 }
 
 ScaledSprites::Entry* ScaledSprites::EntryFor(const Sprite& sprite, int width, int height) {
-  if (!renderer_ || !sprite.texture || sprite.file.empty() || width <= 0 || height <= 0) return nullptr;
+  if (!renderer_ || !sprite.HasTexture() || sprite.file.empty() || width <= 0 || height <= 0) return nullptr;
   if (width > 2 * sprite.width || height > 2 * sprite.height) return nullptr;
   auto it = entries_.find(KeyView{sprite.file, width, height});
   if (it == entries_.end()) it = entries_.emplace(Key{sprite.file, width, height}, Entry{}).first;
   it->second.lastDrawn = frame_;
+  const std::size_t pixels = static_cast<std::size_t>(sprite.width) * static_cast<std::size_t>(sprite.height);
+  if (sprite.renderer && settings_.releaseOriginalsFrom > 0 && pixels >= settings_.releaseOriginalsFrom) {
+    it->second.releases = &sprite;
+  }
   return &it->second;
 }
 
@@ -98,7 +102,14 @@ void ScaledSprites::Prepare(const Sprite& sprite, int width, int height) {
 
 bool ScaledSprites::Draw(SDL_Renderer* renderer, const Sprite& sprite, const SDL_Rect& dst, SDL_Color color) {
   if (dst.w == sprite.width && dst.h == sprite.height) return false;  // already its own size
-  const Copy copy = Find(sprite, dst.w, dst.h);
+  Copy copy = Find(sprite, dst.w, dst.h);
+  if (!copy && sprite.textureReleased()) {
+    // Its own texture went (or was never made): another copy stretched, else
+    // the first copy made now, which costs about what making the texture
+    // again would and holds only the drawn size afterwards.
+    copy = StandIn(sprite.file);
+    if (!copy) copy = MakeNow(sprite, dst.w, dst.h);
+  }
   if (!copy) return false;
   SDL_SetTextureColorMod(copy.texture, color.r, color.g, color.b);
   SDL_SetTextureAlphaMod(copy.texture, color.a);
@@ -107,10 +118,59 @@ bool ScaledSprites::Draw(SDL_Renderer* renderer, const Sprite& sprite, const SDL
   return true;
 }
 
+ScaledSprites::Copy ScaledSprites::StandIn(std::string_view file) const {
+  Copy best;
+  int bestArea = 0;
+  for (const auto& [key, e] : entries_) {
+    if (e.texture && key.file == file && key.width * key.height > bestArea) {
+      best = {e.texture, e.opaque};
+      bestArea = key.width * key.height;
+    }
+  }
+  return best;
+}
+
+ScaledSprites::Copy ScaledSprites::MakeNow(const Sprite& sprite, int width, int height) {
+  auto it = entries_.find(KeyView{sprite.file, width, height});
+  if (it == entries_.end() || it->second.failed || !sprite.pack) return {};
+  Entry& e = it->second;
+  // Bilinear, not the tent filter: a fraction of its time, and on screen
+  // only until the worker's copy replaces it.
+  PixelBuffer source;
+  SDL_Texture* t = nullptr;
+  bool opaque = true;
+  if (ReadFromPack(*sprite.pack, sprite.packEntry, sprite.format, source)) {
+    SDL_Surface* from = SDL_CreateRGBSurfaceWithFormatFrom(source.bytes.data(), source.width, source.height, 32,
+                                                           source.width * 4, sprite.format);
+    SDL_Surface* to = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, sprite.format);
+    if (from && to && SDL_SoftStretchLinear(from, nullptr, to, nullptr) == 0) {
+      t = SDL_CreateTexture(renderer_, sprite.format, SDL_TEXTUREACCESS_STATIC, width, height);
+      if (t && SDL_UpdateTexture(t, nullptr, to->pixels, to->pitch) != 0) {
+        SDL_DestroyTexture(t);
+        t = nullptr;
+      }
+      for (int y = 0; y < height && opaque; ++y) {
+        const auto* row = static_cast<const std::uint8_t*>(to->pixels) + static_cast<std::ptrdiff_t>(y) * to->pitch;
+        for (int x = 0; x < width && opaque; ++x) opaque = row[x * 4 + 3] == 255;
+      }
+    }
+    SDL_FreeSurface(from);
+    SDL_FreeSurface(to);
+  }
+  if (!t) return {};
+  SDL_SetTextureBlendMode(t, opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+  e.texture = t;
+  e.opaque = opaque;
+  e.quick = true;
+  pixelsHeld_ += static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+  if (!e.queued) Queue(sprite, e, it->first);
+  return {e.texture, e.opaque};
+}
+
 void ScaledSprites::Queue(const Sprite& sprite, Entry& e, const Key& key) {
-  Uint32 format = 0;
-  if (SDL_QueryTexture(sprite.texture, &format, nullptr, nullptr, nullptr) != 0 || SDL_BYTESPERPIXEL(format) != 4 ||
-      !SDL_ISPIXELFORMAT_ALPHA(format)) {
+  Uint32 format = sprite.format;
+  if ((format == 0 && SDL_QueryTexture(sprite.texture, &format, nullptr, nullptr, nullptr) != 0) ||
+      SDL_BYTESPERPIXEL(format) != 4 || !SDL_ISPIXELFORMAT_ALPHA(format)) {
     e.failed = true;
     return;
   }
@@ -149,10 +209,17 @@ void ScaledSprites::Upload(Done& done) {
   if (it == entries_.end()) return;  // dropped while it was being made
   Entry& e = it->second;
   e.queued = false;
+  if (e.texture && !e.quick) return;
   if (!done.pixels) {
     e.failed = true;
     LogWarning("sprites: could not read " + done.key.file + " to make a resized copy; it is drawn scaled");
     return;
+  }
+  if (e.texture) {  // MakeNow's quick copy (kept above if this one could not be made)
+    SDL_DestroyTexture(e.texture);
+    e.texture = nullptr;
+    e.quick = false;
+    pixelsHeld_ -= static_cast<std::size_t>(done.key.width) * static_cast<std::size_t>(done.key.height);
   }
   const PixelBuffer& p = *done.pixels;
   SDL_Texture* t = SDL_CreateTexture(renderer_, done.format, SDL_TEXTUREACCESS_STATIC, p.width, p.height);
@@ -167,8 +234,10 @@ void ScaledSprites::Upload(Done& done) {
   bool opaque = true;
   for (std::size_t i = 3; i < p.bytes.size() && opaque; i += 4) opaque = p.bytes[i] == 255;
   SDL_SetTextureBlendMode(t, opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+  SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);  // smooth when it stands in at another size
   e.texture = t;
   e.opaque = opaque;
+  if (e.releases) e.releases->ReleaseTexture();
   pixelsHeld_ += static_cast<std::size_t>(p.width) * p.height;
 }
 

@@ -30,9 +30,10 @@
 
 #include <SDL.h>
 
+#include "engine/render/Sprite.h"
+
 namespace engine {
 
-struct Sprite;
 struct PixelBuffer;
 class SpritePack;
 
@@ -54,6 +55,12 @@ class ScaledSprites {
     int uploadsPerFrame = 2;
     // Pixels of all copies together; the least recently drawn go first beyond it.
     std::size_t pixelBudget = 8u * 1024u * 1024u;  // 32 MB
+    // Sprites of at least this many pixels let their own texture go as soon
+    // as a copy of them is made (Sprite::ReleaseTexture): the full-screen
+    // layers' pictures are larger than the screen and are only ever drawn
+    // resized. Drawn at a size without a copy, such a sprite is drawn from
+    // another copy of it, stretched, until that size has one. 0: never.
+    std::size_t releaseOriginalsFrom = kLargePicturePixels;
   };
 
   explicit ScaledSprites(SDL_Renderer* renderer);
@@ -131,7 +138,12 @@ class ScaledSprites {
     int draws = 0;
     bool queued = false;
     bool failed = false;  // the worker could not make it; never asked again
+    bool quick = false;   // `texture` is MakeNow's stand-in until the worker's copy
     long long lastDrawn = 0;
+    // The sprite to let go of its texture once this copy exists: only one
+    // whose texture may go (Sprite::renderer set, as Assets' sprites have,
+    // which live as long as the app), so never a sprite of shorter life.
+    const Sprite* releases = nullptr;
   };
   struct Job {
     Key key;
@@ -148,6 +160,12 @@ class ScaledSprites {
   // The entry for a size `sprite` may be copied at, or null.
   Entry* EntryFor(const Sprite& sprite, int width, int height);
   void Queue(const Sprite& sprite, Entry& entry, const Key& key);
+  // The largest finished copy of `file`, to stand in for a sprite whose own texture went.
+  Copy StandIn(std::string_view file) const;
+  // A quick copy of `sprite` at that size, made on this thread for a sprite
+  // without a texture or any copy to draw (an entry made by Find), and the
+  // worker's queued to replace it.
+  Copy MakeNow(const Sprite& sprite, int width, int height);
   void WorkerLoop();
   void Upload(Done& done);
   void Evict();

@@ -9,15 +9,29 @@
 
 #include "engine/core/Math.h"
 
+struct SDL_Renderer;
 struct SDL_Texture;
 
 namespace engine {
 
 class SpritePack;
 
+// Pictures of at least this many pixels (1 MB of texture) are larger than
+// the screen and only ever drawn resized: their own textures are made only
+// when something draws them at their own size and let go once a resized
+// copy exists (ScaledSprites).
+inline constexpr std::size_t kLargePicturePixels = 256u * 1024u;
+
 struct Sprite {
   std::string name;
-  SDL_Texture* texture = nullptr;  // owned by Assets; null in pure unit tests
+  // Owned by Assets; null in pure unit tests, and while let go (ReleaseTexture).
+  // Draw through Texture(), which makes a let-go texture again.
+  mutable SDL_Texture* texture = nullptr;
+  // The renderer `texture` was made on and its SDL pixel format: set by
+  // Assets for sprites whose pictures it can read again, which makes the
+  // texture one that may be let go.
+  SDL_Renderer* renderer = nullptr;
+  std::uint32_t format = 0;
   std::string file;                // the PNG it was made from ("" when made in code)
   // Where its pixels were loaded from when not from `file`: an entry of a
   // sprite pack, read again for resized copies.
@@ -38,6 +52,26 @@ struct Sprite {
   // example where a hat sits on a cat frame), from the asset manifest.
   std::vector<std::pair<std::string, Vec2>> anchors;
 
+  // Whether the sprite has pixels to draw: a texture, or one let go that
+  // Texture() makes again.
+  bool HasTexture() const { return texture != nullptr || released_; }
+  // The texture of the sprite's own pixels, made again from the pack (or the
+  // PNG) when it was let go: a decode of the whole picture on the calling
+  // (main) thread, so a caller that can draw a resized copy does that first.
+  // A texture needed again after it was let go is kept from then on, so a
+  // picture drawn both ways is never decoded over and over. Null when there
+  // is none.
+  SDL_Texture* Texture() const;
+  // Lets the texture go to save its memory when it can be made again (see
+  // `renderer`) and was never needed again before. Main thread; true when
+  // it went.
+  bool ReleaseTexture() const;
+  // Loading: leaves the texture to be made by the first Texture() call (a
+  // picture that may only ever be drawn from resized copies). Needs
+  // `renderer` and `format`.
+  void MakeTextureLater() { released_ = true; }
+  bool textureReleased() const { return released_; }
+
   Vec2 SizeInUnits() const {
     return {static_cast<float>(width) / pixelsPerUnit, static_cast<float>(height) / pixelsPerUnit};
   }
@@ -52,6 +86,11 @@ struct Sprite {
     }
     return nullptr;
   }
+
+ private:
+  mutable bool released_ = false;
+  mutable bool letGo_ = false;  // ReleaseTexture let it go at least once
+  mutable bool keep_ = false;   // needed again after it was let go
 };
 
 // The sprite's alpha mask: `alpha` when set, else read again from its pack

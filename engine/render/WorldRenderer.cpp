@@ -38,7 +38,7 @@ void Collect(const SceneObject& o, std::vector<DrawItem>& out, Camera*& camera) 
   for (const auto& c : o.Components()) {
     Component* comp = c.get();
     if (auto* sr = dynamic_cast<SpriteRenderer*>(comp)) {
-      if (sr->enabled() && sr->sprite && sr->sprite->texture && sr->color.a > 0.0f) {
+      if (sr->enabled() && sr->sprite && sr->sprite->HasTexture() && sr->color.a > 0.0f) {
         out.push_back({sr->sortingOrder, static_cast<int>(out.size()), sr});
       }
     } else if (!camera) {
@@ -92,10 +92,12 @@ void DrawSprite(SDL_Renderer* sdl, ScaledSprites* scaled, const SpriteRenderer& 
       scaled->Draw(sdl, sprite, WholePixels(dst), SDL_Color{r, g, b, a})) {
     return;
   }
-  SDL_SetTextureColorMod(sprite.texture, r, g, b);
-  SDL_SetTextureAlphaMod(sprite.texture, a);
+  SDL_Texture* texture = sprite.Texture();
+  if (!texture) return;
+  SDL_SetTextureColorMod(texture, r, g, b);
+  SDL_SetTextureAlphaMod(texture, a);
   // SDL turns clockwise on a y-down screen; the world turns counter-clockwise with y up.
-  SDL_RenderCopyExF(sdl, sprite.texture, nullptr, &dst, -angle / kDegToRad, &centre,
+  SDL_RenderCopyExF(sdl, texture, nullptr, &dst, -angle / kDegToRad, &centre,
                     static_cast<SDL_RendererFlip>(flip));
 }
 

@@ -103,7 +103,7 @@ void TextTexture::Draw(const UiDraw& draw, const TextSpec& spec, Rect screenRect
   if (!out_.sprites.empty() && draw.assets()) {
     for (const PlacedSprite& ps : out_.sprites) {
       const Sprite* sprite = draw.assets()->GetSprite(ps.name);
-      if (!sprite || !sprite->texture) continue;
+      if (!sprite || !sprite->HasTexture()) continue;
       const float left = std::round(x + ps.box.x);
       const float top = std::round(y + ps.box.y);
       // Back to screen space (y up) for the shared sprite drawing.

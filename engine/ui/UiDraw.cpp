@@ -147,7 +147,7 @@ void UiDraw::FillRect(Rect screen, Color color, float radius) const {
 }
 
 void UiDraw::DrawSprite(const Sprite& sprite, Rect screen, Color color, bool preserveAspect) const {
-  if (!sprite.texture || color.a <= 0.0f || screen.w <= 0.0f || screen.h <= 0.0f) return;
+  if (!sprite.HasTexture() || color.a <= 0.0f || screen.w <= 0.0f || screen.h <= 0.0f) return;
   Rect r = screen;
   if (preserveAspect && sprite.width > 0 && sprite.height > 0) {
     const float aspect = static_cast<float>(sprite.width) / static_cast<float>(sprite.height);
@@ -164,19 +164,21 @@ void UiDraw::DrawSprite(const Sprite& sprite, Rect screen, Color color, bool pre
   const Rect o = ToOutput(r);
   const SDL_Color c = ToSdl(color);
   if (scaled_ && scaled_->Draw(renderer_, sprite, WholePixels(SDL_FRect{o.x, o.y, o.w, o.h}), c)) return;
-  SDL_SetTextureColorMod(sprite.texture, c.r, c.g, c.b);
-  SDL_SetTextureAlphaMod(sprite.texture, c.a);
-  SDL_SetTextureBlendMode(sprite.texture, SDL_BLENDMODE_BLEND);
+  SDL_Texture* texture = sprite.Texture();
+  if (!texture) return;
+  SDL_SetTextureColorMod(texture, c.r, c.g, c.b);
+  SDL_SetTextureAlphaMod(texture, c.a);
+  SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
   // Icons are mostly drawn smaller than rasterized: filter them smoothly.
   SDL_ScaleMode mode = SDL_ScaleModeNearest;
-  SDL_GetTextureScaleMode(sprite.texture, &mode);
-  SDL_SetTextureScaleMode(sprite.texture, SDL_ScaleModeLinear);
+  SDL_GetTextureScaleMode(texture, &mode);
+  SDL_SetTextureScaleMode(texture, SDL_ScaleModeLinear);
   const SDL_FRect dst{o.x, o.y, o.w, o.h};
-  SDL_RenderCopyF(renderer_, sprite.texture, nullptr, &dst);
+  SDL_RenderCopyF(renderer_, texture, nullptr, &dst);
   // Sprites are shared with the world renderer: leave them as they were.
-  SDL_SetTextureScaleMode(sprite.texture, mode);
-  SDL_SetTextureColorMod(sprite.texture, 255, 255, 255);
-  SDL_SetTextureAlphaMod(sprite.texture, 255);
+  SDL_SetTextureScaleMode(texture, mode);
+  SDL_SetTextureColorMod(texture, 255, 255, 255);
+  SDL_SetTextureAlphaMod(texture, 255);
 }
 
 void UiDraw::DrawTexture(SDL_Texture* texture, float outX, float outY, int w, int h) const {

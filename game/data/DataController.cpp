@@ -80,14 +80,55 @@ void DataController::Awake() {
 }
 
 std::string DataController::Read(std::string_view key) const {
+  for (const auto& [k, text] : held_) {
+    if (k == key) return text;
+  }
   return SecurePlayerPrefs::GetString(*store_, key, passwordKey_);
 }
 
 void DataController::Write(std::string_view key, std::string_view text) {
+  if (holding_) {
+    for (auto& [k, held] : held_) {
+      if (k == key) {
+        held = text;
+        return;
+      }
+    }
+    held_.emplace_back(key, text);
+    return;
+  }
   (void)SecurePlayerPrefs::SetString(*store_, key, text, passwordKey_);  // a failure is logged there
 }
 
-bool DataController::Has(std::string_view key) const { return SecurePlayerPrefs::HasKey(*store_, key); }
+bool DataController::Has(std::string_view key) const {
+  for (const auto& held : held_) {
+    if (held.first == key) return true;
+  }
+  return SecurePlayerPrefs::HasKey(*store_, key);
+}
+
+void DataController::StoreAtEndOfFrame() {
+  if (holding_ || !store_) return;
+  holding_ = true;
+  StartTask(StoreHeldWrites());
+}
+
+engine::Task DataController::StoreHeldWrites() {
+  co_await engine::EndOfFrame();
+  StoreHeld();
+}
+
+void DataController::StoreHeld() {
+  if (!holding_) return;
+  holding_ = false;
+  std::vector<std::pair<std::string, std::string>> held = std::move(held_);
+  held_.clear();
+  for (const auto& [key, text] : held) Write(key, text);
+  // On its way to disk now, off the frame (the store's writer thread).
+  if (Engine().store) Engine().store->FlushIfChanged();
+}
+
+void DataController::OnDestroy() { StoreHeld(); }
 
 void DataController::LoadPlayerSettings() {
   assert(store_ && "LoadPlayerSettings runs after Awake");
@@ -180,6 +221,7 @@ void DataController::LockUnlockCollectible(std::string_view itemToUnlock, bool l
     Write(itemToUnlock, kUnlockedValue);
     LoadUnlockedItems();
   } else if (!lockUnlockValue && present) {
+    std::erase_if(held_, [&](const auto& held) { return held.first == itemToUnlock; });
     SecurePlayerPrefs::DeleteKey(*store_, itemToUnlock);
     LoadUnlockedItems();
   }

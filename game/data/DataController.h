@@ -12,9 +12,12 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "engine/core/Component.h"
 #include "engine/core/DateTime.h"
+#include "engine/core/Task.h"
 #include "game/data/PlayerSettings.h"
 
 namespace engine {
@@ -145,7 +148,19 @@ class DataController final : public engine::Component {
   void SetUpdateWindowLastDisplayNow();
   void SetTermsAgree(int termsAgree);
 
+  // Holds the writes from now to the end of the frame in memory (reads see
+  // them) and stores them then, followed by the store's flush. Storing a
+  // value derives a key (DESEncryption::Iterations rounds); a run's end, which
+  // writes several and comes from a physics step's collision, calls this so
+  // that the step stays short. A destroyed controller stores what it holds.
+  void StoreAtEndOfFrame();
+
+  void OnDestroy() override;
+
  private:
+  engine::Task StoreHeldWrites();
+  void StoreHeld();
+
   std::string Read(std::string_view key) const;
   void Write(std::string_view key, std::string_view text);
   bool Has(std::string_view key) const;
@@ -153,6 +168,8 @@ class DataController final : public engine::Component {
   std::string passwordKey_;  // secret: never log, show or send it
   engine::PreferenceStore* store_ = nullptr;
   std::unique_ptr<engine::PreferenceStore> fallbackStore_;  // only when the engine has none
+  bool holding_ = false;
+  std::vector<std::pair<std::string, std::string>> held_;  // key, plain text; in write order, keys unique
 };
 
 }  // namespace game

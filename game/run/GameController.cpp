@@ -156,6 +156,9 @@ void GameController::RecordPlayTime() {
 }
 
 void GameController::GameEnd() {
+  // The record's writes go to the store (and on to disk) at the end of the
+  // frame, off the physics step that usually ends the run.
+  dataControllerScript->StoreAtEndOfFrame();
   RecordPlayTime();
   if (dataControllerScript->GetPlayTime() < dataControllerScript->adTimeout) rateGameNotifierScript->CheckNotification();
   if (normalVideoAdScript) normalVideoAdScript->StartTask(normalVideoAdScript->ShowAdWhenReady());
@@ -166,8 +169,6 @@ void GameController::GameEnd() {
   StartTask(hsUploader->PostScores(score));
   UpdateEndText(newHighScore);
   dataControllerScript->AddTotalCollectibles(collectiblesPickedUp);
-  // On its way to disk now, off the frame (the store's writer thread).
-  if (Engine().store) Engine().store->FlushIfChanged();
   endPanel->SetActive(true);
   menuButton->SetActive(false);
 }

@@ -359,6 +359,29 @@ TEST_F(PhysicsWorldTest, DestroyingAnObjectMidOverlapGivesTheOtherSideAnExit) {
   EXPECT_EQ(Rec(area).Count("exit"), 1);
 }
 
+// Stays nobody hears are skipped; a listener added later, on the collider's
+// object or on its body's, hears them from the next step on.
+TEST_F(PhysicsWorldTest, AListenerAddedToASilentOverlapHearsItsStays) {
+  SceneObject& area = scene().CreateObject("Area");
+  area.Add<BoxCollider2D>(Vec2{4, 4}).SetIsTrigger(true);
+  SceneObject& body = scene().CreateObject("Body");
+  RigidBody2DDef def;
+  def.bodyType = BodyType::Kinematic;
+  body.Add<RigidBody2D>(def);
+  SceneObject& piece = body.CreateChild("Piece");
+  piece.Add<BoxCollider2D>(Vec2{1, 1});
+  Step(3);
+  ASSERT_EQ(world().overlapCount(), 1u);
+
+  Recorder& onBody = body.Add<Recorder>();
+  Step(2);
+  EXPECT_EQ(onBody.Count("stay", "Area"), 2);
+  Recorder& onArea = area.Add<Recorder>();
+  Step(1);
+  EXPECT_EQ(onArea.Count("stay", "Piece"), 1);
+  EXPECT_EQ(onBody.Count("stay", "Area"), 3);
+}
+
 TEST_F(PhysicsWorldTest, CallbacksMayHideDestroyAndAddWhileDispatching) {
   SceneObject& area = Box("Area", {0, 0}, {4, 4}, BodyType::Kinematic, true);
   SceneObject& a = Box("A", {0, 0}, {1, 1}, BodyType::Kinematic);

@@ -399,6 +399,46 @@ TEST(AssetsPackTest, ResizedCopiesAreMadeFromThePack) {
   EXPECT_EQ(target.DrawnPixel(copy.texture, 10, 5), (std::array<std::uint8_t, 4>{0, 200, 0, 255}));
 }
 
+// A picture larger than the screen gets no texture at load. Drawn resized
+// before any copy exists, it is drawn from a quick copy made there and then,
+// which the worker's copy replaces; its own texture is made when something
+// draws it at its own size, let go once a copy exists, and kept once it was
+// needed again after that.
+TEST(AssetsPackTest, LargePicturesAreDrawnFromCopiesAndTheirOwnTextureOnlyWhenNeeded) {
+  const PackFolder folder({Flat("Sky", 640, 480, 0, 200, 0)});
+  SoftwareTarget target;
+  engine::Assets assets;
+  ASSERT_TRUE(assets.Load(folder.path(), target.renderer()));
+  const engine::Sprite* sky = assets.GetSprite("Sky");
+  ASSERT_NE(sky, nullptr);
+  EXPECT_EQ(sky->texture, nullptr);
+  EXPECT_TRUE(sky->HasTexture());
+  EXPECT_EQ(sky->width, 640);
+
+  engine::ScaledSprites scaled(target.renderer());
+  scaled.Hold();  // the worker waits: the first draw must not
+  ASSERT_TRUE(scaled.Draw(target.renderer(), *sky, SDL_Rect{0, 0, 32, 24}, SDL_Color{255, 255, 255, 255}));
+  const engine::ScaledSprites::Copy quick = scaled.Find(*sky, 32, 24);
+  ASSERT_TRUE(quick);
+  EXPECT_EQ(target.DrawnPixel(quick.texture, 16, 12), (std::array<std::uint8_t, 4>{0, 200, 0, 255}));
+  EXPECT_EQ(sky->texture, nullptr) << "no full-size texture for a resized draw";
+  // Another size is drawn from that copy, stretched, until it has its own.
+  EXPECT_TRUE(scaled.Draw(target.renderer(), *sky, SDL_Rect{0, 0, 48, 36}, SDL_Color{255, 255, 255, 255}));
+  scaled.FinishPending();
+  const engine::ScaledSprites::Copy made = scaled.Find(*sky, 32, 24);
+  ASSERT_TRUE(made);
+  EXPECT_EQ(target.DrawnPixel(made.texture, 16, 12), (std::array<std::uint8_t, 4>{0, 200, 0, 255}));
+
+  SDL_Texture* own = sky->Texture();  // drawn at its own size
+  ASSERT_NE(own, nullptr);
+  EXPECT_EQ(target.DrawnPixel(own, 5, 5), (std::array<std::uint8_t, 4>{0, 200, 0, 255}));
+  EXPECT_TRUE(sky->ReleaseTexture());
+  EXPECT_EQ(sky->texture, nullptr);
+  ASSERT_NE(sky->Texture(), nullptr);  // needed again: kept from now on
+  EXPECT_FALSE(sky->ReleaseTexture());
+  EXPECT_NE(sky->texture, nullptr);
+}
+
 // The app queues resized copies of every sprite at start and holds them
 // until its first frame is on screen, so they do not slow that frame down.
 TEST(AssetsPackTest, StartupCopiesWaitForTheFirstFrameOnScreen) {

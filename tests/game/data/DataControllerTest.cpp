@@ -214,6 +214,42 @@ TEST_F(DataControllerTest, LockUnlockCollectibleBothWays) {
   EXPECT_FALSE(NewController().GetSpiderWebNecklaceUnlocked());
 }
 
+// A run's end holds its writes until the end of the frame: reads see them at
+// once, the store gets each exactly once then, and a controller destroyed
+// before that stores them on its way out.
+TEST_F(DataControllerTest, WritesHeldToTheEndOfTheFrameAreReadAndThenStored) {
+  DataController& dc = NewController();
+  dc.LockUnlockCollectible("cap_blue", true);
+  dc.StoreAtEndOfFrame();
+  EXPECT_TRUE(dc.SubmitNewScore(900));
+  dc.AddTotalCollectibles(40);
+  dc.AddTotalCollectibles(2);  // the same key again: the later text wins
+  dc.LockUnlockCollectible("cap_red", true);
+  dc.LockUnlockCollectible("cap_blue", false);  // a stored entry still goes at once
+  EXPECT_FALSE(Present("highScore"));
+  EXPECT_FALSE(Present("totalCollectibles"));
+  EXPECT_FALSE(Present("cap_blue"));
+  EXPECT_TRUE(dc.GetCapRedUnlocked());  // read back through the held write
+  dc.LockUnlockCollectible("cap_red", false);  // and a held one is dropped
+  EXPECT_FALSE(dc.GetCapRedUnlocked());
+
+  scene.RunEndOfFrame();
+  EXPECT_EQ(Plain("highScore"), "900");
+  EXPECT_EQ(Plain("totalCollectibles"), "42");
+  EXPECT_FALSE(Present("cap_red"));
+  EXPECT_FALSE(Present("cap_blue"));
+  dc.AddTotalCollectibles(1);  // no longer held
+  EXPECT_EQ(Plain("totalCollectibles"), "43");
+
+  dc.StoreAtEndOfFrame();
+  dc.SaveHat("cap_red");
+  EXPECT_FALSE(Present("playerHat"));
+  dc.Object().Destroy();
+  scene.ProcessDestroys();
+  EXPECT_EQ(Plain("playerHat"), "cap_red");
+  EXPECT_EQ(NewController().GetTotalCollectibles(), 43);
+}
+
 TEST_F(DataControllerTest, VolumeBounds) {
   DataController& dc = NewController();
   dc.SaveMusicVolume(1.0f);
