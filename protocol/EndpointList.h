@@ -5,7 +5,7 @@
 // are the only code it then needs.
 //
 // Included with LUNADRIFT_ENDPOINT defined (no include guard). Each line is
-//   LUNADRIFT_ENDPOINT(Name, "file", URL_SETTING, Secret, "fields", kind)
+//   LUNADRIFT_ENDPOINT(Name, "file", URL_SETTING, Secret, "fields", kind, "actsFor")
 // on one line, as the build scripts read it:
 //   Name         protocol::Endpoint::kName
 //   "file"       served at /Lunadrift/file, and the endpoint's key in the
@@ -18,18 +18,21 @@
 //                "@automaticBackup" stand for the backup record's fields
 //   kind         kSigned; kSignedAmpersand (the query starts with "&");
 //                kUnsigned (no hash, no secret)
+//   "actsFor"    the field naming the account the request acts for, whose
+//                owner alone may send it: an account with a key must sign
+//                it (protocol/AccountSig.h); "" when it acts for no account
 // The order is the order of the game's endpoint URL fields of DataController.
 
 // clang-format off
-LUNADRIFT_ENDPOINT(UpdateScore, "updateScore.php", UPDATE_SCORE, UpdateScore, "username~ score", kSigned)
-LUNADRIFT_ENDPOINT(GetLeaderboardRanks, "getLeaderboardRanks.php", GET_LEADERBOARD_RANKS, LeaderboardRanks, "newScore highScore username", kSigned)
-LUNADRIFT_ENDPOINT(GetLeaderboardScoresByPage, "getLeaderboardScoresByPage.php", HIGH_SCORE, ScoresByPage, "rankStart", kSigned)
-LUNADRIFT_ENDPOINT(GetLeaderboardRankOneScore, "getLeaderboardRankOneScore.php", LEADERBOARD, RankOneScore, "score username", kSigned)
-LUNADRIFT_ENDPOINT(UsersList, "usersList.php", USERS, UsersList, "username~ oldusername~", kSigned)
-LUNADRIFT_ENDPOINT(ManualBackups, "manualbackups.php", MANUAL_BACKUP, ManualBackup, "@backup", kSigned)
-LUNADRIFT_ENDPOINT(ImportBackup, "importBackup.php", IMPORT, ImportBackup, "username~ oldusername~ code~", kSignedAmpersand)
-LUNADRIFT_ENDPOINT(ImportCollectibles, "importCollectibles.php", IMPORT_COLLECTIBLES, ImportCollectibles, "username code", kSignedAmpersand)
-LUNADRIFT_ENDPOINT(AutomaticBackups, "automaticBackups.php", AUTOMATIC_BACKUP, AutomaticBackup, "@automaticBackup", kSigned)
-LUNADRIFT_ENDPOINT(GetVersion, "getVersion.php", VERSION, None, "", kUnsigned)
-LUNADRIFT_ENDPOINT(SubmitRun, "submitRun.php", SUBMIT_RUN, SubmitRun, "username~ replay", kSigned)
+LUNADRIFT_ENDPOINT(UpdateScore, "updateScore.php", UPDATE_SCORE, UpdateScore, "username~ score", kSigned, "username")
+LUNADRIFT_ENDPOINT(GetLeaderboardRanks, "getLeaderboardRanks.php", GET_LEADERBOARD_RANKS, LeaderboardRanks, "newScore highScore username", kSigned, "")
+LUNADRIFT_ENDPOINT(GetLeaderboardScoresByPage, "getLeaderboardScoresByPage.php", HIGH_SCORE, ScoresByPage, "rankStart", kSigned, "")
+LUNADRIFT_ENDPOINT(GetLeaderboardRankOneScore, "getLeaderboardRankOneScore.php", LEADERBOARD, RankOneScore, "score username", kSigned, "")
+LUNADRIFT_ENDPOINT(UsersList, "usersList.php", USERS, UsersList, "username~ oldusername~", kSigned, "oldusername")
+LUNADRIFT_ENDPOINT(ManualBackups, "manualbackups.php", MANUAL_BACKUP, ManualBackup, "@backup", kSigned, "username")
+LUNADRIFT_ENDPOINT(ImportBackup, "importBackup.php", IMPORT, ImportBackup, "username~ oldusername~ code~", kSignedAmpersand, "oldusername")
+LUNADRIFT_ENDPOINT(ImportCollectibles, "importCollectibles.php", IMPORT_COLLECTIBLES, ImportCollectibles, "username code", kSignedAmpersand, "username")
+LUNADRIFT_ENDPOINT(AutomaticBackups, "automaticBackups.php", AUTOMATIC_BACKUP, AutomaticBackup, "@automaticBackup", kSigned, "username")
+LUNADRIFT_ENDPOINT(GetVersion, "getVersion.php", VERSION, None, "", kUnsigned, "")
+LUNADRIFT_ENDPOINT(SubmitRun, "submitRun.php", SUBMIT_RUN, SubmitRun, "username~ replay", kSigned, "username")
 // clang-format on

@@ -55,15 +55,15 @@ constexpr std::array<Field, N> ParseFields(std::string_view text) {
   return fields;
 }
 
-#define LUNADRIFT_ENDPOINT(name, file, urlSetting, secret, fields, kind) \
+#define LUNADRIFT_ENDPOINT(name, file, urlSetting, secret, fields, kind, actsFor) \
   constexpr auto k##name##Fields = ParseFields<FieldCount(fields)>(fields);
 #include "protocol/EndpointList.h"
 #undef LUNADRIFT_ENDPOINT
 static_assert(kManualBackupsFields.size() == 26 && kAutomaticBackupsFields.size() == 27);
 
 constexpr std::array<EndpointInfo, kEndpointCount> kEndpoints = {{
-#define LUNADRIFT_ENDPOINT(name, file, urlSetting, secret, fields, kind) \
-  {Endpoint::k##name, file, "/Lunadrift/" file, k##name##Fields, kind == kSignedAmpersand, kind != kUnsigned},
+#define LUNADRIFT_ENDPOINT(name, file, urlSetting, secret, fields, kind, actsFor) \
+  {Endpoint::k##name, file, "/Lunadrift/" file, k##name##Fields, kind == kSignedAmpersand, kind != kUnsigned, actsFor},
 #include "protocol/EndpointList.h"
 #undef LUNADRIFT_ENDPOINT
 }};
@@ -73,6 +73,12 @@ constexpr bool InEnumOrder() {
   for (std::size_t i = 0; i < kEndpoints.size(); ++i) {
     if (static_cast<std::size_t>(kEndpoints[i].endpoint) != i) return false;
     if (kEndpoints[i].path.substr(0, kPathPrefix.size()) != kPathPrefix) return false;
+    // An account is named by one of the endpoint's own fields.
+    if (!kEndpoints[i].actsFor.empty()) {
+      bool named = false;
+      for (const Field& f : kEndpoints[i].fields) named = named || f.name == kEndpoints[i].actsFor;
+      if (!named) return false;
+    }
   }
   return true;
 }

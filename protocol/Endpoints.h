@@ -12,12 +12,12 @@ namespace protocol {
 
 // One value an endpoint, in the order of EndpointList.h.
 enum class Endpoint {
-#define LUNADRIFT_ENDPOINT(name, file, urlSetting, secret, fields, kind) k##name,
+#define LUNADRIFT_ENDPOINT(name, file, urlSetting, secret, fields, kind, actsFor) k##name,
 #include "protocol/EndpointList.h"
 #undef LUNADRIFT_ENDPOINT
 };
 inline constexpr std::size_t kEndpointCount = 0
-#define LUNADRIFT_ENDPOINT(name, file, urlSetting, secret, fields, kind) +1
+#define LUNADRIFT_ENDPOINT(name, file, urlSetting, secret, fields, kind, actsFor) +1
 #include "protocol/EndpointList.h"
 #undef LUNADRIFT_ENDPOINT
     ;
@@ -42,6 +42,10 @@ struct EndpointInfo {
   bool leadingAmpersand = false;
   // Signed with the endpoint's shared secret (all but getVersion).
   bool isSigned = true;
+  // The field naming the account the request acts for ("username",
+  // "oldusername"); such a request of an account with a key carries the
+  // account signature (AccountSig.h). Empty: the endpoint acts for none.
+  std::string_view actsFor;
 };
 
 const EndpointInfo& Info(Endpoint endpoint);

@@ -4,13 +4,14 @@
 // requests like the game.
 //
 //   lunadrift-server-load --port P [--port P2 ...] --secrets FILE --cert FILE --mode MODE
-//                         [--clients N] [--seconds S]
+//                         [--clients N] [--seconds S] [--keys FILE]
 //
 // MODE: setup (registers the load users and gives each a score), getVersion,
 // updateScore, ranks, page (one endpoint, as fast as the clients go), or
 // mixed (uploads, ranks, pages, usernames and backups; afterwards every
 // client asks whether its acknowledged uploads that must still be kept are
-// there). Prints one line of figures and the lost uploads; exits 1 when any
+// there). --keys keeps the users' account keys between runs (setup, then the
+// timed runs, each a process of its own). Prints one line of figures and the lost uploads; exits 1 when any
 // answer was a 5xx, any request hung or any upload was lost.
 #include <algorithm>
 #include <cstdio>
@@ -25,7 +26,7 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: lunadrift-server-load --port P [--port P ...] --secrets FILE --cert FILE --mode MODE "
-    "[--clients N] [--seconds S]\n";
+    "[--clients N] [--seconds S] [--keys FILE]\n";
 
 bool ParseNumber(const std::string& text, double low, double high, double& out) {
   char* end = nullptr;
@@ -80,6 +81,8 @@ int main(int argc, char** argv) {
       options.clients = static_cast<int>(number);
     } else if (key == "--seconds" && ParseNumber(value, 0.1, 600, number)) {
       options.seconds = number;
+    } else if (key == "--keys") {
+      options.keysFile = value;
     } else {
       std::fprintf(stderr, "lunadrift-server-load: bad option %s %s\n%s", key.c_str(), value.c_str(), kUsage);
       return 2;

@@ -1,5 +1,6 @@
 #include "engine/base/Sha256.h"
 
+#include <nettle/hmac.h>
 #include <nettle/sha2.h>
 
 namespace engine::crypto {
@@ -18,6 +19,15 @@ Sha256Digest Sha256(std::string_view text) {
 }
 
 std::string Sha256Hex(std::string_view text) { return ToHex(Sha256(text)); }
+
+Sha256Digest HmacSha256(std::span<const std::uint8_t> key, std::string_view message) {
+  hmac_sha256_ctx ctx;
+  hmac_sha256_set_key(&ctx, key.size(), key.data());
+  hmac_sha256_update(&ctx, message.size(), reinterpret_cast<const std::uint8_t*>(message.data()));
+  Sha256Digest digest;
+  hmac_sha256_digest(&ctx, digest.size(), digest.data());
+  return digest;
+}
 
 std::string ToHex(std::span<const std::uint8_t> bytes) {
   static constexpr char kDigits[] = "0123456789abcdef";

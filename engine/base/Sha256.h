@@ -1,4 +1,4 @@
-// SHA-256 (FIPS 180-4) on Nettle.
+// SHA-256 (FIPS 180-4) and HMAC-SHA-256 (RFC 2104) on Nettle.
 #pragma once
 
 #include <array>
@@ -15,6 +15,9 @@ Sha256Digest Sha256(std::span<const std::uint8_t> data);
 Sha256Digest Sha256(std::string_view text);
 // The digest of the text's bytes as 64 lowercase hexadecimal characters.
 std::string Sha256Hex(std::string_view text);
+
+// HMAC-SHA-256 of the message's bytes under `key`.
+Sha256Digest HmacSha256(std::span<const std::uint8_t> key, std::string_view message);
 
 // Lowercase hexadecimal, two characters a byte, most significant nibble first.
 std::string ToHex(std::span<const std::uint8_t> bytes);

@@ -2,6 +2,8 @@
 // tests can set the date; game logic otherwise reads only Time.
 #pragma once
 
+#include <cstdint>
+
 #include "engine/core/DateTime.h"
 
 namespace engine {
@@ -11,6 +13,8 @@ class Clock {
   virtual ~Clock() = default;
   // The device's local date and time.
   virtual DateTime Now() const = 0;
+  // Unix time in milliseconds (UTC), for what is sent to the score server.
+  virtual std::int64_t UnixMs() const;
 };
 
 class SystemClock final : public Clock {
@@ -23,6 +27,10 @@ class FixedClock final : public Clock {
  public:
   explicit FixedClock(DateTime now = DateTime(2026, 1, 1)) : now_(now) {}
   DateTime Now() const override { return now_; }
+  // The set date and time read as UTC.
+  std::int64_t UnixMs() const override {
+    return (now_.Ticks() - DateTime(1970, 1, 1).Ticks()) / (DateTime::kTicksPerSecond / 1000);
+  }
   void Set(DateTime now) { now_ = now; }
   void Advance(double seconds) { now_ = now_.AddSeconds(seconds); }
 

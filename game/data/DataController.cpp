@@ -10,6 +10,7 @@
 #include "game/data/Culture.h"
 #include "game/data/ItemTable.h"
 #include "game/data/SecurePlayerPrefs.h"
+#include "protocol/AccountSig.h"
 #include "protocol/TextForms.h"
 
 namespace game {
@@ -22,6 +23,7 @@ constexpr std::string_view kPlayerNeckwear = "playerNeckwear";
 constexpr const char* kMusicVolume = "musicVolume";  // plain float entries
 constexpr const char* kSfxVolume = "sfxVolume";
 constexpr std::string_view kUserName = "userName";
+constexpr std::string_view kAccountKey = "accountKey";
 constexpr std::string_view kAutomaticBackupPerformed = "automaticBackupPerformed";
 constexpr std::string_view kUpdateWindowLastDisplay = "updateWindowLastDisplay";
 constexpr std::string_view kIsUpdated = "isUpdated";
@@ -149,6 +151,9 @@ void DataController::LoadPlayerSettings() {
   s.reviewWindowLastShown = culture::ParseDate(Read(kReviewWindowLastShown)).value_or(kReviewNeverShown);
   s.reviewPlayTime = culture::ParseFloat(Read(kReviewPlayTime)).value_or(0.0f);
   s.termsAgree = culture::ParseInt(Read(kTermsAgree)).value_or(-1);
+  // A record from before account keys has none, and reads as "".
+  const std::string key = Read(kAccountKey);
+  s.accountKey = protocol::IsAccountKey(key) ? key : std::string();
   LoadUnlockedItems();
 }
 
@@ -252,6 +257,12 @@ void DataController::SaveSFXVolume(float sfxVol) {
 void DataController::SetUserName(std::string_view newUserName) {
   Write(kUserName, newUserName);
   playerSettings.userName = std::string(newUserName);
+}
+
+void DataController::SetAccountKey(std::string_view key) {
+  const std::string_view kept = protocol::IsAccountKey(key) ? key : std::string_view();
+  Write(kAccountKey, kept);
+  playerSettings.accountKey = std::string(kept);
 }
 
 void DataController::SetAboutReward(bool newRewardVal) {

@@ -72,6 +72,7 @@ class DataController final : public engine::Component {
   float GetMusicVolume() const { return playerSettings.musicVolume; }
   float GetSFXVolume() const { return playerSettings.sfxVolume; }
   const std::string& GetUserName() const { return playerSettings.userName; }
+  const std::string& GetAccountKey() const { return playerSettings.accountKey; }
   bool GetIsUpdated() const { return playerSettings.isUpdated; }
   float GetPlayTime() const { return playerSettings.playTime; }
   bool GetAboutReward() const { return playerSettings.aboutReward; }
@@ -136,6 +137,8 @@ class DataController final : public engine::Component {
   void SaveMusicVolume(float musicVol);
   void SaveSFXVolume(float sfxVol);
   void SetUserName(std::string_view newUserName);
+  // A text that is no account key is stored as "" (none).
+  void SetAccountKey(std::string_view key);
   void SetAboutReward(bool newRewardVal);
   void SaveIsUpdated(bool isUpdated);
   void AddToPlayTime(float timeToAdd);

@@ -29,6 +29,10 @@ struct PlayerSettings {
   engine::DateTime reviewWindowLastShown;
   float reviewPlayTime = 0;  // seconds since the rate prompt was last put off
   int termsAgree = 0;        // version of the terms agreed to; -1 = never
+  // The username's account key from the score server (64 hexadecimal
+  // characters) that signs the requests acting for it; "" = none (no name
+  // yet, or one made before keys were issued).
+  std::string accountKey;
 
   bool topHatRedUnlocked = false;
   bool topHatPurpleUnlocked = false;

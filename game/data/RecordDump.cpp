@@ -41,6 +41,8 @@ nlohmann::ordered_json RecordDump::ToJson(const PlayerSettings& s) {
   j["reviewWindowLastShown"] = culture::FormatDate(s.reviewWindowLastShown);
   j["reviewPlayTime"] = FloatForJson(s.reviewPlayTime);
   j["termsAgree"] = s.termsAgree;
+  // The key itself is the account's secret: only whether there is one.
+  j["hasAccountKey"] = !s.accountKey.empty();
   static constexpr const char* kFlagNames[] = {
       "topHatRedUnlocked",          "topHatPurpleUnlocked",           "partyHatPurpleBlueUnlocked",
       "partyHatPinkGreenUnlocked",  "capRedUnlocked",                 "capBlueUnlocked",

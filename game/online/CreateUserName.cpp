@@ -11,6 +11,7 @@
 #include "game/online/PanelText.h"
 #include "game/online/ServerAnswer.h"
 #include "game/online/ServerRequest.h"
+#include "protocol/AccountSig.h"
 #include "protocol/UsernameWords.h"
 #include "protocol/ValueForms.h"
 
@@ -104,8 +105,12 @@ engine::Task CreateUserName::ValidateCreateChangeUserName(bool changeUserName) {
   } else if (returnCode = ValidateNewUserName(enteredUserName); returnCode == kAccepted) {
     const std::array<std::string, 2> values = {enteredUserName, oldUserName};
     const ServerAnswer answer(co_await SendRequest(
-        *this, BuildRequestUrl(dataController->usersURL, protocol::Endpoint::kUsersList, values, secretKey)));
-    const std::string_view body = answer.trimmedBody();
+        *this, BuildRequestUrl(*dataController, dataController->usersURL, protocol::Endpoint::kUsersList, values, secretKey)));
+    // A new name's "1" comes with the account's key on the next line.
+    const std::string_view trimmed = answer.trimmedBody();
+    const std::string_view body = ServerAnswer::TrimWhiteSpace(trimmed.substr(0, trimmed.find('\n')));
+    const std::string_view keyLine =
+        trimmed.find('\n') == std::string_view::npos ? std::string_view() : trimmed.substr(trimmed.find('\n') + 1);
     if (answer.isTransportFailure() || body == "error") {
       returnCode = answer.isForbidden() ? kForbidden : kExchangeFailed;
     } else if (body == "-2") {
@@ -121,7 +126,12 @@ engine::Task CreateUserName::ValidateCreateChangeUserName(bool changeUserName) {
     } else {
       returnCode = kUnknown;
     }
-    if (returnCode == kAccepted) dataController->SetUserName(enteredUserName);
+    if (returnCode == kAccepted) {
+      dataController->SetUserName(enteredUserName);
+      // A rename keeps the account and so its key.
+      const std::string_view key = ServerAnswer::TrimWhiteSpace(keyLine);
+      if (protocol::IsAccountKey(key)) dataController->SetAccountKey(key);
+    }
   }
   UpdateResultsWindow(returnCode, changeUserName);
 }

@@ -43,7 +43,7 @@ engine::Task DataBackup_Automatic::RunBackup() {
   if (sinceTicks / engine::DateTime::kTicksPerDay < kBackupIntervalDays) co_return;
 
   const std::vector<std::string> values = BackupRecordValues(data, data.GetUserName(), BackupKind::kAutomatic);
-  const std::string url = BuildRequestUrl(data.automaticBackupURL, protocol::Endpoint::kAutomaticBackups, values,
+  const std::string url = BuildRequestUrl(data, data.automaticBackupURL, protocol::Endpoint::kAutomaticBackups, values,
                                           secretKey);
   const ServerAnswer answer(co_await SendRequest(*this, url), ServerAnswer::Trim::kNone);
   // Only a plain "1" without a transport error is a stored backup.

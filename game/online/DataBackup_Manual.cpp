@@ -82,7 +82,7 @@ engine::Task DataBackup_Manual::ManualDataBackup() {
 
   const std::vector<std::string> values = BackupRecordValues(data, currentUserName, BackupKind::kManual);
   const std::string url =
-      BuildRequestUrl(data.manualBackupURL, protocol::Endpoint::kManualBackups, values, secretKey);
+      BuildRequestUrl(data, data.manualBackupURL, protocol::Endpoint::kManualBackups, values, secretKey);
   const ServerAnswer answer(co_await SendRequest(*this, url), ServerAnswer::Trim::kNone);
 
   // The body's own codes come before the transport tests: a "-1" is "too

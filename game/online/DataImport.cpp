@@ -12,6 +12,7 @@
 #include "game/online/ProgressTexts.h"
 #include "game/online/ServerAnswer.h"
 #include "game/online/ServerRequest.h"
+#include "protocol/AccountSig.h"
 #include "protocol/ValueForms.h"
 #include "game/online/ValidateCode.h"
 #include "game/outfits/CustomizeMenusController.h"
@@ -56,6 +57,10 @@ std::optional<ImportReply> ImportReply::Read(const std::vector<std::string>& lin
   reply.aboutReward = DataImport::StringToBool(lines[protocol::kImportAboutReward]);
   for (std::size_t i = 0; i < reply.unlocked.size(); ++i) {
     reply.unlocked[i] = DataImport::StringToBool(lines[protocol::kImportFirstUnlock + i]);
+  }
+  if (lines.size() > protocol::kImportReplyLines) {
+    const std::string_view key = ServerAnswer::TrimWhiteSpace(lines[protocol::kImportReplyLines]);
+    if (protocol::IsAccountKey(key)) reply.accountKey = std::string(key);
   }
   return reply;
 }
@@ -138,7 +143,7 @@ engine::Task DataImport::Import() {
   }
 
   const std::vector<std::string> values = {userName, data.GetUserName(), code};
-  const std::string url = BuildRequestUrl(data.importURL, protocol::Endpoint::kImportBackup, values, secretKey);
+  const std::string url = BuildRequestUrl(data, data.importURL, protocol::Endpoint::kImportBackup, values, secretKey);
   const ServerAnswer answer(co_await SendRequest(*this, url), ServerAnswer::Trim::kNone);
 
   if (answer.isForbidden()) {
@@ -172,6 +177,8 @@ void DataImport::Apply(const ImportReply& reply) {
   DataController& data = *dataControllerScript;
   data.SaveHat("");
   data.SetUserName(reply.userName);
+  // The key belongs to the account: the old one's goes with the old name.
+  data.SetAccountKey(reply.accountKey);
   data.SetTermsAgree(reply.termsAgree);
   // Both read: ImportReply::Read checked them with the same reader.
   (void)data.SaveHighScore(reply.highScore);

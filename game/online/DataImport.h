@@ -47,6 +47,10 @@ struct ImportReply {
   std::string totalCollectibles;
   bool aboutReward = false;
   std::array<bool, protocol::kUnlockFields.size()> unlocked{};  // in kUnlockFields order
+  // The account's key on the line after the 26: the importing device acts
+  // for the account from then on. "" when the line is missing or is no key
+  // (an account made before keys were issued).
+  std::string accountKey;
 
   // The reply's lines (line 0 is the "1" of success); nullopt when there are
   // fewer than 26, the username is not letters and digits, the terms value is

@@ -81,7 +81,7 @@ engine::Task DataImport_CollectiblesCode::DownloadCollectibles() {
   // for the client's address.
   const std::vector<std::string> values = {data.GetUserName(), code};
   const std::string url =
-      BuildRequestUrl(data.importCollectiblesURL, protocol::Endpoint::kImportCollectibles, values, secretKey);
+      BuildRequestUrl(data, data.importCollectiblesURL, protocol::Endpoint::kImportCollectibles, values, secretKey);
   const ServerAnswer answer(co_await SendRequest(*this, url), ServerAnswer::Trim::kNone);
 
   if (answer.isForbidden()) {

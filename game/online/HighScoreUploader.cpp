@@ -33,7 +33,7 @@ HighScoreUploader::Upload HighScoreUploader::ReadUpload(const ServerAnswer& answ
 
 std::string HighScoreUploader::UploadUrl(const DataController& data, double score, const std::string& secret) {
   const std::array<std::string, 2> values = {data.GetUserName(), protocol::FormatDouble(score)};
-  return BuildRequestUrl(data.updateScoreURL, Endpoint::kUpdateScore, values, secret);
+  return BuildRequestUrl(data, data.updateScoreURL, Endpoint::kUpdateScore, values, secret);
 }
 
 void HighScoreUploader::Awake() {

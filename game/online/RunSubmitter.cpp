@@ -36,7 +36,8 @@ RunSubmitter::Outcome RunSubmitter::Read(const ServerAnswer& answer) {
 std::string RunSubmitter::RequestUrl(const DataController& data, const std::string& username,
                                      const std::string& bytes) {
   const std::array<std::string, 2> values = {username, protocol::Sha256Hex(bytes)};
-  return BuildRequestUrl(EndpointUrl(data, Endpoint::kSubmitRun), Endpoint::kSubmitRun, values,
+  // Signed with the record's account key too, as every request acting for the player is.
+  return BuildRequestUrl(data, EndpointUrl(data, Endpoint::kSubmitRun), Endpoint::kSubmitRun, values,
                          BuildSecret(Endpoint::kSubmitRun));
 }
 

@@ -6,7 +6,7 @@
 // The request: POST <submitRun URL>username=NAME&replay=DIGEST&hash=H with the
 // replay file as the body (application/octet-stream), DIGEST the lower-case
 // hex SHA-256 of the body and H the usual request hash over (NAME, DIGEST)
-// with the endpoint's secret. Answers: "1" taken, "0" the server has it
+// with the endpoint's secret; an account with a key also signs it (ts, sig). Answers: "1" taken, "0" the server has it
 // already, "-1" refused; a 403 for a request it does not believe.
 //
 // Flow. A run that ends while the player has a username and agreed to the

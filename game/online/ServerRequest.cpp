@@ -1,13 +1,17 @@
 #include "game/online/ServerRequest.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <iterator>
 #include <memory>
 #include <vector>
 
+#include "engine/core/Clock.h"
 #include "engine/core/EngineContext.h"
 #include "game/Config.h"
 #include "game/data/DataController.h"
 #include "game/online/AcceptCertsWithKey.h"
+#include "protocol/AccountSig.h"
 #include "protocol/Query.h"
 
 namespace game {
@@ -45,6 +49,16 @@ std::string_view BuildSecret(Endpoint endpoint) {
 std::string BuildRequestUrl(std::string_view urlField, Endpoint endpoint, std::span<const std::string> values,
                             std::string_view secret) {
   return std::string(urlField) + protocol::BuildQuery(protocol::Info(endpoint), values, secret);
+}
+
+std::string BuildRequestUrl(const DataController& data, std::string_view urlField, Endpoint endpoint,
+                            std::span<const std::string> values, std::string_view secret) {
+  // The server takes each signature once: a request sent again (a retry
+  // within the same millisecond, a clock that stands still) carries a later ts.
+  static std::int64_t lastTs = 0;  // main thread only, as every request is built
+  lastTs = std::max(lastTs + 1, data.Engine().clock().UnixMs());
+  return BuildRequestUrl(urlField, endpoint, values, secret) +
+         protocol::SignatureQuery(data.GetAccountKey(), protocol::Info(endpoint), values, lastTs);
 }
 
 engine::Pending<engine::net::HttpResponse> SendRequest(engine::net::Network& network, std::string url) {

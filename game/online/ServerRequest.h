@@ -30,6 +30,12 @@ std::string_view BuildSecret(protocol::Endpoint endpoint);
 std::string BuildRequestUrl(std::string_view urlField, protocol::Endpoint endpoint,
                             std::span<const std::string> values, std::string_view secret);
 
+// The same for the player of `data`: a request of an endpoint that acts for
+// an account also carries the account signature under the record's key,
+// timed by the engine's clock, when the record has a key.
+std::string BuildRequestUrl(const DataController& data, std::string_view urlField, protocol::Endpoint endpoint,
+                            std::span<const std::string> values, std::string_view secret);
+
 // A GET of `url` with a fresh AcceptCertsWithKey attached.
 engine::Pending<engine::net::HttpResponse> SendRequest(engine::net::Network& network, std::string url);
 // The same on the network of `owner`'s engine; without one (a bare engine

@@ -6,6 +6,7 @@
 #include <iomanip>
 #include <ostream>
 
+#include "protocol/AccountSig.h"
 #include "protocol/TextForms.h"
 #include "server/admin/PlayerDataCommands.h"
 #include "server/endpoints/Forms.h"
@@ -81,6 +82,8 @@ const char* AdminUsage() {
          "  ban NAME                 take NAME's scores off the leaderboard and refuse its requests\n"
          "  unban NAME               undo a ban (its kept scores return)\n"
          "  rename OLD NEW           rename a user at once (scores follow)\n"
+         "  issue-key NAME           give NAME a new account key (its requests must then be signed with\n"
+         "                           it) and print it, the only time it is shown\n"
          "  treat-code create --amount N [--uses N] [--days N]\n"
          "                           make a treat code worth N fish treats, for N redemptions\n"
          "                           (default 1), valid N days (default 30); prints the code\n"
@@ -121,6 +124,16 @@ int RunAdminCommand(const std::vector<std::string>& args, Store& store, const Se
     auto r = store.AdminRename(args[1], args[2], clock.NowMs());
     if (!r) return Failed(err, r.error());
     return AdminOutcomeExit(r.value(), out, err, "renamed " + args[1] + " to " + args[2]);
+  }
+  if (command == "issue-key" && args.size() == 2) {
+    const std::string key = protocol::NewAccountKey();
+    if (key.empty()) {
+      err << "no random source for the account key\n";
+      return 1;
+    }
+    auto r = store.SetAccountKey(args[1], key);
+    if (!r) return Failed(err, r.error());
+    return AdminOutcomeExit(r.value(), out, err, key);
   }
   if (command == "treat-code" && args.size() >= 2 && args[1] == "create") {
     bool bad = false;

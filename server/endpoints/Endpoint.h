@@ -45,6 +45,10 @@ struct EndpointRequest {
   const protocol::EndpointInfo* info = nullptr;
   std::vector<std::string> values;  // unescaped, in the endpoint's field order
   std::string clientAddress;
+  // The account signature's fields (AccountSig.h) on an endpoint that acts
+  // for an account; empty when the query has none.
+  std::string ts;
+  std::string sig;
   const std::string& Value(std::string_view field) const {
     return values[static_cast<std::size_t>(protocol::FieldIndex(*info, field))];
   }
@@ -111,7 +115,11 @@ void OnWriter(EndpointServices& services, Reply reply, Fn fn) {
       reply(failure ? StorageTrouble(*failure) : std::move(answer));
     });
   };
-  if (services.postGroupedWrite) {
+  if (CommitGroup::Current()) {
+    // Already a writer's job (the account check's): the change joins the
+    // group the check ran in, so nothing comes between the two.
+    job();
+  } else if (services.postGroupedWrite) {
     services.postGroupedWrite(std::move(job));
   } else {
     services.postWrite(std::move(job));

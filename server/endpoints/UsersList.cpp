@@ -2,7 +2,8 @@
 // is registered. "1" done, "-2" taken (ignoring letter case), "-3" renamed
 // less than 7 days ago, "-4" banned, "error" for a name of the wrong form
 // or one that holds a word of the filter (the game checks it before it
-// sends a name; a client that does not still gets no such name).
+// sends a name; a client that does not still gets no such name). A new
+// name's "1" is followed by the account's key on a second line.
 #include "server/endpoints/Endpoint.h"
 #include "server/endpoints/Forms.h"
 
@@ -21,7 +22,8 @@ void HandleUsersList(EndpointServices& services, const EndpointRequest& request,
     if (!result) return StorageTrouble(result.error());
     FollowCommit(services, result.value().change);
     switch (result.value().outcome) {
-      case NameOutcome::kCreated:
+      // The new account's key on the second line: the one time it is sent.
+      case NameOutcome::kCreated: return Text("1\n" + result.value().accountKey);
       case NameOutcome::kRenamed:
       case NameOutcome::kUnchanged: return Text("1");
       case NameOutcome::kTaken: return Text("-2");

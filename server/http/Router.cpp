@@ -2,6 +2,7 @@
 
 #include <chrono>
 
+#include "protocol/AccountSig.h"
 #include "protocol/Query.h"
 #include "protocol/RequestHash.h"
 #include "server/ServerLog.h"
@@ -21,10 +22,19 @@ std::optional<EndpointRequest> CheckQuery(const protocol::EndpointInfo& info, st
   request.values.resize(info.fields.size());
   std::vector<bool> seen(info.fields.size(), false);
   std::optional<std::string> hash;
+  bool seenTs = false;
+  bool seenSig = false;
   for (auto& [name, value] : *pairs) {
     if (name == "hash") {
       if (hash) return std::nullopt;
       hash = std::move(value);
+      continue;
+    }
+    if (!info.actsFor.empty() && (name == protocol::kTimestampField || name == protocol::kSignatureField)) {
+      bool& seenIt = name == protocol::kTimestampField ? seenTs : seenSig;
+      if (seenIt) return std::nullopt;
+      seenIt = true;
+      (name == protocol::kTimestampField ? request.ts : request.sig) = std::move(value);
       continue;
     }
     const int index = protocol::FieldIndex(info, name);

@@ -67,6 +67,10 @@ std::vector<std::string> Operations::MinuteReport() {
   report(1, m.Refusals(Refusal::kMissingField), "requests with a missing, doubled or malformed field");
   report(2, m.Refusals(Refusal::kRateLimit), "requests over a client's rate limit");
   report(3, m.Value(Metrics::Counter::kConnectionsRefused), "connections over max_connections");
+  report(4,
+         m.Refusals(Refusal::kSignature) + m.Refusals(Refusal::kSignatureTime) +
+             m.Refusals(Refusal::kSignatureReplay),
+         "requests for an account without its valid, fresh and unused signature");
   return lines;
 }
 

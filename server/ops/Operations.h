@@ -58,7 +58,7 @@ class Operations {
   std::condition_variable wake_;
   bool stop_ = false;
   std::thread reporter_;
-  std::array<std::uint64_t, 4> reported_{};  // refusal counts, then refused connections, at the last report
+  std::array<std::uint64_t, 5> reported_{};  // refusal counts, then refused connections, at the last report
 };
 
 }  // namespace server::ops

@@ -7,7 +7,7 @@ namespace server::sqlite {
 namespace {
 
 // Append only: a shipped migration never changes, a new one goes last.
-constexpr std::array<const char*, 4> kMigrations = {
+constexpr auto kMigrations = std::to_array<const char*>({
     // 1: users, kept scores, exports with their codes, automatic backups,
     // treat codes, settings, and the admin event log.
     R"sql(
@@ -115,7 +115,11 @@ ALTER TABLE admin_events ADD COLUMN score REAL;
 ALTER TABLE admin_events ADD COLUMN reached_ms INTEGER;
 ALTER TABLE admin_events ADD COLUMN lb_version INTEGER;
 )sql",
-};
+    // Account keys: each user's key (NULL for users made before keys).
+    R"sql(
+ALTER TABLE users ADD COLUMN account_key TEXT;
+)sql",
+});
 
 }  // namespace
 

@@ -8,7 +8,7 @@ namespace server::pg {
 namespace {
 
 // Append only: a shipped migration never changes, a new one goes last.
-constexpr std::array<const char*, 6> kMigrations = {
+constexpr auto kMigrations = std::to_array<const char*>({
     // 1: users, kept scores, exports with their codes, automatic backups,
     // treat codes, settings, and the admin event log.
     R"sql(
@@ -133,7 +133,18 @@ ALTER TABLE admin_events ADD COLUMN lb_version BIGINT;
     R"sql(
 INSERT INTO settings(key, value) VALUES ('rank_generation', gen_random_uuid()::text) ON CONFLICT (key) DO NOTHING;
 )sql",
-};
+    // Account keys: each user's key (NULL for users made before keys), and
+    // the account signatures used within their time window, shared by every
+    // instance so none is taken twice.
+    R"sql(
+ALTER TABLE users ADD COLUMN account_key TEXT;
+CREATE TABLE used_signatures (
+  token       TEXT PRIMARY KEY,
+  expires_ms  BIGINT NOT NULL
+);
+CREATE INDEX used_signatures_by_expiry ON used_signatures(expires_ms);
+)sql",
+});
 
 // Any number of our own, the same in every instance.
 constexpr const char* kMigrationLock = "SELECT pg_advisory_xact_lock(7201907)";

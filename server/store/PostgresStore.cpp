@@ -8,6 +8,7 @@
 #include <thread>
 #include <utility>
 
+#include "protocol/AccountSig.h"
 #include "server/IsoWeek.h"
 #include "server/store/PostgresMigrations.h"
 #include "server/store/Rules.h"
@@ -37,7 +38,13 @@ const std::vector<pg::StatementText>& Statements() {
       {"user_by_id", "SELECT name, banned, lb_version FROM users WHERE id = $1"},
       {"kept_scores",
        "SELECT id, score, reached_ms FROM scores WHERE user_id = $1 ORDER BY " LUNADRIFT_SQL_LEADERBOARD_ORDER("")},
-      {"insert_user", "INSERT INTO users(name, created_ms) VALUES ($1, $2) ON CONFLICT DO NOTHING RETURNING id"},
+      {"insert_user",
+       "INSERT INTO users(name, created_ms, account_key) VALUES ($1, $2, $3) ON CONFLICT DO NOTHING RETURNING id"},
+      {"find_account_key", "SELECT account_key FROM users WHERE lower(name) = lower($1)"},
+      {"set_account_key", "UPDATE users SET account_key = $2 WHERE lower(name) = lower($1)"},
+      {"expire_signatures", "DELETE FROM used_signatures WHERE expires_ms <= $1"},
+      {"claim_signature",
+       "INSERT INTO used_signatures(token, expires_ms) VALUES ($1, $2) ON CONFLICT DO NOTHING RETURNING token"},
       {"rename_user", "UPDATE users SET name = $1, renamed_ms = $2 WHERE id = $3"},
       {"insert_score", "INSERT INTO scores(user_id, score, reached_ms) VALUES ($1, $2, $3) RETURNING id"},
       {"delete_scores", "DELETE FROM scores WHERE id = ANY($1::bigint[])"},
@@ -142,7 +149,8 @@ const std::vector<pg::StatementText>& Statements() {
        "u.lb_version) FROM users u ORDER BY u.lb_version DESC LIMIT 1"},
       // --- player data (admin)
       {"player",
-       "SELECT id, name, created_ms, renamed_ms, banned, last_export_ms FROM users WHERE lower(name) = lower($1)"},
+       "SELECT id, name, created_ms, renamed_ms, banned, last_export_ms, account_key IS NOT NULL FROM users "
+       "WHERE lower(name) = lower($1)"},
       {"score_rank",
        "SELECT COUNT(*) FROM scores s JOIN users u ON u.id = s.user_id WHERE NOT u.banned AND s.score > $1"},
       {"player_exports",
@@ -466,6 +474,8 @@ StoreResult<T> PostgresStore::Read(const char* what, Fn&& fn) {
 }
 
 StoreResult<NameResult> PostgresStore::SetUserName(std::string_view name, std::string_view oldName, Millis now) {
+  const std::string key = protocol::NewAccountKey();
+  if (key.empty()) return StoreResult<NameResult>::Error("set username: no random source for the account key");
   return Write<NameResult>("set username", [&](pqxx::work& tx) {
     NameResult result;
     // The old user is locked: of two renames of one user, the second waits,
@@ -475,9 +485,12 @@ StoreResult<NameResult> PostgresStore::SetUserName(std::string_view name, std::s
     if (!old) {
       // Inserting is the check: a name another instance holds or takes at
       // once conflicts.
-      const pqxx::result inserted = tx.exec_prepared("insert_user", View(name), now);
+      const pqxx::result inserted = tx.exec_prepared("insert_user", View(name), now, key);
       result.outcome = rules::CreateOutcome(inserted.empty());
-      if (!inserted.empty()) result.change.names.emplace_back(inserted[0][0].as<UserId>(), std::string(name));
+      if (!inserted.empty()) {
+        result.change.names.emplace_back(inserted[0][0].as<UserId>(), std::string(name));
+        result.accountKey = key;
+      }
       return result;
     }
     const std::optional<UserRow> holder = OneUser(tx.exec_prepared("find_user", View(name)));
@@ -648,6 +661,32 @@ StoreResult<std::optional<std::string>> PostgresStore::CurrentVersion() {
     std::optional<std::string> version;
     if (!r.empty()) version = r[0][0].as<std::string>();
     return version;
+  });
+}
+
+StoreResult<std::optional<std::string>> PostgresStore::FindAccountKey(std::string_view name) {
+  // In the writer's transaction: in a commit group it sees a name the group
+  // made before, as the change the check lets through will.
+  return Write<std::optional<std::string>>("read account key", [&](pqxx::work& tx) {
+    const pqxx::result r = tx.exec_prepared("find_account_key", View(name));
+    std::optional<std::string> key;
+    if (!r.empty() && !r[0][0].is_null()) key = r[0][0].as<std::string>();
+    return key;
+  });
+}
+
+StoreResult<bool> PostgresStore::ClaimSignature(std::string_view token, Millis now, Millis expiresMs) {
+  return Write<bool>("claim signature", [&](pqxx::work& tx) {
+    tx.exec_prepared("expire_signatures", now);
+    // The primary key decides between two instances claiming one token at once.
+    return !tx.exec_prepared("claim_signature", View(token), expiresMs).empty();
+  });
+}
+
+StoreResult<AdminOutcome> PostgresStore::SetAccountKey(std::string_view name, std::string_view key) {
+  return Write<AdminOutcome>("set account key", [&](pqxx::work& tx) {
+    return tx.exec_prepared("set_account_key", View(name), View(key)).affected_rows() == 0 ? AdminOutcome::kUnknownUser
+                                                                                            : AdminOutcome::kDone;
   });
 }
 
@@ -876,6 +915,7 @@ StoreResult<PlayerData> PostgresStore::LoadPlayer(std::string_view name) {
     if (!u[0][3].is_null()) p.renamedMs = u[0][3].as<Millis>();
     p.banned = u[0][4].as<bool>();
     if (!u[0][5].is_null()) p.lastExportMs = u[0][5].as<Millis>();
+    p.hasAccountKey = u[0][6].as<bool>();  // whether, never the key
     for (const auto& r : tx.exec_prepared("kept_scores", p.id)) {
       const KeptScore kept{r[0].as<EntryId>(), p.id, r[1].as<double>(), r[2].as<Millis>()};
       const std::int64_t rank =

@@ -62,6 +62,10 @@ class PostgresStore final : public Store, public StandingJournal {
                                            std::string_view clientAddress, Millis now) override;
   StoreResult<std::optional<std::string>> CurrentVersion() override;
 
+  StoreResult<std::optional<std::string>> FindAccountKey(std::string_view name) override;
+  StoreResult<bool> ClaimSignature(std::string_view token, Millis now, Millis expiresMs) override;
+  StoreResult<AdminOutcome> SetAccountKey(std::string_view name, std::string_view key) override;
+
   StoreResult<LeaderboardSnapshot> LoadLeaderboard() override;
   StoreResult<UserLeaderboard> LoadUserLeaderboard(UserId user) override;
   StoreResult<std::int64_t> LastAdminEvent() override;

@@ -70,6 +70,15 @@ class ReopeningStore final : public Store {
     return Call(&Store::RedeemTreatCode, c, n, a, t);
   }
   StoreResult<std::optional<std::string>> CurrentVersion() override { return Call(&Store::CurrentVersion); }
+  StoreResult<std::optional<std::string>> FindAccountKey(std::string_view n) override {
+    return Call(&Store::FindAccountKey, n);
+  }
+  StoreResult<bool> ClaimSignature(std::string_view k, Millis t, Millis e) override {
+    return Call(&Store::ClaimSignature, k, t, e);
+  }
+  StoreResult<AdminOutcome> SetAccountKey(std::string_view n, std::string_view k) override {
+    return Call(&Store::SetAccountKey, n, k);
+  }
   StoreResult<LeaderboardSnapshot> LoadLeaderboard() override { return Call(&Store::LoadLeaderboard); }
   StoreResult<bool> ReadLeaderboard(LeaderboardSink& s) override { return Call(&Store::ReadLeaderboard, s); }
   StoreResult<UserLeaderboard> LoadUserLeaderboard(UserId u) override { return Call(&Store::LoadUserLeaderboard, u); }

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "protocol/AccountSig.h"
 #include "server/IsoWeek.h"
 #include "server/ServerLog.h"
 #include "server/store/Migrations.h"
@@ -373,6 +374,8 @@ StoreResult<T> SqliteStore::ReadOnly(const char* what, Fn&& fn) {
 }
 
 StoreResult<NameResult> SqliteStore::SetUserName(std::string_view name, std::string_view oldName, Millis now) {
+  const std::string key = protocol::NewAccountKey();
+  if (key.empty()) return StoreResult<NameResult>::Error("set username: no random source for the account key");
   return Write<NameResult>("set username", [&](Connection& db) {
     NameResult result;
     const std::optional<UserRow> old = oldName.empty() ? std::nullopt : FindUser(db, oldName);
@@ -380,8 +383,13 @@ StoreResult<NameResult> SqliteStore::SetUserName(std::string_view name, std::str
     result.outcome = old ? rules::RenameOutcome(*old, holder, name, now, options_.rules)
                          : rules::CreateOutcome(holder.has_value());
     if (result.outcome == NameOutcome::kCreated) {
-      db.Prepare("INSERT INTO users(name, created_ms) VALUES (?1, ?2)").Bind(1, name).Bind(2, now).Run();
+      db.Prepare("INSERT INTO users(name, created_ms, account_key) VALUES (?1, ?2, ?3)")
+          .Bind(1, name)
+          .Bind(2, now)
+          .Bind(3, key)
+          .Run();
       result.change.names.emplace_back(db.LastInsertId(), std::string(name));
+      result.accountKey = key;
     } else if (result.outcome == NameOutcome::kRenamed) {
       db.Prepare("UPDATE users SET name = ?1, renamed_ms = ?2 WHERE id = ?3")
           .Bind(1, name)
@@ -585,6 +593,42 @@ StoreResult<std::optional<std::string>> SqliteStore::CurrentVersion() {
     if (s.Step()) version = s.Text(0);
     s.Reset();
     return version;
+  });
+}
+
+StoreResult<std::optional<std::string>> SqliteStore::FindAccountKey(std::string_view name) {
+  auto read = [&](Connection& db) {
+    Statement& s = db.Prepare("SELECT account_key FROM users WHERE name = ?1");
+    s.Bind(1, name);
+    std::optional<std::string> key;
+    if (s.Step() && !s.IsNull(0)) key = s.Text(0);
+    s.Reset();
+    return key;
+  };
+  // In a commit group that has begun, on the writer's open transaction: it
+  // sees a name the group made before, as the change the check lets through
+  // will. Otherwise nothing uncommitted can hold the name: a reader sees it.
+  if (tGroup.store == this && tGroup.begun && tGroup.lost.empty()) {
+    try {
+      return StoreResult<std::optional<std::string>>::Ok(read(*writer_));
+    } catch (const SqliteError& e) {
+      writer_->ResetStatements();
+      return StoreResult<std::optional<std::string>>::Error(std::string("read account key: ") + e.what());
+    }
+  }
+  return ReadOnly<std::optional<std::string>>("read account key", read);
+}
+
+StoreResult<bool> SqliteStore::ClaimSignature(std::string_view token, Millis now, Millis expiresMs) {
+  return StoreResult<bool>::Ok(usedSignatures_.Claim(token, now, expiresMs));
+}
+
+StoreResult<AdminOutcome> SqliteStore::SetAccountKey(std::string_view name, std::string_view key) {
+  return Write<AdminOutcome>("set account key", [&](Connection& db) {
+    const std::optional<UserRow> user = FindUser(db, name);
+    if (!user) return AdminOutcome::kUnknownUser;
+    db.Prepare("UPDATE users SET account_key = ?1 WHERE id = ?2").Bind(1, key).Bind(2, user->id).Run();
+    return AdminOutcome::kDone;
   });
 }
 
@@ -854,7 +898,8 @@ StoreResult<PlayerData> SqliteStore::LoadPlayer(std::string_view name) {
   return ReadOnly<PlayerData>("load player", [&](Connection& db) {
     PlayerData p;
     Statement& u =
-        db.Prepare("SELECT id, name, created_ms, renamed_ms, banned, last_export_ms FROM users WHERE name = ?1");
+        db.Prepare("SELECT id, name, created_ms, renamed_ms, banned, last_export_ms, account_key IS NOT NULL FROM users "
+                   "WHERE name = ?1");
     u.Bind(1, name);
     if (u.Step()) {
       p.found = true;
@@ -864,6 +909,7 @@ StoreResult<PlayerData> SqliteStore::LoadPlayer(std::string_view name) {
       if (!u.IsNull(3)) p.renamedMs = u.Int(3);
       p.banned = u.Int(4) != 0;
       if (!u.IsNull(5)) p.lastExportMs = u.Int(5);
+      p.hasAccountKey = u.Int(6) != 0;  // whether, never the key
     }
     u.Reset();
     if (!p.found) return p;

@@ -27,6 +27,7 @@
 #include "server/store/SqliteDb.h"
 #include "server/store/SqliteFiles.h"
 #include "server/store/Store.h"
+#include "server/store/UsedSignatures.h"
 
 namespace server {
 
@@ -66,6 +67,10 @@ class SqliteStore final : public Store {
   StoreResult<TreatResult> RedeemTreatCode(std::string_view code, std::string_view name,
                                            std::string_view clientAddress, Millis now) override;
   StoreResult<std::optional<std::string>> CurrentVersion() override;
+
+  StoreResult<std::optional<std::string>> FindAccountKey(std::string_view name) override;
+  StoreResult<bool> ClaimSignature(std::string_view token, Millis now, Millis expiresMs) override;
+  StoreResult<AdminOutcome> SetAccountKey(std::string_view name, std::string_view key) override;
 
   StoreResult<LeaderboardSnapshot> LoadLeaderboard() override;
   StoreResult<bool> ReadLeaderboard(LeaderboardSink& sink) override;
@@ -133,6 +138,7 @@ class SqliteStore final : public Store {
   std::unique_ptr<sqlite::Connection> writer_;
   std::mutex readMutex_;
   std::vector<std::unique_ptr<sqlite::Connection>> idleReaders_;
+  UsedSignatures usedSignatures_;
 };
 
 }  // namespace server

@@ -83,6 +83,7 @@ enum class NameOutcome { kCreated, kRenamed, kUnchanged, kTaken, kTooSoon, kBann
 struct NameResult {
   NameOutcome outcome = NameOutcome::kTaken;
   LeaderboardChange change;
+  std::string accountKey;  // kCreated: the new account's key, which only its creator learns
 };
 
 // A player's best score reached in one ISO week (UTC; server/IsoWeek.h
@@ -292,6 +293,29 @@ class Store {
                                                    std::string_view clientAddress, Millis now) = 0;
   // The version text set by the admin command; nullopt when none was set.
   virtual StoreResult<std::optional<std::string>> CurrentVersion() = 0;
+
+  // --- account keys ----------------------------------------------------
+
+  // The key of the registered user `name`; nullopt when the user is unknown
+  // or has none (made before keys were issued, and given none since).
+  virtual StoreResult<std::optional<std::string>> FindAccountKey(std::string_view name) {
+    (void)name;
+    return StoreResult<std::optional<std::string>>::Error("account keys: not kept by this store");
+  }
+  // Records one use of an account signature (`token` names the account, the
+  // time and the signature) until `expiresMs`, dropping records that expired
+  // by `now`; false when the token is recorded already. A store that
+  // several servers share records it where they all see it, so a request
+  // replayed to another server is refused too.
+  virtual StoreResult<bool> ClaimSignature(std::string_view token, Millis now, Millis expiresMs) {
+    (void)token, (void)now, (void)expiresMs;
+    return StoreResult<bool>::Error("account signatures: not kept by this store");
+  }
+  // Admin: gives the user `key` in place of the key it had, if any.
+  virtual StoreResult<AdminOutcome> SetAccountKey(std::string_view name, std::string_view key) {
+    (void)name, (void)key;
+    return StoreResult<AdminOutcome>::Error("account keys: not kept by this store");
+  }
 
   // --- the rank index and admin changes --------------------------------
 

@@ -84,6 +84,9 @@ std::string_view RefusalName(Refusal r) {
   switch (r) {
     case Refusal::kHash: return "hash";
     case Refusal::kMissingField: return "missing_field";
+    case Refusal::kSignature: return "signature";
+    case Refusal::kSignatureTime: return "signature_time";
+    case Refusal::kSignatureReplay: return "signature_replay";
     case Refusal::kRateLimit: break;
   }
   return "rate_limit";

@@ -42,8 +42,10 @@ std::string EndpointLabel(const protocol::EndpointInfo* endpoint);
 AnswerClass ClassifyAnswer(int status, std::string_view body);
 
 // Why a request was answered 403.
-enum class Refusal { kHash, kMissingField, kRateLimit };
-inline constexpr std::size_t kRefusalCount = 3;
+// The account signature: missing or wrong, its time too far from the
+// server's, or sent before.
+enum class Refusal { kHash, kMissingField, kRateLimit, kSignature, kSignatureTime, kSignatureReplay };
+inline constexpr std::size_t kRefusalCount = 6;
 std::string_view RefusalName(Refusal r);
 
 // Cumulative buckets of durations in seconds, as Prometheus histograms are.

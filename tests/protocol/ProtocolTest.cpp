@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "protocol/AccountSig.h"
 #include "protocol/Endpoints.h"
 #include "protocol/Query.h"
 #include "protocol/RequestHash.h"
@@ -214,6 +215,56 @@ TEST(SecretsTest, RefusesBadFilesWithoutShowingASecret) {
   const auto first = repeated.find(std::string(50, 'b'));
   repeated.replace(first, 50, std::string(50, 'a'));
   EXPECT_FALSE(ParseSecrets(repeated));
+}
+
+TEST(AccountSigTest, EachSignedPieceIsBoundToItsPlace) {
+  const std::string key = NewAccountKey();
+  ASSERT_TRUE(IsAccountKey(key)) << key;
+  EXPECT_NE(NewAccountKey(), key);
+  const EndpointInfo& upload = Info(Endpoint::kUpdateScore);
+  const std::string base = AccountSignature(key, upload, std::vector<std::string>{"CatFan99", "1500"}, 1000);
+  EXPECT_EQ(base.size(), 64u);
+  EXPECT_EQ(AccountSignature(key, upload, std::vector<std::string>{"CatFan99", "1500"}, 1000), base);
+  // Each of these differs from the base in one thing only, or joins to the same text.
+  const std::string others[] = {
+      AccountSignature(key, upload, std::vector<std::string>{"CatFan", "991500"}, 1000),
+      AccountSignature(key, upload, std::vector<std::string>{"CatFan99", "15", "00"}, 1000),
+      AccountSignature(key, upload, std::vector<std::string>{"CatFan99", "1500"}, 1001),
+      AccountSignature(key, upload, std::vector<std::string>{"CatFan99", "150"}, 1000),
+      AccountSignature(key, Info(Endpoint::kImportCollectibles), std::vector<std::string>{"CatFan99", "1500"}, 1000),
+      AccountSignature(NewAccountKey(), upload, std::vector<std::string>{"CatFan99", "1500"}, 1000),
+  };
+  for (const std::string& other : others) EXPECT_NE(other, base);
+  EXPECT_EQ(AccountSignature("not a key", upload, std::vector<std::string>{"CatFan99", "1500"}, 1000), "");
+}
+
+TEST(AccountSigTest, OnlyRequestsForANamedAccountCarryTheFields) {
+  const std::string key(64, 'f');
+  const std::vector<std::string> values = {"CatFan99", "1500"};
+  const std::string query = SignatureQuery(key, Info(Endpoint::kUpdateScore), values, 42);
+  EXPECT_EQ(query, "&ts=42&sig=" + AccountSignature(key, Info(Endpoint::kUpdateScore), values, 42));
+  EXPECT_EQ(SignatureQuery(key, Info(Endpoint::kGetLeaderboardRanks), std::vector<std::string>{"1", "2", "CatFan99"}, 42),
+            "")
+      << "acts for no account";
+  EXPECT_EQ(SignatureQuery(key, Info(Endpoint::kUsersList), std::vector<std::string>{"CatFan99", ""}, 42), "")
+      << "a new name: no old name to act for";
+  EXPECT_EQ(SignatureQuery("", Info(Endpoint::kUpdateScore), values, 42), "") << "no key";
+}
+
+TEST(AccountSigTest, KeysAndTimestampsReadOnlyInTheirForm) {
+  for (const char* key : {"", "0123", "0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdeF",
+                          "0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef0"}) {
+    EXPECT_FALSE(IsAccountKey(key)) << key;
+  }
+  struct Case {
+    const char* text;
+    std::optional<std::int64_t> value;
+  };
+  for (const Case& c : {Case{"1767225600000", 1767225600000}, Case{"-5", -5}, Case{"0", 0}, Case{"", std::nullopt},
+                        Case{"+5", std::nullopt}, Case{"5 ", std::nullopt}, Case{"1e3", std::nullopt},
+                        Case{"99999999999999999999", std::nullopt}}) {
+    EXPECT_EQ(ParseTimestamp(c.text), c.value) << c.text;
+  }
 }
 
 }  // namespace

@@ -22,7 +22,7 @@ std::string HostileQuery(ServerClient& client, Endpoint e, const std::vector<std
     if (i > 0) query += "&";
     query += std::string(info.fields[i].name) + "=" + protocol::UrlEscape(values[i]);
   }
-  return query + "&hash=" + protocol::RequestHash(values, client.Secret(e));
+  return query + "&hash=" + protocol::RequestHash(values, client.Secret(e)) + client.Signature(e, values);
 }
 
 const std::vector<std::string>& Corpus() {
@@ -61,13 +61,15 @@ bool Allowed(Endpoint e, const std::string& a) {
   static const std::regex ranks("-?[0-9]+\t-?[0-9]+");
   static const std::regex page("[0-9]+(\n[^\t\n]+\t[0-9.e+-]+){0,10}");
   static const std::regex code("[A-Za-z0-9]{12}");
+  static const std::regex created("1\n[0-9a-f]{64}");
   switch (e) {
     case Endpoint::kUpdateScore: return a == "error" || a == "1" || a == "-1" || a == "-2";
     case Endpoint::kGetLeaderboardRanks: return std::regex_match(a, ranks);
     case Endpoint::kGetLeaderboardScoresByPage:
       return a == "<HTTP/1.1 403 Forbidden>" || std::regex_match(a, page);
     case Endpoint::kGetLeaderboardRankOneScore: return std::regex_match(a, rank);
-    case Endpoint::kUsersList: return a == "error" || a == "1" || a == "-2" || a == "-3" || a == "-4";
+    case Endpoint::kUsersList:
+      return a == "error" || a == "1" || a == "-2" || a == "-3" || a == "-4" || std::regex_match(a, created);
     case Endpoint::kManualBackups: return a == "error" || a == "-1" || a == "-2" || std::regex_match(a, code);
     case Endpoint::kAutomaticBackups: return a == "error" || a == "1" || a == "-2";
     case Endpoint::kImportBackup:

@@ -13,6 +13,7 @@
 #include <map>
 #include <mutex>
 
+#include "protocol/AccountSig.h"
 #include "protocol/Endpoints.h"
 #include "protocol/TextForms.h"
 #include "server/Writers.h"
@@ -81,7 +82,9 @@ class GroupCommitTest : public ::testing::TestWithParam<Kind> {
     }
     // The victim is the fourth user (its id in the PostgreSQL trigger).
     for (const char* name : {"alicecat", "bobcat", "carolcat", "victim"}) {
-      ASSERT_EQ(store_->SetUserName(name, "", 0).value().outcome, NameOutcome::kCreated);
+      const auto made = store_->SetUserName(name, "", 0);
+      ASSERT_EQ(made.value().outcome, NameOutcome::kCreated);
+      keys_[name] = made.value().accountKey;
     }
     if (GetParam() == Kind::kSqlite) {
       sqlite3* db = nullptr;
@@ -95,6 +98,9 @@ class GroupCommitTest : public ::testing::TestWithParam<Kind> {
       pqxx::nontransaction(conn).exec(kPostgresFaults);
     }
   }
+  std::map<std::string, std::string> keys_;  // each user's account key
+  std::int64_t signedCount_ = 0;
+
   void TearDown() override {
     store_.reset();
     postgres_.reset();
@@ -192,6 +198,15 @@ class GroupedEndpointsTest : public GroupCommitTest {
       EndpointRequest request{&info, std::vector<std::string>(info.fields.size()), "127.0.0.1"};
       for (const auto& [field, value] : requests[i].fields) {
         request.values[static_cast<std::size_t>(protocol::FieldIndex(info, field))] = value;
+      }
+      // Signed as the owner's game signs (the check runs in the group too).
+      const std::int64_t ts = clock_.NowMs() + signedCount_++;  // a retry signs anew, as the game's does
+      request.ts = std::to_string(ts);
+      request.sig = protocol::AccountSignature(keys_[request.Value(info.actsFor)], info, request.values, ts);
+      // A rename to a free name takes the account's key there.
+      std::string& renamedKey = keys_[request.Value("username")];
+      if (requests[i].endpoint == Endpoint::kUsersList && renamedKey.empty()) {
+        renamedKey = keys_[request.Value("oldusername")];
       }
       const auto score = requests[i].fields.find("score");
       HandleEndpoint(services, request, [&, i, score = score == requests[i].fields.end() ? "" : score->second,

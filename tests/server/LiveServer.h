@@ -43,9 +43,26 @@ inline std::string Shown(const HttpAnswer& a) { return a.error.empty() ? a.body 
 
 class Game {
  public:
-  explicit Game(ServerProcess& server) : client_(server.baseUrl()) {}
+  // Signs with the keys it learns, at the test server's clock.
+  explicit Game(ServerProcess& server) : client_(server.baseUrl()) {
+    client_.SetClock([&server] { return server.clock(); });
+  }
 
-  std::string Call(Endpoint e, const std::vector<std::string>& values) { return Shown(client_.Call(e, values)); }
+  // The answer as the game reads it: a new name's "1" and an import's 26
+  // lines, without the account key that follows them (the client keeps it).
+  std::string Call(Endpoint e, const std::vector<std::string>& values) {
+    std::string shown = Shown(client_.Call(e, values));
+    if (e == Endpoint::kUsersList || e == Endpoint::kImportBackup) {
+      const std::size_t lines = e == Endpoint::kUsersList ? 1 : protocol::kImportReplyLines;
+      std::size_t at = std::string::npos;
+      for (std::size_t n = 0, from = 0; n < lines; ++n, from = at + 1) {
+        at = shown.find('\n', from);
+        if (at == std::string::npos) break;
+      }
+      if (at != std::string::npos) shown.resize(at);
+    }
+    return shown;
+  }
   std::string UserName(const std::string& name, const std::string& old = "") {
     return Call(Endpoint::kUsersList, {name, old});
   }

@@ -46,6 +46,32 @@ std::vector<std::pair<std::string, double>> Board(RankIndex& index) {
   return rows;
 }
 
+TEST_F(StoreTest, AccountKeysAreMadeWithTheNameKeptThroughARenameAndSignaturesClaimedOnce) {
+  auto store = Open();
+  ASSERT_TRUE(store);
+  const auto made = store->SetUserName("tabbycat", "", 1000);
+  ASSERT_TRUE(made);
+  ASSERT_EQ(made.value().outcome, NameOutcome::kCreated);
+  const std::string key = made.value().accountKey;
+  EXPECT_EQ(key.size(), 64u);
+  EXPECT_EQ(store->FindAccountKey("TABBYCAT").value(), key);
+  EXPECT_NE(store->SetUserName("calico77", "", 1000).value().accountKey, key);
+  const auto renamed = store->SetUserName("tabbycat2", "tabbycat", 1000);
+  ASSERT_EQ(renamed.value().outcome, NameOutcome::kRenamed);
+  EXPECT_EQ(renamed.value().accountKey, "") << "only a new account's key is handed out";
+  EXPECT_EQ(store->FindAccountKey("tabbycat2").value(), key);
+  EXPECT_EQ(store->FindAccountKey("tabbycat").value(), std::nullopt);
+  EXPECT_EQ(store->SetAccountKey("tabbycat2", std::string(64, 'd')).value(), AdminOutcome::kDone);
+  EXPECT_EQ(store->FindAccountKey("tabbycat2").value(), std::string(64, 'd'));
+  EXPECT_EQ(store->SetAccountKey("nobody12", std::string(64, 'd')).value(), AdminOutcome::kUnknownUser);
+
+  // A token is held until it expires, then may be claimed again.
+  EXPECT_TRUE(store->ClaimSignature("tabbycat2 5 ab", 0, 100).value());
+  EXPECT_FALSE(store->ClaimSignature("tabbycat2 5 ab", 99, 200).value());
+  EXPECT_TRUE(store->ClaimSignature("tabbycat2 6 ab", 99, 200).value());
+  EXPECT_TRUE(store->ClaimSignature("tabbycat2 5 ab", 100, 300).value());
+}
+
 TEST_F(StoreTest, FreshDatabaseIsMigratedAndANewerOneRefused) {
   {
     auto store = Open();

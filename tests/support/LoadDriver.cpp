@@ -141,6 +141,8 @@ class Client {
         conn_(tls_, std::chrono::milliseconds(options.hangMs)),
         instance_(static_cast<std::size_t>(id) % options.ports.size()), rng_(static_cast<unsigned>(id)) {
     log_.user = LoadUser(options.userPrefix, id);
+    // A user an earlier run registered signs with the key it got then.
+    if (const std::string key = AccountKeys::Shared()->KeyOf(log_.user); !key.empty()) keys_.Set(log_.user, key);
   }
 
   void Register() {
@@ -148,6 +150,8 @@ class Client {
       const Exchange x = Call(Endpoint::kUsersList, {log_.user, ""});
       if (x.outcome == Outcome::kAnswered) break;
     }
+    log_.accountKey = keys_.KeyOf(log_.user);
+    if (!log_.accountKey.empty()) AccountKeys::Shared()->Set(log_.user, log_.accountKey);
     // A score inside a board of 0 to 20,000 (the benchmarks' boards).
     if (options_.mode != "mixed") Upload(1000 + id_, true);
   }
@@ -235,9 +239,11 @@ class Client {
  private:
   Exchange Call(Endpoint e, const std::vector<std::string>& values) {
     const auto& info = protocol::Info(e);
-    const std::string target = std::string(info.path) + "?" + protocol::BuildQuery(info, values, secrets_.For(e));
+    const std::string target = std::string(info.path) + "?" + protocol::BuildQuery(info, values, secrets_.For(e)) +
+                               keys_.SignatureQuery(e, values, options_.clockMs != 0 ? options_.clockMs : AccountKeys::SystemMs());
     const auto t0 = Clock::now();
     Exchange x = conn_.Get(options_.ports[instance_], target);
+    if (x.outcome == Outcome::kAnswered) keys_.Learn(e, values, x.body);
     latencies_.push_back(std::chrono::duration<double, std::micro>(Clock::now() - t0).count());
     ++requests_;
     ++counts_[x.outcome];
@@ -285,6 +291,7 @@ class Client {
   int id_;
   const LoadOptions& options_;
   const protocol::Secrets& secrets_;
+  AccountKeys keys_;
   net::ssl::context tls_;  // a client's own: as separate as the players' phones
   Connection conn_;
   std::size_t instance_;
@@ -303,6 +310,8 @@ struct GameConnection::Impl {
   net::ssl::context tls;
   Connection conn;
   protocol::Secrets secrets;
+  std::shared_ptr<AccountKeys> keys = AccountKeys::Shared();
+  std::function<std::int64_t()> clock = &AccountKeys::SystemMs;
 };
 
 GameConnection::GameConnection(const std::filesystem::path& certificate, const std::filesystem::path& secretsFile)
@@ -312,11 +321,19 @@ GameConnection::GameConnection(const std::filesystem::path& certificate, const s
 
 GameConnection::~GameConnection() = default;
 
+void GameConnection::UseKeys(std::shared_ptr<AccountKeys> keys) { impl_->keys = std::move(keys); }
+
+AccountKeys& GameConnection::keys() { return *impl_->keys; }
+
+void GameConnection::SetClock(std::function<std::int64_t()> unixMs) { impl_->clock = std::move(unixMs); }
+
 std::string GameConnection::Call(int port, protocol::Endpoint endpoint, const std::vector<std::string>& values) {
   const auto& info = protocol::Info(endpoint);
-  const std::string target =
-      std::string(info.path) + "?" + protocol::BuildQuery(info, values, impl_->secrets.For(endpoint));
+  const std::string target = std::string(info.path) + "?" +
+                             protocol::BuildQuery(info, values, impl_->secrets.For(endpoint)) +
+                             impl_->keys->SignatureQuery(endpoint, values, impl_->clock());
   const Exchange x = impl_->conn.Get(port, target);
+  if (x.outcome == Outcome::kAnswered) impl_->keys->Learn(endpoint, values, x.body);
   switch (x.outcome) {
     case Outcome::kAnswered:
     case Outcome::kConnectionFailed: return x.body;
@@ -353,6 +370,14 @@ bool KnownLoadMode(const std::string& mode) {
 LoadFigures RunLoad(const LoadOptions& options) {
   auto secrets = protocol::LoadSecretsFile(options.secretsFile);
   if (!secrets || options.ports.empty() || !KnownLoadMode(options.mode)) return LoadFigures{};
+  std::map<std::string, std::string> keptKeys;
+  if (!options.keysFile.empty()) {
+    std::ifstream in(options.keysFile);
+    for (std::string name, key; in >> name >> key;) {
+      keptKeys[name] = key;
+      AccountKeys::Shared()->Set(name, key);
+    }
+  }
   std::vector<std::unique_ptr<Client>> clients;
   for (int i = 0; i < options.clients; ++i) {
     clients.push_back(std::make_unique<Client>(i, options, secrets.value()));
@@ -363,6 +388,14 @@ LoadFigures RunLoad(const LoadOptions& options) {
   for (auto& c : clients) threads.emplace_back([&c] { c->Register(); });
   for (auto& t : threads) t.join();
   threads.clear();
+  if (!options.keysFile.empty()) {
+    for (int i = 0; i < options.clients; ++i) {
+      const std::string name = LoadUser(options.userPrefix, i);
+      if (const std::string key = AccountKeys::Shared()->KeyOf(name); !key.empty()) keptKeys[name] = key;
+    }
+    std::ofstream out(options.keysFile, std::ios::trunc);
+    for (const auto& [name, key] : keptKeys) out << name << ' ' << key << '\n';
+  }
   if (options.mode == "setup") return LoadFigures{};
   const auto start = Clock::now();
   const auto end = start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(options.seconds));

@@ -10,12 +10,14 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "protocol/Endpoints.h"
+#include "tests/support/AccountKeys.h"
 
 namespace testsupport {
 
@@ -37,10 +39,18 @@ struct LoadOptions {
   std::string mode = "mixed";
   // A request without an answer after this long counts as a hang.
   int hangMs = 30'000;
+  // The servers' clock (Unix milliseconds) the account signatures are timed
+  // by; 0: the system clock.
+  std::int64_t clockMs = 0;
+  // Where the users' account keys are kept between runs of separate
+  // processes ("name key" lines; read at the start, written after the
+  // registration); empty: only within this process (AccountKeys::Shared).
+  std::filesystem::path keysFile;
 };
 
 struct LoadClient {
   std::string user;
+  std::string accountKey;  // the user's, from its registration ("" if none came)
   std::vector<double> acknowledged;  // uploads answered "1", in order
   // Steady-clock time of each acknowledged upload (for "resumed after").
   std::vector<std::chrono::steady_clock::time_point> acknowledgedAt;
@@ -74,8 +84,14 @@ class GameConnection {
   ~GameConnection();
   GameConnection(const GameConnection&) = delete;
   GameConnection& operator=(const GameConnection&) = delete;
-  // The body, or the status or transport error in angle brackets.
+  // The body, or the status or transport error in angle brackets. Signed
+  // with the keys of keys(), which learn from the answers as the game does.
   std::string Call(int port, protocol::Endpoint endpoint, const std::vector<std::string>& values);
+  // Other keys than AccountKeys::Shared(), and the servers' clock (Unix
+  // milliseconds) the signatures are timed by (default: the system's).
+  void UseKeys(std::shared_ptr<AccountKeys> keys);
+  AccountKeys& keys();
+  void SetClock(std::function<std::int64_t()> unixMs);
 
  private:
   struct Impl;

@@ -17,13 +17,13 @@ std::string ServerClient::Url(protocol::Endpoint endpoint) const {
 std::string ServerClient::Secret(protocol::Endpoint endpoint) const { return std::string(game::BuildSecret(endpoint)); }
 
 std::string ServerClient::Query(protocol::Endpoint endpoint, const std::vector<std::string>& values) const {
-  return protocol::BuildQuery(protocol::Info(endpoint), values, game::BuildSecret(endpoint));
+  return protocol::BuildQuery(protocol::Info(endpoint), values, game::BuildSecret(endpoint)) +
+         Signature(endpoint, values);
 }
 
 engine::Pending<engine::net::HttpResponse> ServerClient::Start(protocol::Endpoint endpoint,
                                                               const std::vector<std::string>& values) {
-  return game::SendRequest(network_,
-                           game::BuildRequestUrl(Url(endpoint), endpoint, values, game::BuildSecret(endpoint)));
+  return game::SendRequest(network_, Url(endpoint) + Query(endpoint, values));
 }
 
 HttpAnswer ServerClient::Await(const engine::Pending<engine::net::HttpResponse>& reply) {
@@ -45,7 +45,9 @@ HttpAnswer ServerClient::Await(const engine::Pending<engine::net::HttpResponse>&
 }
 
 HttpAnswer ServerClient::Call(protocol::Endpoint endpoint, const std::vector<std::string>& values) {
-  return Await(Start(endpoint, values));
+  HttpAnswer answer = Await(Start(endpoint, values));
+  if (answer.error.empty()) keys_->Learn(endpoint, values, answer.body);
+  return answer;
 }
 
 HttpAnswer ServerClient::CallWithQuery(protocol::Endpoint endpoint, const std::string& query) {

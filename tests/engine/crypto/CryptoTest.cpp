@@ -34,6 +34,16 @@ std::array<std::uint8_t, N> Array(std::string_view hex) {
   return a;
 }
 
+TEST(HmacSha256Test, KnownAnswers) {
+  // RFC 4231, test cases 2 and 6 (a key longer than the block is hashed first).
+  const std::string jefe = "Jefe";
+  EXPECT_EQ(ToHex(HmacSha256(std::vector<std::uint8_t>(jefe.begin(), jefe.end()), "what do ya want for nothing?")),
+            "5bdcc146bf60754e6a042426089575c75a003f089d2739839dec58b964ec3843");
+  EXPECT_EQ(ToHex(HmacSha256(std::vector<std::uint8_t>(131, 0xaa),
+                             "Test Using Larger Than Block-Size Key - Hash Key First")),
+            "60e431591ee0b67f0d8a26aacbf5b77f8e0bc6213728c5140546040f0ee37f54");
+}
+
 TEST(Sha256Test, KnownAnswers) {
   EXPECT_EQ(Sha256Hex(""), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
   EXPECT_EQ(Sha256Hex("abc"), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");

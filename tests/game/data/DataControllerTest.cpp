@@ -42,6 +42,7 @@ TEST_F(DataControllerTest, FirstLaunchDefaults) {
   EXPECT_EQ(dc.GetPlayTime(), 0.0f);
   EXPECT_EQ(dc.GetReviewPlayTime(), 0.0f);
   EXPECT_EQ(dc.GetTermsAgree(), -1);
+  EXPECT_EQ(dc.GetAccountKey(), "") << "a record from before keys has none";
   EXPECT_EQ(dc.GetReviewWindowShown(), engine::DateTime(1900, 1, 1));
   EXPECT_EQ(dc.GetAutomaticBackupPerformed(), engine::DateTime::Min());
   EXPECT_EQ(dc.GetUpdateWindowLastDisplay(), engine::DateTime::Min());
@@ -108,6 +109,8 @@ TEST_F(DataControllerTest, EverySetterPersistsAndReloadsIdentically) {
   dc.SetReviewWindowLastShown(engine::DateTime(2025, 12, 24, 18, 30, 0));
   dc.AddToReviewPlayTime(12.5f);
   dc.SetTermsAgree(3);
+  const std::string key = "0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef";
+  dc.SetAccountKey(key);
   dc.LockUnlockCollectible("cap_red", true);
   dc.LockUnlockCollectible("christmaswreathnecklace", true);
 
@@ -124,6 +127,7 @@ TEST_F(DataControllerTest, EverySetterPersistsAndReloadsIdentically) {
   EXPECT_EQ(Plain("reviewWindowLastShown"), "12/24/2025 18:30:00");
   EXPECT_EQ(Plain("reviewPlayTime"), "12.5");
   EXPECT_EQ(Plain("termsAgree"), "3");
+  EXPECT_EQ(Plain("accountKey"), key);
   EXPECT_EQ(Plain("cap_red"), "1");
   EXPECT_EQ(store.GetFloat("musicVolume"), 0.25f);
   EXPECT_EQ(store.GetFloat("sfxVolume"), 0.75f);
@@ -137,6 +141,12 @@ TEST_F(DataControllerTest, EverySetterPersistsAndReloadsIdentically) {
   EXPECT_FALSE(again.GetCapBlueUnlocked());
   EXPECT_EQ(again.GetTotalCollectibles(), 2750);
   EXPECT_EQ(again.GetPlayTime(), 182.5f);
+  EXPECT_EQ(again.GetAccountKey(), key);
+
+  // A text that is no key is none, set or loaded.
+  dc.SetAccountKey("0123");
+  EXPECT_EQ(dc.GetAccountKey(), "");
+  EXPECT_EQ(NewController().GetAccountKey(), "");
 }
 
 TEST_F(DataControllerTest, SubmitNewScoreOnlyWhenStrictlyHigher) {

@@ -79,8 +79,9 @@ TEST(RecordDumpTest, ShowsEveryFieldByNameAndNoSecret) {
   s.reviewWindowLastShown = engine::DateTime(1950, 1, 1);
   s.musicVolume = 0.1f;
   s.capRedUnlocked = true;
+  s.accountKey = std::string(64, 'c');
   const auto j = game::RecordDump::ToJson(s);
-  EXPECT_EQ(j.size(), 35u);
+  EXPECT_EQ(j.size(), 36u);
   EXPECT_EQ(j["highScore"], 1500.0);
   EXPECT_EQ(j["userName"], "Mochi");
   EXPECT_EQ(j["reviewWindowLastShown"], "01/01/1950 00:00:00");
@@ -89,6 +90,8 @@ TEST(RecordDumpTest, ShowsEveryFieldByNameAndNoSecret) {
   EXPECT_EQ(j["capRedUnlocked"], true);
   EXPECT_EQ(j["christmasWreathNecklaceUnlocked"], false);
   EXPECT_EQ(j.dump().find(game::config::kPasswordKey), std::string::npos);
+  EXPECT_EQ(j["hasAccountKey"], true);
+  EXPECT_EQ(j.dump().find(s.accountKey), std::string::npos) << "the account key is the account's secret";
 }
 
 TEST(RecordDumpTest, CommandPrintsTheRecordAsJson) {
@@ -116,7 +119,7 @@ TEST(RecordDumpTest, CommandPrintsTheRecordAsJson) {
   while ((n = std::fread(buf.data(), 1, buf.size(), pipe)) > 0) out.append(buf.data(), n);
   ASSERT_EQ(pclose(pipe), 0);
   const auto j = nlohmann::json::parse(out);
-  EXPECT_EQ(j.size(), 35u);
+  EXPECT_EQ(j.size(), 36u);
   EXPECT_EQ(j["termsAgree"], -1);
   EXPECT_EQ(j["highScore"], persisted ? 1500.0 : 0.0);
   EXPECT_EQ(j["userName"], persisted ? "Mochi" : "");

@@ -23,6 +23,7 @@
 #include "game/online/DataImport_CollectiblesCode.h"
 #include "game/online/ValidateCode.h"
 #include "game/outfits/CustomizeHatsController.h"
+#include "protocol/AccountSig.h"
 #include "protocol/RequestHash.h"
 #include "tests/game/online/ProgressFixture.h"
 
@@ -233,6 +234,43 @@ TEST_F(ImportTest, AReplyReplacesTheProgressAndIsOnDiskBeforeSuccessShows) {
   ASSERT_TRUE(Click("ImportResultSuccess"));
   EXPECT_FALSE(Shown("ImportPanel"));
   EXPECT_FALSE(Shown("ImportResult"));
+}
+
+TEST_F(ImportTest, TheAccountsKeyAfterTheRecordReplacesTheDevicesOwn) {
+  const std::string own(64, 'a');
+  const std::string imported(64, 'b');
+  struct Case {
+    const char* name;
+    std::string keyLine;
+    std::string kept;
+  };
+  for (const Case& c : {Case{"the account's key", "\n" + imported, imported},
+                        Case{"none: an account from before keys", "", ""},
+                        Case{"a line that is no key", "\n" + std::string(63, 'b'), ""}}) {
+    SCOPED_TRACE(c.name);
+    DeviceProgress();
+    Data().SetAccountKey(own);
+    net().On(game::config::kImportUrl, Answer::Body(Reply{}.Text() + c.keyLine));
+    const std::size_t before = Sent(game::config::kImportUrl).size();
+    ImportAs("CatFan99", "Ab3dE5fG7hJ9");
+    EXPECT_EQ(Text("ImportResultHeader"), "Success");
+    EXPECT_EQ(Data().GetAccountKey(), c.kept) << "the old name's key goes with the old name";
+    engine::PreferenceStore disk;
+    ASSERT_TRUE(disk.Open(dataDir().string()));
+    EXPECT_EQ(game::SecurePlayerPrefs::GetString(disk, "accountKey", game::config::kPasswordKey), c.kept);
+
+    // The request acted for OldName1: signed with the device's own key.
+    const std::vector<std::string> sent = Sent(game::config::kImportUrl);
+    ASSERT_EQ(sent.size(), before + 1);
+    const std::size_t ts = sent.back().find("&ts=");
+    const std::size_t sig = sent.back().find("&sig=");
+    ASSERT_TRUE(ts != std::string::npos && sig != std::string::npos) << sent.back();
+    EXPECT_EQ(sent.back().substr(sig + 5),
+              protocol::AccountSignature(own, protocol::Info(protocol::Endpoint::kImportBackup),
+                                         std::vector<std::string>{"CatFan99", "OldName1", "Ab3dE5fG7hJ9"},
+                                         std::stoll(sent.back().substr(ts + 4, sig - ts - 4))));
+    ASSERT_TRUE(Click("ImportResultSuccess"));
+  }
 }
 
 TEST_F(ImportTest, AShortOrUnreadableReplyChangesNothing) {

@@ -13,6 +13,7 @@
 #include <string>
 #include <thread>
 
+#include "engine/core/Clock.h"
 #include "engine/net/RealNetwork.h"
 #include "game/Config.h"
 #include "game/online/CheckInternetConnection.h"
@@ -29,8 +30,26 @@ class LiveServerFixture : public OnlineFixture {
     // From here on the app talks to the real network; the scripted one
     // (net()) is gone and must not be used.
     app().SetNetwork(std::make_unique<engine::net::RealNetwork>());
+    ctx().SetClock(&deviceClock);
   }
+  ~LiveServerFixture() override { ctx().SetClock(nullptr); }
   void SetUp() override { ASSERT_TRUE(server.Start()) << server.log(); }
+
+  // The device's clock: today's local date, and the server's time for the
+  // account signatures (the test server's clock file stands at its own date).
+  class DeviceClock final : public engine::Clock {
+   public:
+    explicit DeviceClock(const testsupport::ServerProcess& server) : server_(server) {}
+    engine::DateTime Now() const override { return dates_ ? dates_->Now() : local_.Now(); }
+    std::int64_t UnixMs() const override { return server_.clock(); }
+    // The local dates from `dates` (a test's fixed clock); null: today's.
+    void UseDates(const engine::Clock* dates) { dates_ = dates; }
+
+   private:
+    const testsupport::ServerProcess& server_;
+    engine::SystemClock local_;
+    const engine::Clock* dates_ = nullptr;
+  };
 
   // Loads a scene and points its player data at the test's server; the
   // pings keep the build's loopback addresses. The ping limit runs on game
@@ -93,6 +112,7 @@ class LiveServerFixture : public OnlineFixture {
     return settings;
   }
   testsupport::ServerProcess server;
+  DeviceClock deviceClock{server};
 };
 
 }  // namespace onlinetest

@@ -30,9 +30,10 @@ class OnlineEndToEndTest : public LiveServerFixture {};
 TEST_F(OnlineEndToEndTest, AJourneyThroughUsernamesRanksPagesAndRenames) {
   // Eleven other players, so the leaderboard has a second page.
   testsupport::ServerClient others(server.baseUrl());
+  others.SetClock([&] { return server.clock(); });
   for (int i = 1; i <= 11; ++i) {
     const std::string name = "rival" + std::string(i < 10 ? "0" : "") + std::to_string(i);
-    ASSERT_EQ(others.Call(protocol::Endpoint::kUsersList, {name, ""}).body, "1");
+    ASSERT_EQ(others.Call(protocol::Endpoint::kUsersList, {name, ""}).body.substr(0, 2), "1\n") << "and the key";
     ASSERT_EQ(others.Call(protocol::Endpoint::kUpdateScore, {name, protocol::FormatDouble(1000.0 + i)}).body, "1");
   }
   SeedRecord("");

@@ -19,6 +19,7 @@
 #include "game/online/DataImport.h"
 #include "game/online/DataImport_CollectiblesCode.h"
 #include "game/online/DownloadCodeCard.h"
+#include "protocol/AccountSig.h"
 #include "tests/game/online/LiveServerFixture.h"
 
 namespace onlinetest {
@@ -28,8 +29,7 @@ constexpr std::int64_t kDayMs = 24LL * 3600 * 1000;
 
 class ProgressJourneyTest : public LiveServerFixture {
  protected:
-  ProgressJourneyTest() { ctx().SetClock(&clock); }
-  ~ProgressJourneyTest() override { ctx().SetClock(nullptr); }
+  ProgressJourneyTest() { deviceClock.UseDates(&clock); }
 
   // Switches to the device whose save file is in `folder` and opens its menu
   // as a player starts the game, agreeing to the terms on the first visit.
@@ -80,6 +80,7 @@ class ProgressJourneyTest : public LiveServerFixture {
 TEST_F(ProgressJourneyTest, ABackupMovesToAnotherDeviceAndTreatCodesGrantOnce) {
   const std::string name = "JourneyCat7";
   std::string code;
+  std::string accountKey;
   nlohmann::ordered_json recordA;
   {
     SCOPED_TRACE("device A: a username, a run, two items, an automatic backup, the export");
@@ -88,6 +89,8 @@ TEST_F(ProgressJourneyTest, ABackupMovesToAnotherDeviceAndTreatCodesGrantOnce) {
     ASSERT_TRUE(Until([&] { return Shown("LeaderboardNoUserButton"); }));
     ASSERT_TRUE(Click("LeaderboardNoUserButton"));
     ASSERT_EQ(SubmitName(name), "Success");
+    accountKey = Data().GetAccountKey();
+    ASSERT_TRUE(protocol::IsAccountKey(accountKey)) << "the new name's key, from the server";
     PlayRun(1800);
     Data().AddTotalCollectibles(2600);  // the treats of earlier runs
 
@@ -124,7 +127,8 @@ TEST_F(ProgressJourneyTest, ABackupMovesToAnotherDeviceAndTreatCodesGrantOnce) {
     OpenMenu();
     const game::DataController& d = Data();
     const nlohmann::ordered_json recordB = game::RecordDump::ToJson(d.playerSettings);
-    for (const char* key : {"userName", "highScore", "totalCollectibles", "aboutReward", "termsAgree"}) {
+    EXPECT_EQ(d.GetAccountKey(), accountKey) << "the key moved with the import";
+    for (const char* key : {"userName", "highScore", "totalCollectibles", "aboutReward", "termsAgree", "hasAccountKey"}) {
       EXPECT_EQ(recordB[key], recordA[key]) << key;
     }
     for (const auto& [key, value] : recordA.items()) {
@@ -144,6 +148,11 @@ TEST_F(ProgressJourneyTest, ABackupMovesToAnotherDeviceAndTreatCodesGrantOnce) {
     EXPECT_EQ(Data().GetTotalCollectibles(), 1100);
     ASSERT_TRUE(Click("ImportResultOk"));
     ASSERT_TRUE(Click("ImportClose"));
+
+    // B acts for the account now: its run's upload is signed and ranked.
+    PlayRun(2000);
+    UntilText("FinalScoreLeaderboard", "Leaderboard rank: 1");
+    EXPECT_FALSE(Shown("ConnectionErrorPanel"));
   }
 
   const testsupport::ServerProcess::AdminResult made = server.Admin({"treat-code", "create", "--amount", "500"});

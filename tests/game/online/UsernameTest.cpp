@@ -11,6 +11,7 @@
 #include "game/online/CreateUserName.h"
 #include "game/online/HighScoreDownloader.h"
 #include "game/scenes/Scenes.h"
+#include "protocol/AccountSig.h"
 #include "protocol/RequestHash.h"
 #include "tests/game/online/OnlineFixture.h"
 
@@ -226,6 +227,47 @@ TEST_F(UsernamePanelTest, TheRequestCarriesTheNameAsTypedAndTheOldOne) {
   EXPECT_FALSE(Shown("UsernamePanel"));
   EXPECT_FALSE(Shown("UsernameResults"));
   EXPECT_EQ(Text("UserStatusText"), "CatFan99    High Score: 500    Rank: 7");
+}
+
+TEST_F(UsernamePanelTest, TheNewNamesKeyIsKeptAndSignsTheRename) {
+  const std::string key(64, 'e');
+  SeedRecord("");
+  // A second line that is no key is no key.
+  net().On(kUsers, Answer::Body("1\nnot a key"));
+  OpenPanel(false);
+  Submit("CatFan99");
+  Settle();
+  EXPECT_EQ(Header(), "Success");
+  EXPECT_EQ(Data().GetAccountKey(), "");
+
+  SeedRecord("");
+  net().On(kUsers, Answer::Body("1\n" + key + "\n"));
+  OpenPanel(false);
+  Submit("CatFan99");
+  Settle();
+  EXPECT_EQ(Header(), "Success");
+  ASSERT_EQ(Data().GetAccountKey(), key);
+  const std::string created = Sent(kUsers).back();
+  EXPECT_EQ(created.find("&ts="), std::string::npos) << "a new name acts for no account yet";
+
+  // The rename acts for CatFan99: signed with its key; the plain "1" keeps it.
+  ASSERT_TRUE(Click("UsernameSuccessOkayButton"));
+  net().On(kUsers, Answer::Body("1"));
+  OpenPanel(true);
+  Submit("TabbyCat7");
+  Settle();
+  EXPECT_EQ(Data().GetUserName(), "TabbyCat7");
+  EXPECT_EQ(Data().GetAccountKey(), key);
+  const std::string renamed = Sent(kUsers).back();
+  const std::size_t ts = renamed.find("&ts=");
+  const std::size_t sig = renamed.find("&sig=");
+  ASSERT_NE(ts, std::string::npos) << renamed;
+  ASSERT_NE(sig, std::string::npos) << renamed;
+  EXPECT_EQ(renamed.substr(0, ts).find("&hash="), renamed.find("&hash=")) << "after the fields and hash";
+  const std::int64_t when = std::stoll(renamed.substr(ts + 4, sig - ts - 4));
+  EXPECT_EQ(renamed.substr(sig + 5),
+            protocol::AccountSignature(key, protocol::Info(protocol::Endpoint::kUsersList),
+                                       std::vector<std::string>{"TabbyCat7", "CatFan99"}, when));
 }
 
 TEST_F(UsernamePanelTest, AFailureKeepsThePanelForAnotherTry) {

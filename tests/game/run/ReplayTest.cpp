@@ -37,15 +37,18 @@ class ReplayTest : public ::testing::Test {
   static void TearDownTestSuite() {
     delete runs_;
     runs_ = nullptr;
+    // The verifier's scene holds the process's one live run controller: a
+    // later suite's scene would give its own up to it.
+    delete verifier_;
+    verifier_ = nullptr;
   }
 
   static verify::Verifier& Verifier() {
-    static verify::Verifier* v = [] {
-      auto* made = new verify::Verifier();
-      EXPECT_TRUE(made->Init()) << made->error();
-      return made;
-    }();
-    return *v;
+    if (!verifier_) {
+      verifier_ = new verify::Verifier();
+      EXPECT_TRUE(verifier_->Init()) << verifier_->error();
+    }
+    return *verifier_;
   }
 
   static std::string File(const protocol::Replay& r) {
@@ -55,8 +58,10 @@ class ReplayTest : public ::testing::Test {
   }
 
   static std::vector<Recorded>* runs_;
+  static verify::Verifier* verifier_;
 };
 std::vector<Recorded>* ReplayTest::runs_ = nullptr;
+verify::Verifier* ReplayTest::verifier_ = nullptr;
 
 bool Has(const protocol::Replay& r, ReplayEventKind kind, int value = -1) {
   return std::any_of(r.events.begin(), r.events.end(), [&](const protocol::ReplayEvent& e) {

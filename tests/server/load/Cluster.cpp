@@ -88,6 +88,7 @@ testsupport::LoadOptions Cluster::Load(double seconds, int clients) const {
   options.seconds = seconds;
   options.secretsFile = ServerProcess::SecretsPath();
   options.certificate = ServerProcess::CertificatePath();
+  if (!instances_.empty()) options.clockMs = instances_.front()->clock();
   return options;
 }
 

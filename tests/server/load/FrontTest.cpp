@@ -127,8 +127,9 @@ TEST(FrontPagesTest, PagesAndTheirJsonAreServedBehindTheFrontWithTheirHeaders) {
   Front front(cluster.Ports());
   ASSERT_GT(front.haproxy, 0);
   ServerClient client("https://127.0.0.1:" + std::to_string(front.port));
+  client.SetClock([&] { return cluster.instance(0).clock(); });
   for (const auto& [name, score] : {std::pair{"FrontCat1", 300.0}, {"FrontCat2", 500.0}, {"FrontCat3", 300.0}}) {
-    ASSERT_EQ(Shown(client.Call(Endpoint::kUsersList, {name, ""})), "1") << front.Log();
+    ASSERT_EQ(Shown(client.Call(Endpoint::kUsersList, {name, ""})).substr(0, 2), "1\n") << "and the key\n" << front.Log();
     ASSERT_EQ(Shown(client.Call(Endpoint::kUpdateScore, {name, protocol::FormatDouble(score)})), "1");
   }
 

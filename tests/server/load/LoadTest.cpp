@@ -111,7 +111,9 @@ TEST(FaultTest, AnInstanceKilledUnderLoadLosesNoAcknowledgedWrite) {
   // be acknowledged there.
   long long servedDuringLoad = 0;
   testsupport::GameConnection late(ServerProcess::CertificatePath(), ServerProcess::SecretsPath());
+  late.SetClock([&] { return cluster.instance(0).clock(); });
   for (const auto& c : f.clients) {
+    late.keys().Set(c.user, c.accountKey);
     if (std::any_of(c.acknowledgedAt.begin(), c.acknowledgedAt.end(), [&](auto t) { return t > killedAt; })) {
       ++servedDuringLoad;
       continue;
@@ -154,6 +156,8 @@ TEST(FaultTest, ADatabaseOutageAnswersConnectionFailedAndServiceResumesByItself)
   // then each instance must take an upload within a minute of it.
   if (resumed == 0) {
     testsupport::GameConnection late(ServerProcess::CertificatePath(), ServerProcess::SecretsPath());
+    late.SetClock([&] { return cluster.instance(0).clock(); });
+    for (const auto& c : f.clients) late.keys().Set(c.user, c.accountKey);
     const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     for (std::size_t i = 0; i < 2; ++i) {
       const auto& c = f.clients.at(i);
@@ -308,6 +312,7 @@ class RaceTest : public ::testing::Test {
     ASSERT_TRUE(cluster.ok()) << cluster.log();
     ASSERT_TRUE(cluster.Grow(2)) << cluster.log();
     a = std::make_unique<Game>(cluster.instance(0));
+    for (auto& racer : racers) racer.SetClock([this] { return cluster.instance(0).clock(); });
   }
   static int Rounds() { return FullLoadForm() ? 1000 : 100; }
 
