@@ -38,7 +38,7 @@ void HandleEndpoint(EndpointServices& services, const EndpointRequest& request, 
   // The key is read and the signature claimed by the writer, in the commit
   // group the change it lets through then joins (OnWriter): a name made or a
   // key issued just before cannot slip between the check and the change.
-  auto check = [&services, request, reply = std::move(reply)]() mutable {
+  auto checkThenDispatch = [&services, request, reply = std::move(reply)]() mutable {
     const AccountCheck check = CheckAccount(services, request);
     switch (check.verdict) {
       case AccountCheck::Verdict::kAllowed: return Dispatch(services, request, std::move(reply));
@@ -51,9 +51,9 @@ void HandleEndpoint(EndpointServices& services, const EndpointRequest& request, 
     reply(Forbidden());
   };
   if (services.postGroupedWrite) {
-    services.postGroupedWrite(std::move(check));
+    services.postGroupedWrite(std::move(checkThenDispatch));
   } else {
-    services.postWrite(std::move(check));
+    services.postWrite(std::move(checkThenDispatch));
   }
 }
 

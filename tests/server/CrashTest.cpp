@@ -1,6 +1,6 @@
 // SIGKILL in the middle of a stream of uploads: after a restart, every score
-// that was answered is on the leaderboard (synchronous=FULL, one commit per
-// answer).
+// that was answered is on the leaderboard (synchronous=FULL; a change is
+// answered only after the commit of the group it went into).
 #include "tests/server/LiveServer.h"
 
 namespace servertest {
