@@ -61,6 +61,7 @@ bench: build
 	@$(BUILD)/lunadrift --bench
 	@$(BUILD)/bench/lunadrift-bench
 	@$(BUILD)/bench/server/lunadrift-server-bench
+	@$(BUILD)/bench/server/lunadrift-server-verify-bench
 	@$(BUILD)/bench/server/lunadrift-server-startup-bench --scores 1000000 --rounds 3
 	@bash scripts/server-load $(BUILD) 3 0
 	@bash bench/connect-latency $(BUILD)

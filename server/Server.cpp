@@ -40,6 +40,7 @@
 #include "server/ops/Reload.h"
 #include "server/ops/StartChecks.h"
 #include "server/store/ReopeningStore.h"
+#include "server/verify/VerifierPool.h"
 #include "server/web/WebPages.h"
 
 namespace server {
@@ -171,6 +172,7 @@ int RunServer(const ServerConfig& startConfig) {
     return 1;
   }
   ops::WarnAboutReadableSecrets(config);
+  ops::WarnAboutMissingVerifiers(config);
   // One server a database file; a restore waits for it to stop. A folder
   // that is not there yet (a disk not mounted) is waited for, unclaimed.
   std::optional<ops::DatabaseClaim> claim;
@@ -229,7 +231,10 @@ int RunServer(const ServerConfig& startConfig) {
                          std::chrono::milliseconds(config.adminPollMs));
   retention.Start();
   writers.Start(backend.Writers(), store);
+  std::unique_ptr<VerifierPool> pool;
   auto stopWriting = [&] {
+    // The pool's last verdicts still go through the writers.
+    if (pool) pool->Stop();
     retention.Stop();
     follower->Stop();
     writers.Stop();
@@ -248,6 +253,25 @@ int RunServer(const ServerConfig& startConfig) {
     return 1;
   }
   services.bannedWords = &bannedWords;
+  VerifierPoolSettings poolSettings;
+  poolSettings.verifiers = config.verifiers;
+  poolSettings.workers = config.verifyWorkers;
+  poolSettings.cpuLimitS = config.verifyCpuLimitS;
+  poolSettings.leaseMs = static_cast<Millis>(config.verifyLeaseS) * 1000;
+  poolSettings.matchWindowMs = static_cast<Millis>(config.verifyMatchWindowS) * 1000;
+  pool = std::make_unique<VerifierPool>(
+      store, *essentials->clock, poolSettings, [&writers](std::function<void()> job) { writers.Post(std::move(job)); },
+      [&services](const ScoreResult& result) {
+        FollowCommit(services, result.change);
+        if (services.weeks && result.weekBest) services.weeks->Follow(*result.weekBest);
+      });
+  RunChecks runChecks;
+  runChecks.scoresAbove = config.verifyScoresAbove;
+  runChecks.matchWindowMs = poolSettings.matchWindowMs;
+  runChecks.limits = RunLimits{config.verifyQueueLimit, config.verifyRunsPerMinute};
+  runChecks.plays = [&pool](std::string_view buildId) { return pool->Plays(buildId); };
+  runChecks.wake = [&pool] { pool->Wake(); };
+  services.runs = &runChecks;
   Router router(services, essentials->secrets, backend.Limiter());
   // Ready while the store answers and can take a change (and, with several
   // instances, Redis answers).
@@ -275,6 +299,7 @@ int RunServer(const ServerConfig& startConfig) {
     ops::Reload(running, reloadTargets);
     ops::NotifyReady();
   });
+  pool->Start();
   listener->Start();
   operations.Start([&listener] { return static_cast<double>(listener->ActiveSessions()); },
                    [&backend] {

@@ -53,6 +53,15 @@ engine::Result<ServerConfig> ParseConfig(std::string_view text, const std::files
       return true;
     };
   };
+  // A number in [min, max] (`above`: strictly above min).
+  auto bounded = [](double& out, double min, double max, bool above = false) {
+    return [&out, min, max, above](std::string_view v) {
+      const auto n = protocol::ParseServerNumber(v);
+      if (!n || *n < min || (above && *n == min) || *n > max) return false;
+      out = *n;
+      return true;
+    };
+  };
   const std::map<std::string_view, std::function<bool(std::string_view)>> keys = {
       {"listen_address",
        [&](std::string_view v) {
@@ -155,14 +164,25 @@ engine::Result<ServerConfig> ParseConfig(std::string_view text, const std::files
       {"access_log", path(config.accessLog)},
       {"drain_ms", integer(config.drainMs, 0, 600'000)},
       {"banned_words_file", path(config.bannedWordsFile)},
-      {"address_retention_days", integer(config.addressRetentionDays, 1, 3650)},
-      {"max_score",
+      {"verify_scores_above", bounded(config.verifyScoresAbove, 0, 1e15)},
+      {"verify_match_window_s", integer(config.verifyMatchWindowS, 1, 86'400)},
+      {"verifier",
        [&](std::string_view v) {
-         const auto n = protocol::ParseServerNumber(v);
-         if (!n || *n < 1 || *n > 1e15) return false;
-         config.maxScore = *n;
+         // BUILDID PATH: a build id has no spaces; the path is the rest.
+         const std::size_t space = v.find_first_of(" \t");
+         if (space == std::string_view::npos || space == 0 || space > 96) return false;
+         std::filesystem::path p;
+         if (!path(p)(Trim(v.substr(space)))) return false;
+         config.verifiers.push_back({std::string(v.substr(0, space)), p});
          return true;
        }},
+      {"verify_workers", integer(config.verifyWorkers, 0, 256)},
+      {"verify_cpu_limit_s", bounded(config.verifyCpuLimitS, 0, 3600, true)},
+      {"verify_queue_limit", integer(config.verifyQueueLimit, 0, 10'000'000)},
+      {"verify_runs_per_minute", integer(config.verifyRunsPerMinute, 0, 100'000)},
+      {"verify_lease_s", integer(config.verifyLeaseS, 1, 86'400)},
+      {"address_retention_days", integer(config.addressRetentionDays, 1, 3650)},
+      {"max_score", bounded(config.maxScore, 1, 1e15)},
   };
   std::map<std::string_view, std::size_t> seen;
 
@@ -181,7 +201,8 @@ engine::Result<ServerConfig> ParseConfig(std::string_view text, const std::files
     const std::string_view value = Trim(line.substr(eq + 1));
     const auto it = keys.find(key);
     if (it == keys.end()) return R::Error(where + ": unknown key \"" + std::string(key) + "\"");
-    if (const auto [at, fresh] = seen.emplace(it->first, lineNumber); !fresh) {
+    // A verifier a line, one line for each build id.
+    if (const auto [at, fresh] = seen.emplace(it->first, lineNumber); !fresh && key != "verifier") {
       return R::Error(where + ": " + std::string(key) + " is already set on line " + std::to_string(at->second));
     }
     // "port = 443 # the public port" would otherwise read as a bad port, or
@@ -201,6 +222,14 @@ engine::Result<ServerConfig> ParseConfig(std::string_view text, const std::files
   if (config.webRateLimitPerSecond > 0 && config.webRateLimitBurst < 1) {
     return R::Error("web_rate_limit_burst must be at least 1 when the pages' rate limit is on");
   }
+  for (std::size_t i = 0; i < config.verifiers.size(); ++i) {
+    for (std::size_t j = 0; j < i; ++j) {
+      if (config.verifiers[i].buildId == config.verifiers[j].buildId) {
+        return R::Error("verifier: build id " + config.verifiers[i].buildId + " is listed twice");
+      }
+    }
+  }
+  if (config.verifiers.empty()) config.verifiers.push_back({LUNADRIFT_SERVER_BUILD_ID, LUNADRIFT_SERVER_VERIFIER});
   config.fileListenAddress = config.listenAddress;
   config.filePort = config.port;
   config.fileDatabase = config.database;

@@ -90,6 +90,26 @@ struct ServerConfig {
   // daily job clears older ones and purges used or expired export codes.
   int addressRetentionDays = 30;
 
+  // Scores above this reach the public board only once a replay of their
+  // run played to them (0: every score). The default is about what a good
+  // first week of play reaches.
+  double verifyScoresAbove = 10'000;
+  // A run matches a score uploaded within this many seconds of it.
+  int verifyMatchWindowS = 600;
+  // The verifier of each build id whose replays are played ("verifier =
+  // BUILDID PATH", one line each); none set: this build's own id and the
+  // installed lunadrift-verify. A replay of any other build is unverifiable.
+  struct Verifier {
+    std::string buildId;
+    std::filesystem::path path;
+  };
+  std::vector<Verifier> verifiers;
+  int verifyWorkers = 2;           // verifier processes of this instance
+  double verifyCpuLimitS = 10;     // CPU seconds one run may take to replay
+  int verifyQueueLimit = 1000;     // runs waiting, over every instance; beyond it submitRun answers "-1"
+  int verifyRunsPerMinute = 10;    // runs one user may send a minute
+  int verifyLeaseS = 120;          // a worker's hold on a run; a run of a dead worker is taken again after it
+
   // Where the settings came from: the file (empty when parsed from text),
   // and the file's own values of what the command line may override, so a
   // reload can tell a changed file from an override.

@@ -93,6 +93,9 @@ const char* AdminUsage() {
          "  version show             the version set, if any\n"
          "  stats                    users, kept scores, backups and codes\n"
          "  top N                    the N best kept scores\n"
+         "  flagged                  accounts whose runs replayed to other scores than they claimed\n"
+         "  score approve NAME SCORE put NAME's held SCORE on the leaderboard (clears its flag)\n"
+         "  score reject NAME SCORE  take NAME's SCORE off the leaderboard and out of its ranks\n"
          "  backup FILE              an online copy of the database into the new FILE (mode 0600): SQLite's\n"
          "                           backup API, or pg_dump --format=custom with PostgreSQL\n"
          "  restore FILE             replace the database with FILE, while no server runs on it (PostgreSQL:\n"
@@ -240,6 +243,29 @@ int RunAdminCommand(const std::vector<std::string>& args, Store& store, const Se
       out << rank << "\t" << name << "\t" << protocol::FormatDouble(score) << "\n";
     }
     return 0;
+  }
+  if (command == "flagged" && args.size() == 1) {
+    auto r = store.ListFlagged();
+    if (!r) return Failed(err, r.error());
+    out << "name                  claimed         replayed        received              score\n";
+    for (const FlaggedRun& f : r.value()) {
+      out << std::left << std::setw(22) << f.name << std::setw(16) << protocol::FormatDouble(f.claimed)
+          << std::setw(16) << (f.replayed ? protocol::FormatDouble(*f.replayed) : std::string("-")) << std::setw(22)
+          << Utc(f.receivedMs) << (f.scoreHeld ? "held" : "not uploaded") << "\n";
+    }
+    return 0;
+  }
+  if (command == "score" && args.size() == 4 && (args[1] == "approve" || args[1] == "reject")) {
+    const auto score = ParseScore(args[3]);
+    if (!score) {
+      err << "not a score: " << args[3] << "\n";
+      return 1;
+    }
+    const bool approve = args[1] == "approve";
+    auto r = store.ReviewScore(args[2], *score, approve, clock.NowMs());
+    if (!r) return Failed(err, r.error());
+    return AdminOutcomeExit(r.value(), out, err,
+                            (approve ? "approved " : "rejected ") + args[3] + " of " + args[2]);
   }
   return usage();
 }

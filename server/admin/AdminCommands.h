@@ -7,6 +7,7 @@
 //   lunadrift-server admin treat-code list
 //   lunadrift-server admin version set 1.1
 //   lunadrift-server admin stats | top N
+//   lunadrift-server admin flagged | score approve NAME SCORE | score reject NAME SCORE
 #pragma once
 
 #include <iosfwd>

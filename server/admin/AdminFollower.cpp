@@ -102,6 +102,7 @@ void AdminFollower::Poll() {
       LeaderboardChange change;
       change.removed = std::move(removed);
       change.removed.insert(change.removed.end(), user.value().scores.begin(), user.value().scores.end());
+      change.removed.insert(change.removed.end(), user.value().withdrawn.begin(), user.value().withdrawn.end());
       if (!user.value().banned) change.added = user.value().scores;
       // The name entry also drops the user from the score cache when it
       // has no scores.

@@ -68,6 +68,15 @@ void Show(const PlayerData& p, std::ostream& out) {
   for (const PlayerData::Redemption& r : p.redemptions) {
     out << "  " << r.code << "  " << Number(r.amount) << " fish treats  " << Shown(r.redeemedMs) << "\n";
   }
+  out << "runs          " << p.runs.size() << "\n";
+  for (const PlayerData::Run& r : p.runs) {
+    out << "  claimed " << Number(r.claimed) << "  " << RunStatusName(r.status)
+        << (r.replayed ? "  replayed " + Number(*r.replayed) : std::string()) << "  " << Shown(r.receivedMs) << "\n";
+  }
+  out << "held scores   " << p.held.size() << "\n";
+  for (const PlayerData::Held& h : p.held) {
+    out << "  " << Number(h.score) << "  " << RunStatusName(h.status) << "  " << Shown(h.reachedMs) << "\n";
+  }
 }
 
 int Failed(std::ostream& err, const std::string& error) {
@@ -131,7 +140,7 @@ int UserCommand(const std::vector<std::string>& args, Store& store, std::ostream
 
 int ScoreCommand(const std::vector<std::string>& args, Store& store, std::ostream& out, std::ostream& err) {
   if (args.size() < 2 || args[1] != "delete") {
-    err << "admin score: expected delete" << (args.size() < 2 ? "" : ", not " + args[1]) << "\n";
+    err << "admin score: expected delete, approve or reject" << (args.size() < 2 ? "" : ", not " + args[1]) << "\n";
     return 2;
   }
   if (args.size() != 4) {
@@ -178,6 +187,17 @@ std::string PlayerDataJson(const PlayerData& p) {
     redemptions.push_back("{\"code\": " + Quoted(r.code) + ", \"fishTreats\": " + Number(r.amount) +
                           ", \"redeemed\": " + Time(r.redeemedMs) + "}");
   }
+  std::vector<std::string> runs;
+  for (const PlayerData::Run& r : p.runs) {
+    runs.push_back("{\"claimed\": " + Number(r.claimed) + ", \"status\": " + Quoted(RunStatusName(r.status)) +
+                   ", \"replayed\": " + (r.replayed ? Number(*r.replayed) : std::string("null")) +
+                   ", \"received\": " + Time(r.receivedMs) + "}");
+  }
+  std::vector<std::string> held;
+  for (const PlayerData::Held& h : p.held) {
+    held.push_back("{\"score\": " + Number(h.score) + ", \"status\": " + Quoted(RunStatusName(h.status)) +
+                   ", \"uploaded\": " + Time(h.reachedMs) + "}");
+  }
   std::string text = "{\n";
   text += "  \"username\": " + Quoted(p.name) + ",\n";
   text += "  \"userId\": " + std::to_string(p.id) + ",\n";
@@ -193,7 +213,9 @@ std::string PlayerDataJson(const PlayerData& p) {
                                      ", \"backup\": " + RecordJson(p.automaticBackup) + "}"
                                : std::string("null")) +
           ",\n";
-  text += "  \"treatCodeRedemptions\": " + List(redemptions) + "\n";
+  text += "  \"treatCodeRedemptions\": " + List(redemptions) + ",\n";
+  text += "  \"runs\": " + List(runs) + ",\n";
+  text += "  \"heldScores\": " + List(held) + "\n";
   return text + "}";
 }
 
@@ -208,7 +230,9 @@ std::optional<int> RunPlayerDataCommand(const std::vector<std::string>& args, St
                                         std::ostream& err) {
   if (args.empty()) return std::nullopt;
   if (args[0] == "user") return UserCommand(args, store, out, err);
-  if (args[0] == "score") return ScoreCommand(args, store, out, err);
+  // score approve and score reject are the run verification's (AdminCommands).
+  const bool review = args.size() > 1 && (args[1] == "approve" || args[1] == "reject");
+  if (args[0] == "score" && !review) return ScoreCommand(args, store, out, err);
   return std::nullopt;
 }
 

@@ -22,8 +22,7 @@ void Dispatch(EndpointServices& services, const EndpointRequest& request, Reply 
     case Endpoint::kImportCollectibles: return HandleImportCollectibles(services, request, std::move(reply));
     case Endpoint::kAutomaticBackups: return HandleAutomaticBackups(services, request, std::move(reply));
     case Endpoint::kGetVersion: return HandleGetVersion(services, request, std::move(reply));
-    // The run verification work brings this endpoint's handler; until then every run is refused.
-    case Endpoint::kSubmitRun: return reply(Answer{200, "-1"});
+    case Endpoint::kSubmitRun: return HandleSubmitRun(services, request, std::move(reply));
   }
   reply(Answer{404, "Not Found"});
 }

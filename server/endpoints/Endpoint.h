@@ -23,6 +23,7 @@
 #include "server/store/CommitGroup.h"
 #include "server/store/Store.h"
 #include "server/store/UserScoreCache.h"
+#include "server/verify/RunChecks.h"
 
 namespace server {
 
@@ -45,6 +46,7 @@ struct EndpointRequest {
   const protocol::EndpointInfo* info = nullptr;
   std::vector<std::string> values;  // unescaped, in the endpoint's field order
   std::string clientAddress;
+  std::string body;  // the request's body, for the endpoint that takes one
   // The account signature's fields (AccountSig.h) on an endpoint that acts
   // for an account; empty when the query has none.
   std::string ts;
@@ -92,6 +94,8 @@ struct EndpointServices {
   // Names usersList refuses ("error"), as the game's own check does before
   // it sends one; null refuses none.
   const ops::BannedWords* bannedWords = nullptr;
+  // Run verification; null keeps every score as it comes.
+  const RunChecks* runs = nullptr;
   // The weekly boards, told of each raised best of a week; null keeps none.
   WeekBoards* weeks = nullptr;
 };
@@ -157,5 +161,6 @@ void HandleAutomaticBackups(EndpointServices&, const EndpointRequest&, Reply);
 void HandleImportBackup(EndpointServices&, const EndpointRequest&, Reply);
 void HandleImportCollectibles(EndpointServices&, const EndpointRequest&, Reply);
 void HandleGetVersion(EndpointServices&, const EndpointRequest&, Reply);
+void HandleSubmitRun(EndpointServices&, const EndpointRequest&, Reply);
 
 }  // namespace server

@@ -1,5 +1,6 @@
 // updateScore.php: offers a run's score to the user's ten best.
-//   "1" kept, "-1" accepted but not among the ten best (or above the
+//   "1" kept (above the verification threshold: held until its run's
+//   replay verifies it, seen meanwhile only in the owner's ranks), "-1" accepted but not among the ten best (or above the
 //   plausible ceiling, which is logged), "-2" banned, "error" for an unknown
 //   username or a value that is no score.
 #include "server/endpoints/Endpoint.h"
@@ -24,8 +25,12 @@ void HandleUpdateScore(EndpointServices& services, const EndpointRequest& reques
     reply(Text("-1"));
     return;
   }
-  OnWriter(services, std::move(reply), [&services, name, score = *score] {
-    auto result = services.store.SubmitScore(name, score, services.clock.NowMs());
+  // Above the threshold a score waits for its run's replay (RunChecks).
+  const bool checked = services.runs && *score > services.runs->scoresAbove;
+  OnWriter(services, std::move(reply), [&services, name, score = *score, checked] {
+    const Millis now = services.clock.NowMs();
+    auto result = checked ? services.store.SubmitCheckedScore(name, score, services.runs->matchWindowMs, now)
+                          : services.store.SubmitScore(name, score, now);
     if (!result) return StorageTrouble(result.error());
     FollowCommit(services, result.value().change);
     if (services.weeks && result.value().weekBest) {

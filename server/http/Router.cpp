@@ -57,18 +57,33 @@ std::optional<EndpointRequest> CheckQuery(const protocol::EndpointInfo& info, st
   return request;
 }
 
+namespace {
+
+// The endpoint a method and path reach: GET on every endpoint but the one
+// that takes a replay, which is POST only.
+const protocol::EndpointInfo* EndpointFor(HttpMethod method, std::string_view path) {
+  const protocol::EndpointInfo* info = protocol::FindByPath(path);
+  if (!info) return nullptr;
+  const bool post = info->endpoint == protocol::Endpoint::kSubmitRun;
+  return method == (post ? HttpMethod::kPost : HttpMethod::kGet) ? info : nullptr;
+}
+
+}  // namespace
+
 Router::Router(EndpointServices& services, const protocol::Secrets& secrets, RateLimiter& limiter)
     : services_(services), secrets_(secrets), limiter_(limiter) {}
 
-void Router::Handle(bool isGet, std::string_view target, const std::string& clientAddress, Reply reply) {
+void Router::Handle(HttpMethod method, std::string_view target, const std::string& clientAddress, std::string body,
+                    Reply reply) {
+  const bool isGet = method == HttpMethod::kGet;
   const std::string_view path = target.substr(0, target.find('?'));
   if (health_ && isGet) {
     if (auto page = health_(path)) return reply(std::move(*page));
   }
   // Every other answer is counted, with the time it took.
-  const protocol::EndpointInfo* info = isGet ? protocol::FindByPath(path) : nullptr;
+  const protocol::EndpointInfo* info = EndpointFor(method, path);
   const bool logged = ops::AccessLog::Get().enabled();
-  Route(isGet, target, clientAddress,
+  Route(method, target, clientAddress, std::move(body),
         [reply = std::move(reply), info, start = std::chrono::steady_clock::now(),
          client = logged ? clientAddress : std::string()](Answer answer) {
           const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
@@ -82,14 +97,16 @@ void Router::Handle(bool isGet, std::string_view target, const std::string& clie
         });
 }
 
-void Router::Route(bool isGet, std::string_view target, const std::string& clientAddress, Reply reply) {
+void Router::Route(HttpMethod method, std::string_view target, const std::string& clientAddress, std::string body,
+                   Reply reply) {
+  const bool isGet = method == HttpMethod::kGet;
   const std::size_t q = target.find('?');
   const std::string_view path = target.substr(0, q);
   const std::string_view query = q == std::string_view::npos ? std::string_view() : target.substr(q + 1);
   if (pages_ && isGet) {
     if (auto page = pages_(target, clientAddress)) return reply(std::move(*page));
   }
-  const protocol::EndpointInfo* info = isGet ? protocol::FindByPath(path) : nullptr;
+  const protocol::EndpointInfo* info = EndpointFor(method, path);
   if (!info) return reply(Answer{404, "Not Found"});
 
   const RateLimiter::Verdict verdict = limiter_.Take(clientAddress, services_.clock.NowMs());
@@ -116,6 +133,7 @@ void Router::Route(bool isGet, std::string_view target, const std::string& clien
     return reply(Forbidden());
   }
   request->clientAddress = clientAddress;
+  request->body = std::move(body);
   HandleEndpoint(services_, *request, std::move(reply));
 }
 

@@ -1,6 +1,6 @@
 // The router: from a request's method, target and client address to an
-// endpoint handler's answer. Only GET on the ten endpoint paths is served
-// (anything else is 404). Before a handler runs, the client must be within
+// endpoint handler's answer. Only GET on the endpoint paths is served (and POST
+// on the one that takes a body); anything else is 404. Before a handler runs, the client must be within
 // its rate limit, and on signed endpoints the query must hold every field of
 // the endpoint exactly once and the hash over their unescaped values with
 // the endpoint's secret; otherwise the answer is 403, which the game shows
@@ -27,12 +27,16 @@ std::optional<EndpointRequest> CheckQuery(const protocol::EndpointInfo& info, st
                                           const protocol::Secrets& secrets, ops::Refusal* why = nullptr);
 
 
+enum class HttpMethod { kGet, kPost, kOther };
+
 class Router {
  public:
   Router(EndpointServices& services, const protocol::Secrets& secrets, RateLimiter& limiter);
 
-  // `isGet` false for any other method. Replies exactly once.
-  void Handle(bool isGet, std::string_view target, const std::string& clientAddress, Reply reply);
+  // `body` is the request's body (only a POST to an endpoint that takes one
+  // has it). Replies exactly once.
+  void Handle(HttpMethod method, std::string_view target, const std::string& clientAddress, std::string body,
+              Reply reply);
   // The operator's pages (/healthz, /readyz): answered before any limit
   // applies, nullopt for any other path. Set before the listener starts.
   using HealthPages = std::function<std::optional<Answer>(std::string_view path)>;
@@ -44,7 +48,8 @@ class Router {
   void SetPages(Pages pages) { pages_ = std::move(pages); }
 
  private:
-  void Route(bool isGet, std::string_view target, const std::string& clientAddress, Reply reply);
+  void Route(HttpMethod method, std::string_view target, const std::string& clientAddress, std::string body,
+             Reply reply);
 
   EndpointServices& services_;
   const protocol::Secrets& secrets_;

@@ -11,6 +11,8 @@
 #include <optional>
 #include <string>
 
+#include "protocol/Endpoints.h"
+#include "protocol/Replay.h"
 #include "server/ServerLog.h"
 #include "server/http/Listener.h"
 #include "server/http/ProxyProtocol.h"
@@ -27,6 +29,13 @@ using tcp = net::ip::tcp;
 // What the wait for a request's first bytes reads at most; the parser reads
 // the rest into the same buffer.
 constexpr std::size_t kFirstRead = 1024;
+
+// The one endpoint that takes a body (a run's replay): its path, and the
+// most it may send, enforced while the body is read.
+constexpr std::size_t kMaxBodyBytes = protocol::kMaxReplayBytes;
+bool TakesBody(std::string_view target) {
+  return target.substr(0, target.find('?')) == protocol::Info(protocol::Endpoint::kSubmitRun).path;
+}
 
 bool IsParseError(const beast::error_code& ec) {
   return ec.category() == beast::http::make_error_code(http::error::bad_target).category();
@@ -176,6 +185,28 @@ class Session : public std::enable_shared_from_this<Session> {
     if (startTimer) ExpiresAfter(listener_->limits().requestTimeout);
     parser_.emplace();
     parser_->header_limit(static_cast<std::uint32_t>(listener_->limits().maxHeaderBytes));
+    http::async_read_header(stream_, buffer_, *parser_, [self = shared_from_this()](beast::error_code ec, std::size_t) {
+      if (ec) return self->ReadFailed(self->Why(ec));
+      self->ReadBody();
+    });
+  }
+
+  // A POST to the endpoint that takes one reads its body, up to its limit
+  // (a longer Content-Length is refused before a byte of it is read); any
+  // other request must have none.
+  void ReadBody() {
+    const auto& header = parser_->get();
+    if (header.method() == http::verb::post && TakesBody(header.target())) {
+      bodyParser_.emplace(std::move(*parser_));
+      parser_.reset();
+      bodyParser_->body_limit(kMaxBodyBytes);
+      return http::async_read(stream_, buffer_, *bodyParser_, [self = shared_from_this()](beast::error_code ec, std::size_t) {
+        if (ec == http::error::body_limit) return self->Refuse(200, "-1");  // the endpoint's "refused"
+        if (ec) return self->ReadFailed(self->Why(ec));
+        self->Handle();
+      });
+    }
+    if (parser_->is_done()) return Handle();
     http::async_read(stream_, buffer_, *parser_, [self = shared_from_this()](beast::error_code ec, std::size_t) {
       if (ec) return self->ReadFailed(self->Why(ec));
       self->Handle();
@@ -205,16 +236,29 @@ class Session : public std::enable_shared_from_this<Session> {
   void Handle() {
     state_ = State::kHandling;
     ExpiresNever();
-    const auto& request = parser_->get();
-    keepAlive_ = request.keep_alive();
-    const bool isGet = request.method() == http::verb::get;
-    const std::string target(request.target());
-    ifNoneMatch_ = std::string(request[http::field::if_none_match]);
+    std::string body;
+    HttpMethod method = HttpMethod::kOther;
+    std::string target;
+    auto take = [&](auto& request) {
+      keepAlive_ = request.keep_alive();
+      method = request.method() == http::verb::get    ? HttpMethod::kGet
+               : request.method() == http::verb::post ? HttpMethod::kPost
+                                                      : HttpMethod::kOther;
+      target = std::string(request.target());
+      ifNoneMatch_ = std::string(request[http::field::if_none_match]);
+    };
+    if (bodyParser_) {
+      take(bodyParser_->get());
+      body = std::move(bodyParser_->get().body());
+      bodyParser_.reset();
+    } else {
+      take(parser_->get());
+    }
     parser_.reset();
     // The reply may come from the writer thread; it keeps the io_context
     // running until it is back on this session's strand.
     auto guard = std::make_shared<net::executor_work_guard<net::any_io_executor>>(stream_.get_executor());
-    listener_->router().Handle(isGet, target, client_, [self = shared_from_this(), guard](Answer answer) {
+    listener_->router().Handle(method, target, client_, std::move(body), [self = shared_from_this(), guard](Answer answer) {
       net::post(self->stream_.get_executor(), [self, guard, answer = std::move(answer)]() mutable {
         self->Write(std::move(answer));
         guard->reset();
@@ -274,6 +318,7 @@ class Session : public std::enable_shared_from_this<Session> {
   std::uint64_t id_ = 0;
   beast::flat_buffer buffer_;
   std::optional<http::request_parser<http::empty_body>> parser_;
+  std::optional<http::request_parser<http::string_body>> bodyParser_;
   http::response<http::string_body> response_;
   State state_ = State::kHandshake;
   bool keepAlive_ = true;

@@ -15,6 +15,7 @@ int CheckConfig(const ServerConfig& config, std::ostream& out) {
   if (auto secrets = protocol::LoadSecretsFile(config.secretsFile); !secrets) fault(secrets.error());
   if (auto tls = MakeTlsContext(config.tlsCert, config.tlsKey); !tls) fault(tls.error());
   if (auto db = DatabaseAccessFault(config)) fault(*db);
+  WarnAboutMissingVerifiers(config);
   WarnAboutReadableSecrets(config);
   if (faults > 0) return 1;
   out << "config OK: " << (config.configFile.empty() ? std::string("(defaults)") : config.configFile.string())

@@ -34,6 +34,16 @@ bool IsPermanentOpenError(std::string_view error) {
   return error.find("is newer than this server's") != std::string_view::npos;
 }
 
+void WarnAboutMissingVerifiers(const ServerConfig& config) {
+  if (config.verifyWorkers <= 0) return;  // only an instance with workers starts verifiers
+  for (const auto& v : config.verifiers) {
+    if (access(v.path.c_str(), X_OK) != 0) {
+      LogWarning("verifier of build " + v.buildId + ": " + v.path.string() +
+                 " is not an executable file: runs of that build will fail");
+    }
+  }
+}
+
 void WarnAboutReadableSecrets(const ServerConfig& config) {
   for (const std::filesystem::path* file :
        {&config.tlsKey, &config.secretsFile, &config.postgresPasswordFile, &config.redisPasswordFile}) {

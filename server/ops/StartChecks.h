@@ -25,5 +25,8 @@ bool IsPermanentOpenError(std::string_view error);
 // Key and secret files that other users may read: a warning each (the
 // server still starts; it is the deployment's mistake to mend).
 void WarnAboutReadableSecrets(const ServerConfig& config);
+// A configured verifier that is not an executable file (on an instance with
+// verify workers): a warning each; runs of its build fail until it is there.
+void WarnAboutMissingVerifiers(const ServerConfig& config);
 
 }  // namespace server::ops

@@ -119,6 +119,39 @@ ALTER TABLE admin_events ADD COLUMN lb_version INTEGER;
     R"sql(
 ALTER TABLE users ADD COLUMN account_key TEXT;
 )sql",
+    // Replayed runs and the scores held until a run verifies them. Status
+    // values are RunStatus's; the replay's bytes are dropped once verified.
+    // A held score with an entry id was on the board until an admin
+    // rejected it: a running server takes that entry out of its index.
+    R"sql(
+CREATE TABLE runs (
+  id             INTEGER PRIMARY KEY,
+  user_id        INTEGER NOT NULL REFERENCES users(id),
+  claimed        REAL NOT NULL,
+  build_id       TEXT NOT NULL,
+  digest         TEXT NOT NULL UNIQUE,
+  received_ms    INTEGER NOT NULL,
+  status         INTEGER NOT NULL,
+  verified_score REAL,
+  detail         TEXT,
+  lease_until    INTEGER NOT NULL DEFAULT 0,
+  attempts       INTEGER NOT NULL DEFAULT 0,
+  reviewed       INTEGER NOT NULL DEFAULT 0,
+  replay         BLOB
+);
+CREATE INDEX runs_by_user ON runs(user_id, received_ms);
+CREATE INDEX runs_pending ON runs(id) WHERE status = 0;
+CREATE INDEX runs_flagged ON runs(user_id) WHERE status = 2 AND reviewed = 0;
+CREATE TABLE held_scores (
+  id          INTEGER PRIMARY KEY,
+  user_id     INTEGER NOT NULL REFERENCES users(id),
+  score       REAL NOT NULL,
+  reached_ms  INTEGER NOT NULL,
+  status      INTEGER NOT NULL,
+  entry_id    INTEGER
+);
+CREATE INDEX held_by_user ON held_scores(user_id, score);
+)sql",
 });
 
 }  // namespace

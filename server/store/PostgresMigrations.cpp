@@ -144,6 +144,39 @@ CREATE TABLE used_signatures (
 );
 CREATE INDEX used_signatures_by_expiry ON used_signatures(expires_ms);
 )sql",
+    // Replayed runs (also the verifiers' job table: a pending run is taken
+    // with FOR UPDATE SKIP LOCKED under a lease) and the scores held until a
+    // run verifies them. Status values are RunStatus's; a held score with an
+    // entry id was on the board until an admin rejected it.
+    R"sql(
+CREATE TABLE runs (
+  id             BIGINT GENERATED ALWAYS AS IDENTITY PRIMARY KEY,
+  user_id        BIGINT NOT NULL REFERENCES users(id),
+  claimed        DOUBLE PRECISION NOT NULL,
+  build_id       TEXT NOT NULL,
+  digest         TEXT NOT NULL UNIQUE,
+  received_ms    BIGINT NOT NULL,
+  status         INTEGER NOT NULL,
+  verified_score DOUBLE PRECISION,
+  detail         TEXT,
+  lease_until    BIGINT NOT NULL DEFAULT 0,
+  attempts       INTEGER NOT NULL DEFAULT 0,
+  reviewed       BOOLEAN NOT NULL DEFAULT false,
+  replay         BYTEA
+);
+CREATE INDEX runs_by_user ON runs(user_id, received_ms);
+CREATE INDEX runs_pending ON runs(id) WHERE status = 0;
+CREATE INDEX runs_flagged ON runs(user_id) WHERE status = 2 AND NOT reviewed;
+CREATE TABLE held_scores (
+  id          BIGINT GENERATED ALWAYS AS IDENTITY PRIMARY KEY,
+  user_id     BIGINT NOT NULL REFERENCES users(id),
+  score       DOUBLE PRECISION NOT NULL,
+  reached_ms  BIGINT NOT NULL,
+  status      INTEGER NOT NULL,
+  entry_id    BIGINT
+);
+CREATE INDEX held_by_user ON held_scores(user_id, score);
+)sql",
 });
 
 // Any number of our own, the same in every instance.

@@ -53,8 +53,52 @@ const std::vector<pg::StatementText>& Statements() {
        "RETURNING id, lb_version) INSERT INTO rank_outbox(user_id, version) SELECT id, lb_version FROM v "
        "RETURNING version"},
       {"find_user_scores",
-       "SELECT u.id, u.banned, s.score FROM users u LEFT JOIN scores s ON s.user_id = u.id "
-       "WHERE lower(u.name) = lower($1)"},
+       "SELECT u.id, u.banned, s.score FROM users u LEFT JOIN "
+       "(SELECT user_id, score FROM scores UNION ALL SELECT user_id, score FROM held_scores WHERE status = 0) s "
+       "ON s.user_id = u.id WHERE lower(u.name) = lower($1)"},
+      // Replayed runs and held scores.
+      {"run_seen", "SELECT 1 FROM runs WHERE digest = $1"},
+      {"drop_week_best", "DELETE FROM week_bests WHERE user_id = $1 AND score = $2"},
+      {"forget_replay", "UPDATE runs SET replay = NULL WHERE id = $1 AND status <> 0"},
+      {"runs_queued", "SELECT count(*) FROM runs WHERE status = 0"},
+      {"runs_recent", "SELECT count(*) FROM runs WHERE user_id = $1 AND received_ms > $2"},
+      {"insert_run",
+       "INSERT INTO runs(user_id, claimed, build_id, digest, received_ms, status, replay) "
+       "VALUES ($1, $2, $3, $4, $5, $6, decode($7, 'hex')) ON CONFLICT (digest) DO NOTHING RETURNING id"},
+      {"take_run",
+       "UPDATE runs SET lease_until = $1::bigint + $2::bigint, attempts = attempts + 1 WHERE id = "
+       "(SELECT id FROM runs WHERE status = 0 AND lease_until <= $1 ORDER BY id LIMIT 1 FOR UPDATE SKIP LOCKED) "
+       "RETURNING id, build_id, encode(replay, 'hex'), attempts"},
+      {"fail_run", "UPDATE runs SET status = 4, detail = $2, lease_until = 0 WHERE id = $1"},
+      {"lock_run", "SELECT user_id, claimed, received_ms, status FROM runs WHERE id = $1 FOR UPDATE"},
+      {"judge_run",
+       "UPDATE runs SET status = $2, verified_score = $3, detail = $4, lease_until = 0, "
+       "replay = CASE WHEN $2 = 1 THEN NULL ELSE replay END WHERE id = $1"},
+      {"user_by_id_locked", "SELECT id, name, banned, renamed_ms, last_export_ms FROM users WHERE id = $1 FOR UPDATE"},
+      {"matching_run",
+       "SELECT status FROM runs WHERE user_id = $1 AND claimed = $2 AND received_ms BETWEEN $3 AND $4 "
+       "ORDER BY status = 1 DESC, status = 2 DESC, id DESC LIMIT 1"},
+      {"hold_score", "INSERT INTO held_scores(user_id, score, reached_ms, status, entry_id) VALUES ($1, $2, $3, $4, $5)"},
+      {"trim_held",
+       "DELETE FROM held_scores WHERE user_id = $1 AND id NOT IN "
+       "(SELECT id FROM held_scores WHERE user_id = $1 ORDER BY id DESC LIMIT $2)"},
+      {"held_matching",
+       "SELECT id, reached_ms FROM held_scores WHERE user_id = $1 AND score = $2 AND status = 0 "
+       "AND reached_ms BETWEEN $3 AND $4 ORDER BY id"},
+      {"held_of_score", "SELECT id, reached_ms FROM held_scores WHERE user_id = $1 AND score = $2 ORDER BY id"},
+      {"reject_held", "UPDATE held_scores SET status = 2 WHERE id = $1"},
+      {"drop_held", "DELETE FROM held_scores WHERE id = $1"},
+      {"kept_of_score", "SELECT id, reached_ms FROM scores WHERE user_id = $1 AND score = $2"},
+      {"review_runs", "UPDATE runs SET reviewed = true WHERE user_id = $1 AND claimed = $2 AND status = 2"},
+      {"verified_scores",
+       "SELECT EXISTS (SELECT 1 FROM runs r WHERE r.user_id = a.user_id AND r.claimed = a.score AND r.status = 1) "
+       "FROM unnest($1::bigint[], $2::float8[]) WITH ORDINALITY AS a(user_id, score, n) ORDER BY a.n"},
+      {"withdrawn", "SELECT entry_id, score, reached_ms FROM held_scores WHERE user_id = $1 AND entry_id IS NOT NULL"},
+      {"flagged",
+       "SELECT u.name, r.claimed, r.verified_score, r.received_ms, "
+       "EXISTS (SELECT 1 FROM held_scores h WHERE h.user_id = r.user_id AND h.score = r.claimed) "
+       "FROM runs r JOIN users u ON u.id = r.user_id WHERE r.status = 2 AND NOT r.reviewed "
+       "ORDER BY lower(u.name), r.received_ms"},
       {"insert_export",
        "INSERT INTO exports(user_id, code, created_ms, version, terms_agree, high_score, treats, about_reward, "
        "unlocks) VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9) ON CONFLICT (code) DO NOTHING RETURNING id"},
@@ -168,6 +212,10 @@ const std::vector<pg::StatementText>& Statements() {
        "INSERT INTO admin_events(kind, user_id, lb_version) VALUES ($1, $2, nextval('leaderboard_versions'))"},
       {"delete_redemptions_of", "DELETE FROM treat_redemptions WHERE redeemer = $1"},
       {"delete_scores_of", "DELETE FROM scores WHERE user_id = $1"},
+      {"delete_runs_of", "DELETE FROM runs WHERE user_id = $1"},
+      {"player_runs", "SELECT claimed, status, verified_score, received_ms FROM runs WHERE user_id = $1 ORDER BY id"},
+      {"player_held", "SELECT score, reached_ms, status FROM held_scores WHERE user_id = $1 ORDER BY id"},
+      {"delete_held_of", "DELETE FROM held_scores WHERE user_id = $1"},
       {"delete_week_bests_of", "DELETE FROM week_bests WHERE user_id = $1"},
       {"delete_week_best",
        "DELETE FROM week_bests WHERE week = $1 AND user_id = $2 AND score = $3 AND reached_ms = $4"},
@@ -236,6 +284,65 @@ UserStanding Standing(pqxx::work& tx, UserId user, std::string name, bool banned
   const pqxx::result v = tx.exec_prepared("bump_version", user);
   return UserStanding{user, v[0][0].as<std::int64_t>(), std::move(name), banned, std::move(kept)};
 }
+
+// Offers `score`, reached at `reached`, to the (locked) user's kept scores.
+ScoreResult KeepScore(pqxx::work& tx, const UserRow& user, double score, Millis reached, const StoreRules& storeRules) {
+  ScoreResult result;
+  std::vector<KeptScore> kept = KeptScoresOf(tx, user.id);
+  if (!rules::EntersKept(kept, score, storeRules)) {
+    result.outcome = ScoreOutcome::kNotKept;
+    return result;
+  }
+  const pqxx::result id = tx.exec_prepared("insert_score", user.id, Real(score), reached);
+  const KeptScore added{id[0][0].as<EntryId>(), user.id, score, reached};
+  result.change.added.push_back(added);
+  rules::KeptPlan plan = rules::KeepWith(std::move(kept), added, storeRules);
+  std::vector<EntryId> gone;
+  for (const KeptScore& s : plan.gone) gone.push_back(s.id);
+  DeleteScores(tx, gone);
+  result.change.removed = std::move(plan.gone);
+  result.change.standings.push_back(Standing(tx, user.id, user.name, false, std::move(plan.kept)));
+  result.outcome = ScoreOutcome::kKept;
+  return result;
+}
+
+// KeepScore, and the score raises the user's best of its week (kept among
+// the ten or not).
+ScoreResult KeepScoreOfWeek(pqxx::work& tx, const UserRow& user, double score, Millis reached,
+                            const StoreRules& storeRules) {
+  const int week = WeekOf(reached);
+  const bool raised = !tx.exec_prepared("raise_week_best", week, user.id, Real(score), reached).empty();
+  ScoreResult result = KeepScore(tx, user, score, reached, storeRules);
+  if (raised) result.weekBest = WeekBest{week, KeptScore{user.id, user.id, score, reached}};
+  return result;
+}
+
+std::vector<std::pair<std::int64_t, Millis>> IdsAndTimes(const pqxx::result& rows) {
+  std::vector<std::pair<std::int64_t, Millis>> out;
+  for (const auto& r : rows) out.emplace_back(r[0].as<std::int64_t>(), r[1].as<Millis>());
+  return out;
+}
+
+std::string Hex(std::string_view bytes) {
+  static const char* digits = "0123456789abcdef";
+  std::string hex;
+  hex.reserve(bytes.size() * 2);
+  for (unsigned char c : bytes) {
+    hex += digits[c >> 4];
+    hex += digits[c & 15];
+  }
+  return hex;
+}
+
+std::string Unhex(std::string_view hex) {
+  auto nibble = [](char c) { return c <= '9' ? c - '0' : c - 'a' + 10; };
+  std::string bytes(hex.size() / 2, '\0');
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    bytes[i] = static_cast<char>(nibble(hex[2 * i]) * 16 + nibble(hex[2 * i + 1]));
+  }
+  return bytes;
+}
+
 
 void RecordEvent(pqxx::work& tx, int kind, std::optional<UserId> user) {
   tx.exec_prepared("lock_events");
@@ -516,26 +623,7 @@ StoreResult<ScoreResult> PostgresStore::SubmitScore(std::string_view name, doubl
       result.outcome = *refused;
       return result;
     }
-    const int week = WeekOf(now);
-    if (!tx.exec_prepared("raise_week_best", week, user->id, Real(score), now).empty()) {
-      result.weekBest = WeekBest{week, KeptScore{user->id, user->id, score, now}};
-    }
-    std::vector<KeptScore> kept = KeptScoresOf(tx, user->id);
-    if (!rules::EntersKept(kept, score, rules_)) {
-      result.outcome = ScoreOutcome::kNotKept;
-      return result;
-    }
-    const pqxx::result id = tx.exec_prepared("insert_score", user->id, Real(score), now);
-    const KeptScore added{id[0][0].as<EntryId>(), user->id, score, now};
-    result.change.added.push_back(added);
-    rules::KeptPlan plan = rules::KeepWith(std::move(kept), added, rules_);
-    std::vector<EntryId> gone;
-    for (const KeptScore& s : plan.gone) gone.push_back(s.id);
-    DeleteScores(tx, gone);
-    result.change.removed = std::move(plan.gone);
-    result.change.standings.push_back(Standing(tx, user->id, user->name, false, std::move(plan.kept)));
-    result.outcome = ScoreOutcome::kKept;
-    return result;
+    return KeepScoreOfWeek(tx, *user, score, now, rules_);
   });
 }
 
@@ -714,6 +802,9 @@ StoreResult<UserLeaderboard> PostgresStore::LoadUserLeaderboard(UserId user) {
     for (const auto& r : tx.exec_prepared("kept_scores", user)) {
       result.scores.push_back(KeptScore{r[0].as<EntryId>(), user, r[1].as<double>(), r[2].as<Millis>()});
     }
+    for (const auto& r : tx.exec_prepared("withdrawn", user)) {
+      result.withdrawn.push_back(KeptScore{r[0].as<EntryId>(), user, r[1].as<double>(), r[2].as<Millis>()});
+    }
     return result;
   });
 }
@@ -874,6 +965,113 @@ StoreResult<StandingJournal::Newest> PostgresStore::NewestStanding() {
   });
 }
 
+StoreResult<RunOutcome> PostgresStore::SubmitRun(const RunSubmission& run, const RunLimits& limits, Millis now) {
+  return Write<RunOutcome>("submit run", [&](pqxx::work& tx) {
+    const std::optional<UserRow> user = OneUser(tx.exec_prepared("find_user", View(run.name)));
+    if (user && !user->banned && !tx.exec_prepared("run_seen", View(run.digest)).empty()) return RunOutcome::kDuplicate;
+    // Over several instances the counts are a moment's: the bounds hold to
+    // within the runs taken at that moment.
+    const auto queued = tx.exec_prepared("runs_queued")[0][0].as<long long>();
+    const long long recent =
+        user ? tx.exec_prepared("runs_recent", user->id, rules::RunsCountedSince(now))[0][0].as<long long>() : 0;
+    const std::optional<RunOutcome> refused = rules::RunRefusal(user, run.verifiable, queued, recent, limits);
+    if (refused && *refused != RunOutcome::kUnverifiable) return *refused;
+    const RunStatus status = refused ? RunStatus::kUnverifiable : RunStatus::kPending;
+    // The digest's unique index decides between two instances taking the
+    // same replay at once.
+    const pqxx::result id = tx.exec_prepared("insert_run", user->id, Real(run.claimed), View(run.buildId),
+                                             View(run.digest), now, static_cast<int>(status), Hex(run.replay));
+    if (id.empty()) return RunOutcome::kDuplicate;
+    tx.exec_prepared("forget_replay", id[0][0].as<std::int64_t>() - rules::kKeptReplays);
+    return refused ? *refused : RunOutcome::kTaken;
+  });
+}
+
+StoreResult<std::optional<RunJob>> PostgresStore::TakeRunJob(Millis now, Millis lease) {
+  return Write<std::optional<RunJob>>("take run", [&](pqxx::work& tx) {
+    std::optional<RunJob> job;
+    for (;;) {
+      const pqxx::result r = tx.exec_prepared("take_run", now, lease);
+      if (r.empty()) return job;
+      const auto id = r[0][0].as<std::int64_t>();
+      const int attempts = r[0][3].as<int>();
+      if (attempts > kRunAttempts) {
+        // Taken that often without a verdict: each worker that took it died.
+        tx.exec_prepared("fail_run", id, "no verdict after " + std::to_string(attempts - 1) + " attempts");
+        continue;
+      }
+      job = RunJob{id, r[0][1].as<std::string>(), r[0][2].is_null() ? std::string() : Unhex(r[0][2].as<std::string>())};
+      return job;
+    }
+  });
+}
+
+StoreResult<ScoreResult> PostgresStore::FinishRun(std::int64_t run, const RunVerdict& verdict, Millis window,
+                                                  Millis now) {
+  (void)now;
+  return Write<ScoreResult>("finish run", [&](pqxx::work& tx) {
+    ScoreResult result;
+    LeaderboardChange& change = result.change;
+    const pqxx::result found = tx.exec_prepared("lock_run", run);
+    if (found.empty()) return result;
+    const UserId userId = found[0][0].as<UserId>();
+    const double claimed = found[0][1].as<double>();
+    const Millis received = found[0][2].as<Millis>();
+    if (static_cast<RunStatus>(found[0][3].as<int>()) != RunStatus::kPending) return result;
+    const RunStatus status = rules::JudgedStatus(verdict, claimed);
+    if (verdict.score) {
+      tx.exec_prepared("judge_run", run, static_cast<int>(status), Real(*verdict.score), verdict.detail);
+    } else {
+      tx.exec_prepared("judge_run", run, static_cast<int>(status), nullptr, verdict.detail);
+    }
+    if (status != RunStatus::kVerified && status != RunStatus::kRejected) return result;
+    const std::optional<UserRow> user = OneUser(tx.exec_prepared("user_by_id_locked", userId));
+    if (!user) return result;
+    for (const auto& [id, reached] :
+         IdsAndTimes(tx.exec_prepared("held_matching", userId, Real(claimed), received - window, received + window))) {
+      change.held.push_back(userId);
+      if (status == RunStatus::kRejected) {
+        tx.exec_prepared("reject_held", id);
+        continue;
+      }
+      tx.exec_prepared("drop_held", id);
+      if (user->banned) continue;
+      ScoreResult kept = KeepScoreOfWeek(tx, *user, claimed, reached, rules_);
+      if (kept.weekBest) result.weekBest = kept.weekBest;
+      change.added.insert(change.added.end(), kept.change.added.begin(), kept.change.added.end());
+      change.removed.insert(change.removed.end(), kept.change.removed.begin(), kept.change.removed.end());
+      change.standings.insert(change.standings.end(), kept.change.standings.begin(), kept.change.standings.end());
+      change.names.insert(change.names.end(), kept.change.names.begin(), kept.change.names.end());
+    }
+    return result;
+  });
+}
+
+StoreResult<ScoreResult> PostgresStore::SubmitCheckedScore(std::string_view name, double score, Millis window,
+                                                           Millis now) {
+  return Write<ScoreResult>("submit score", [&](pqxx::work& tx) {
+    ScoreResult result;
+    const std::optional<UserRow> user = OneUser(tx.exec_prepared("lock_user", View(name)));
+    if (auto refused = rules::ScoreRefusal(user)) {
+      result.outcome = *refused;
+      return result;
+    }
+    const pqxx::result matched = tx.exec_prepared("matching_run", user->id, Real(score), now - window, now + window);
+    const RunStatus status = rules::ScoreStatusFor(
+        matched.empty() ? std::nullopt : std::optional<RunStatus>(static_cast<RunStatus>(matched[0][0].as<int>())));
+    if (status == RunStatus::kVerified) return KeepScoreOfWeek(tx, *user, score, now, rules_);
+    if (!rules::EntersKept(KeptScoresOf(tx, user->id), score, rules_)) {
+      result.outcome = ScoreOutcome::kNotKept;
+      return result;
+    }
+    tx.exec_prepared("hold_score", user->id, Real(score), now, static_cast<int>(status), nullptr);
+    tx.exec_prepared("trim_held", user->id, rules::kHeldPerUser);
+    result.change.held.push_back(user->id);
+    result.outcome = ScoreOutcome::kKept;
+    return result;
+  });
+}
+
 StoreResult<std::string> PostgresStore::Generation() {
   return Read<pqxx::nontransaction, std::string>("read generation", [&](pqxx::nontransaction& tx) {
     const pqxx::result r = tx.exec_prepared("read_generation");
@@ -935,6 +1133,14 @@ StoreResult<PlayerData> PostgresStore::LoadPlayer(std::string_view name) {
     for (const auto& r : tx.exec_prepared("player_redemptions", rules::UserRedeemer(p.id))) {
       p.redemptions.push_back(PlayerData::Redemption{r[0].as<std::string>(), r[1].as<double>(), r[2].as<Millis>()});
     }
+    for (const auto& r : tx.exec_prepared("player_runs", p.id)) {
+      PlayerData::Run run{r[0].as<double>(), static_cast<RunStatus>(r[1].as<int>()), std::nullopt, r[3].as<Millis>()};
+      if (!r[2].is_null()) run.replayed = r[2].as<double>();
+      p.runs.push_back(run);
+    }
+    for (const auto& r : tx.exec_prepared("player_held", p.id)) {
+      p.held.push_back(PlayerData::Held{r[0].as<double>(), r[1].as<Millis>(), static_cast<RunStatus>(r[2].as<int>())});
+    }
     return p;
   });
 }
@@ -946,7 +1152,8 @@ StoreResult<AdminOutcome> PostgresStore::DeleteUser(std::string_view name) {
     for (const KeptScore& kept : KeptScoresOf(tx, user->id)) RecordRemoved(tx, kept);
     // The code keeps its count of uses: the redemption happened.
     tx.exec_prepared("delete_redemptions_of", rules::UserRedeemer(user->id));
-    for (const char* statement : {"delete_scores_of", "delete_week_bests_of", "delete_exports_of", "delete_backup_of",
+    for (const char* statement : {"delete_runs_of", "delete_held_of", "delete_scores_of", "delete_week_bests_of",
+                                  "delete_exports_of", "delete_backup_of",
                                   "delete_outbox_of", "delete_user"}) {
       tx.exec_prepared(statement, user->id);
     }
@@ -1005,6 +1212,18 @@ StoreResult<RetentionResult> PostgresStore::PurgeExpired(Millis addressesBefore,
   });
 }
 
+StoreResult<std::vector<FlaggedRun>> PostgresStore::ListFlagged() {
+  return Read<pqxx::nontransaction, std::vector<FlaggedRun>>("list flagged", [&](pqxx::nontransaction& tx) {
+    std::vector<FlaggedRun> rows;
+    for (const auto& r : tx.exec_prepared("flagged")) {
+      FlaggedRun row{r[0].as<std::string>(), r[1].as<double>(), std::nullopt, r[3].as<Millis>(), r[4].as<bool>()};
+      if (!r[2].is_null()) row.replayed = r[2].as<double>();
+      rows.push_back(std::move(row));
+    }
+    return rows;
+  });
+}
+
 StoreResult<std::vector<KeptScore>> PostgresStore::LoadWeek(int week) {
   return Read<pqxx::nontransaction, std::vector<KeptScore>>("load week", [&](pqxx::nontransaction& tx) {
     std::vector<KeptScore> rows;
@@ -1013,6 +1232,50 @@ StoreResult<std::vector<KeptScore>> PostgresStore::LoadWeek(int week) {
       rows.push_back(KeptScore{user, user, r[1].as<double>(), r[2].as<Millis>()});
     }
     return rows;
+  });
+}
+
+StoreResult<AdminOutcome> PostgresStore::ReviewScore(std::string_view name, double score, bool approve, Millis now) {
+  (void)now;
+  return Write<AdminOutcome>("review score", [&](pqxx::work& tx) {
+    const std::optional<UserRow> user = OneUser(tx.exec_prepared("lock_user", View(name)));
+    if (!user) return AdminOutcome::kUnknownUser;
+    const auto held = IdsAndTimes(tx.exec_prepared("held_of_score", user->id, Real(score)));
+    const auto onBoard = IdsAndTimes(tx.exec_prepared("kept_of_score", user->id, Real(score)));
+    const bool flagCleared = tx.exec_prepared("review_runs", user->id, Real(score)).affected_rows() > 0;
+    if (held.empty() && (approve || onBoard.empty()) && !flagCleared) return AdminOutcome::kUnchanged;
+    for (const auto& [id, reached] : held) {
+      tx.exec_prepared("drop_held", id);
+      if (approve) KeepScoreOfWeek(tx, *user, score, reached, rules_);
+    }
+    if (!approve) {
+      std::vector<EntryId> gone;
+      for (const auto& [id, reached] : onBoard) {
+        tx.exec_prepared("hold_score", user->id, Real(score), reached, static_cast<int>(RunStatus::kRejected), id);
+        gone.push_back(id);
+      }
+      DeleteScores(tx, gone);
+      // Off its week's board too (the follower's recheck reloads it).
+      tx.exec_prepared("drop_week_best", user->id, Real(score));
+    }
+    Standing(tx, user->id, user->name, user->banned, KeptScoresOf(tx, user->id));
+    RecordEvent(tx, rules::kEventUser, user->id);
+    return AdminOutcome::kDone;
+  });
+}
+
+StoreResult<std::vector<bool>> PostgresStore::VerifiedScores(const std::vector<std::pair<UserId, double>>& scores) {
+  return Read<pqxx::nontransaction, std::vector<bool>>("verified scores", [&](pqxx::nontransaction& tx) {
+    std::vector<bool> verified;
+    if (scores.empty()) return verified;
+    std::vector<std::int64_t> users;
+    std::string values = "{";
+    for (const auto& [user, score] : scores) {
+      users.push_back(user);
+      values += (values.size() > 1 ? "," : "") + Real(score);
+    }
+    for (const auto& r : tx.exec_prepared("verified_scores", IdArray(users), values + "}")) verified.push_back(r[0].as<bool>());
+    return verified;
   });
 }
 

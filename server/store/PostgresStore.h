@@ -81,6 +81,14 @@ class PostgresStore final : public Store, public StandingJournal {
   StoreResult<std::vector<std::pair<std::string, double>>> Top(int count) override;
   StoreResult<std::vector<std::pair<std::string, double>>> SearchUsers(std::string_view prefix, int limit) override;
 
+  StoreResult<RunOutcome> SubmitRun(const RunSubmission& run, const RunLimits& limits, Millis now) override;
+  StoreResult<std::optional<RunJob>> TakeRunJob(Millis now, Millis lease) override;
+  StoreResult<ScoreResult> FinishRun(std::int64_t run, const RunVerdict& verdict, Millis window,
+                                           Millis now) override;
+  StoreResult<ScoreResult> SubmitCheckedScore(std::string_view name, double score, Millis window, Millis now) override;
+  StoreResult<std::vector<FlaggedRun>> ListFlagged() override;
+  StoreResult<AdminOutcome> ReviewScore(std::string_view name, double score, bool approve, Millis now) override;
+  StoreResult<std::vector<bool>> VerifiedScores(const std::vector<std::pair<UserId, double>>& scores) override;
   StoreResult<PlayerData> LoadPlayer(std::string_view name) override;
   StoreResult<AdminOutcome> DeleteUser(std::string_view name) override;
   StoreResult<std::optional<int>> DeleteScore(std::string_view name, double score) override;

@@ -99,6 +99,25 @@ class ReopeningStore final : public Store {
   StoreResult<std::vector<std::pair<std::string, double>>> SearchUsers(std::string_view prefix, int limit) override {
     return Call(&Store::SearchUsers, prefix, limit);
   }
+  StoreResult<RunOutcome> SubmitRun(const RunSubmission& r, const RunLimits& l, Millis t) override {
+    return Call(&Store::SubmitRun, r, l, t);
+  }
+  StoreResult<std::optional<RunJob>> TakeRunJob(Millis t, Millis lease) override {
+    return Call(&Store::TakeRunJob, t, lease);
+  }
+  StoreResult<ScoreResult> FinishRun(std::int64_t r, const RunVerdict& v, Millis w, Millis t) override {
+    return Call(&Store::FinishRun, r, v, w, t);
+  }
+  StoreResult<ScoreResult> SubmitCheckedScore(std::string_view n, double s, Millis w, Millis t) override {
+    return Call(&Store::SubmitCheckedScore, n, s, w, t);
+  }
+  StoreResult<std::vector<FlaggedRun>> ListFlagged() override { return Call(&Store::ListFlagged); }
+  StoreResult<std::vector<bool>> VerifiedScores(const std::vector<std::pair<UserId, double>>& s) override {
+    return Call(&Store::VerifiedScores, s);
+  }
+  StoreResult<AdminOutcome> ReviewScore(std::string_view n, double s, bool a, Millis t) override {
+    return Call(&Store::ReviewScore, n, s, a, t);
+  }
   StoreResult<PlayerData> LoadPlayer(std::string_view n) override { return Call(&Store::LoadPlayer, n); }
   StoreResult<AdminOutcome> DeleteUser(std::string_view n) override { return Call(&Store::DeleteUser, n); }
   StoreResult<std::optional<int>> DeleteScore(std::string_view n, double s) override {

@@ -174,5 +174,27 @@ AdminOutcome AdminRenameDecision(const std::optional<UserRow>& user, const std::
   return AdminOutcome::kDone;
 }
 
+std::optional<RunOutcome> RunRefusal(const std::optional<UserRow>& user, bool verifiable, long long queued,
+                                     long long recent, const RunLimits& limits) {
+  if (!user) return RunOutcome::kUnknownUser;
+  if (user->banned) return RunOutcome::kBanned;
+  if (recent >= limits.perUserPerMinute) return RunOutcome::kRateLimited;
+  if (!verifiable) return RunOutcome::kUnverifiable;
+  if (queued >= limits.maxQueued) return RunOutcome::kQueueFull;
+  return std::nullopt;
+}
+
+RunStatus JudgedStatus(const RunVerdict& verdict, double claimed) {
+  if (verdict.status == RunStatus::kFailed) return RunStatus::kFailed;
+  if (verdict.status == RunStatus::kVerified && verdict.score && *verdict.score == claimed) return RunStatus::kVerified;
+  return RunStatus::kRejected;
+}
+
+RunStatus ScoreStatusFor(std::optional<RunStatus> matched) {
+  if (matched == RunStatus::kVerified) return RunStatus::kVerified;
+  if (matched == RunStatus::kRejected) return RunStatus::kRejected;
+  return RunStatus::kPending;
+}
+
 }  // namespace rules
 }  // namespace server

@@ -146,4 +146,26 @@ AdminOutcome BanDecision(const std::optional<UserRow>& user, bool banned);
 AdminOutcome AdminRenameDecision(const std::optional<UserRow>& user, const std::optional<UserRow>& holder,
                                  std::string_view newName);
 
+// --- replayed runs ------------------------------------------------------------------
+
+// Why a run is not queued, or nullopt when it is. `queued` counts the runs
+// waiting for a verifier, `recent` the user's runs of the last minute.
+// kUnverifiable runs are still stored (a build without a verifier).
+std::optional<RunOutcome> RunRefusal(const std::optional<UserRow>& user, bool verifiable, long long queued,
+                                     long long recent, const RunLimits& limits);
+// The start of the minute whose runs count against a user's limit.
+inline Millis RunsCountedSince(Millis now) { return now - 60'000; }
+// What a verdict makes of its run: verified only when it played to exactly
+// the score the run claims; a run that played to anything else is rejected.
+RunStatus JudgedStatus(const RunVerdict& verdict, double claimed);
+// What an above-threshold score becomes given the run that matches it best
+// (verified first, then rejected; nullopt: none): kVerified is kept at once,
+// kRejected and kPending are held.
+RunStatus ScoreStatusFor(std::optional<RunStatus> matched);
+// The replays kept for a look (failed, rejected, unverifiable runs): those
+// of the newest this many runs; a verified run's replay goes at once.
+inline constexpr std::int64_t kKeptReplays = 10'000;
+// The held scores a user keeps; beyond them the oldest go.
+inline constexpr int kHeldPerUser = 20;
+
 }  // namespace server::rules

@@ -99,6 +99,70 @@ std::optional<WeekBest> RaiseWeekBest(Connection& db, UserId user, double score,
   return WeekBest{week, KeptScore{user, user, score, now}};
 }
 
+// Offers `score`, reached at `reached`, to the user's kept scores.
+ScoreResult KeepScore(Connection& db, const UserRow& user, double score, Millis reached, const StoreRules& storeRules) {
+  ScoreResult result;
+  std::vector<KeptScore> kept = KeptScoresOf(db, user.id);
+  if (!rules::EntersKept(kept, score, storeRules)) {
+    result.outcome = ScoreOutcome::kNotKept;
+    return result;
+  }
+  const KeptScore added = InsertScore(db, user.id, score, reached);
+  result.change.added.push_back(added);
+  // A load names only users on the board: the first score brings the name.
+  if (kept.empty()) result.change.names.emplace_back(user.id, user.name);
+  for (const KeptScore& gone : rules::KeepWith(std::move(kept), added, storeRules).gone) {
+    DeleteScoreRow(db, gone.id);
+    result.change.removed.push_back(gone);
+  }
+  result.outcome = ScoreOutcome::kKept;
+  return result;
+}
+
+// KeepScore, and the score raises the user's best of its week (kept among
+// the ten or not).
+ScoreResult KeepScoreOfWeek(Connection& db, const UserRow& user, double score, Millis reached,
+                            const StoreRules& storeRules) {
+  std::optional<WeekBest> weekBest = RaiseWeekBest(db, user.id, score, reached);
+  ScoreResult result = KeepScore(db, user, score, reached, storeRules);
+  result.weekBest = std::move(weekBest);
+  return result;
+}
+
+std::int64_t CountOf(Statement& s) {
+  const std::int64_t n = s.Step() ? s.Int(0) : 0;
+  s.Reset();
+  return n;
+}
+
+// The status of the run that best matches a score (verified first, then
+// rejected, then the newest), nullopt when none does.
+std::optional<RunStatus> MatchingRun(Connection& db, UserId user, double score, Millis at, Millis window) {
+  Statement& s = db.Prepare(
+      "SELECT status FROM runs WHERE user_id = ?1 AND claimed = ?2 AND received_ms BETWEEN ?3 AND ?4 "
+      "ORDER BY status = 1 DESC, status = 2 DESC, id DESC LIMIT 1");
+  s.Bind(1, user).Bind(2, score).Bind(3, at - window).Bind(4, at + window);
+  std::optional<RunStatus> status;
+  if (s.Step()) status = static_cast<RunStatus>(s.Int(0));
+  s.Reset();
+  return status;
+}
+
+void HoldScore(Connection& db, UserId user, double score, Millis reached, RunStatus status) {
+  db.Prepare("INSERT INTO held_scores(user_id, score, reached_ms, status) VALUES (?1, ?2, ?3, ?4)")
+      .Bind(1, user)
+      .Bind(2, score)
+      .Bind(3, reached)
+      .Bind(4, static_cast<std::int64_t>(status))
+      .Run();
+  db.Prepare(
+        "DELETE FROM held_scores WHERE user_id = ?1 AND id NOT IN "
+        "(SELECT id FROM held_scores WHERE user_id = ?1 ORDER BY id DESC LIMIT ?2)")
+      .Bind(1, user)
+      .Bind(2, static_cast<std::int64_t>(rules::kHeldPerUser))
+      .Run();
+}
+
 void RecordEvent(Connection& db, std::int64_t kind, std::optional<UserId> user) {
   Statement& s = db.Prepare("INSERT INTO admin_events(kind, user_id) VALUES (?1, ?2)");
   s.Bind(1, kind);
@@ -410,22 +474,7 @@ StoreResult<ScoreResult> SqliteStore::SubmitScore(std::string_view name, double 
       result.outcome = *refused;
       return result;
     }
-    result.weekBest = RaiseWeekBest(db, user->id, score, now);
-    std::vector<KeptScore> kept = KeptScoresOf(db, user->id);
-    if (!rules::EntersKept(kept, score, options_.rules)) {
-      result.outcome = ScoreOutcome::kNotKept;
-      return result;
-    }
-    const KeptScore added = InsertScore(db, user->id, score, now);
-    result.change.added.push_back(added);
-    // A load names only users on the board: the first score brings the name.
-    if (kept.empty()) result.change.names.emplace_back(user->id, user->name);
-    for (const KeptScore& gone : rules::KeepWith(std::move(kept), added, options_.rules).gone) {
-      DeleteScoreRow(db, gone.id);
-      result.change.removed.push_back(gone);
-    }
-    result.outcome = ScoreOutcome::kKept;
-    return result;
+    return KeepScoreOfWeek(db, *user, score, now, options_.rules);
   });
 }
 
@@ -435,7 +484,9 @@ StoreResult<UserScores> SqliteStore::FindUserScores(std::string_view name) {
   try {
     ReadLease lease = Read();
     Statement& s = (*lease).Prepare(
-        "SELECT u.id, u.banned, s.score FROM users u LEFT JOIN scores s ON s.user_id = u.id WHERE u.name = ?1");
+        "SELECT u.id, u.banned, s.score FROM users u LEFT JOIN "
+        "(SELECT user_id, score FROM scores UNION ALL SELECT user_id, score FROM held_scores WHERE status = 0) s "
+        "ON s.user_id = u.id WHERE u.name = ?1");
     s.Bind(1, name);
     UserScores result;
     while (s.Step()) {
@@ -716,6 +767,10 @@ StoreResult<UserLeaderboard> SqliteStore::LoadUserLeaderboard(UserId user) {
     result.banned = row->banned;
     result.name = row->name;
     result.scores = KeptScoresOf(db, user);
+    Statement& gone = db.Prepare("SELECT entry_id, score, reached_ms FROM held_scores WHERE user_id = ?1 AND entry_id IS NOT NULL");
+    gone.Bind(1, user);
+    while (gone.Step()) result.withdrawn.push_back(KeptScore{gone.Int(0), user, gone.Real(1), gone.Int(2)});
+    gone.Reset();
     return result;
   });
 }
@@ -872,6 +927,155 @@ StoreResult<std::vector<std::pair<std::string, double>>> SqliteStore::SearchUser
   });
 }
 
+StoreResult<RunOutcome> SqliteStore::SubmitRun(const RunSubmission& run, const RunLimits& limits, Millis now) {
+  return Write<RunOutcome>("submit run", [&](Connection& db) {
+    const std::optional<UserRow> user = FindUser(db, run.name);
+    Statement& seen = db.Prepare("SELECT 1 FROM runs WHERE digest = ?1");
+    seen.Bind(1, run.digest);
+    const bool duplicate = seen.Step();
+    seen.Reset();
+    if (user && !user->banned && duplicate) return RunOutcome::kDuplicate;
+    const std::int64_t queued = CountOf(db.Prepare("SELECT count(*) FROM runs WHERE status = 0"));
+    std::int64_t recent = 0;
+    if (user) {
+      recent = CountOf(db.Prepare("SELECT count(*) FROM runs WHERE user_id = ?1 AND received_ms > ?2")
+                           .Bind(1, user->id)
+                           .Bind(2, rules::RunsCountedSince(now)));
+    }
+    const std::optional<RunOutcome> refused = rules::RunRefusal(user, run.verifiable, queued, recent, limits);
+    if (refused && *refused != RunOutcome::kUnverifiable) return *refused;
+    const RunStatus status = refused ? RunStatus::kUnverifiable : RunStatus::kPending;
+    db.Prepare(
+          "INSERT INTO runs(user_id, claimed, build_id, digest, received_ms, status, replay) "
+          "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)")
+        .Bind(1, user->id)
+        .Bind(2, run.claimed)
+        .Bind(3, run.buildId)
+        .Bind(4, run.digest)
+        .Bind(5, now)
+        .Bind(6, static_cast<std::int64_t>(status))
+        .BindBlob(7, run.replay)
+        .Run();
+    db.Prepare("UPDATE runs SET replay = NULL WHERE id = ?1 AND status <> 0")
+        .Bind(1, db.LastInsertId() - rules::kKeptReplays)
+        .Run();
+    return refused ? *refused : RunOutcome::kTaken;
+  });
+}
+
+StoreResult<std::optional<RunJob>> SqliteStore::TakeRunJob(Millis now, Millis lease) {
+  return Write<std::optional<RunJob>>("take run", [&](Connection& db) {
+    std::optional<RunJob> job;
+    for (;;) {
+      Statement& s = db.Prepare(
+          "SELECT id, build_id, replay, attempts FROM runs WHERE status = 0 AND lease_until <= ?1 ORDER BY id LIMIT 1");
+      s.Bind(1, now);
+      if (!s.Step()) {
+        s.Reset();
+        return job;
+      }
+      RunJob taken{s.Int(0), s.Text(1), s.Blob(2)};
+      const std::int64_t attempts = s.Int(3);
+      s.Reset();
+      if (attempts >= kRunAttempts) {
+        // Taken that often without a verdict: each worker that took it died.
+        db.Prepare("UPDATE runs SET status = ?2, detail = ?3, lease_until = 0 WHERE id = ?1")
+            .Bind(1, taken.id)
+            .Bind(2, static_cast<std::int64_t>(RunStatus::kFailed))
+            .Bind(3, std::string_view("no verdict after " + std::to_string(attempts) + " attempts"))
+            .Run();
+        continue;
+      }
+      db.Prepare("UPDATE runs SET lease_until = ?2, attempts = attempts + 1 WHERE id = ?1")
+          .Bind(1, taken.id)
+          .Bind(2, now + lease)
+          .Run();
+      job = std::move(taken);
+      return job;
+    }
+  });
+}
+
+StoreResult<ScoreResult> SqliteStore::FinishRun(std::int64_t run, const RunVerdict& verdict, Millis window,
+                                                Millis now) {
+  (void)now;
+  return Write<ScoreResult>("finish run", [&](Connection& db) {
+    ScoreResult result;
+    LeaderboardChange& change = result.change;
+    Statement& find = db.Prepare("SELECT user_id, claimed, received_ms, status FROM runs WHERE id = ?1");
+    find.Bind(1, run);
+    if (!find.Step()) {
+      find.Reset();
+      return result;
+    }
+    const UserId user = find.Int(0);
+    const double claimed = find.Real(1);
+    const Millis received = find.Int(2);
+    const auto before = static_cast<RunStatus>(find.Int(3));
+    find.Reset();
+    if (before != RunStatus::kPending) return result;  // a verdict came already (a lease that ran out)
+    const RunStatus status = rules::JudgedStatus(verdict, claimed);
+    Statement& update = db.Prepare(
+        "UPDATE runs SET status = ?2, verified_score = ?3, detail = ?4, lease_until = 0, "
+        "replay = CASE WHEN ?2 = 1 THEN NULL ELSE replay END WHERE id = ?1");
+    update.Bind(1, run).Bind(2, static_cast<std::int64_t>(status));
+    if (verdict.score) {
+      update.Bind(3, *verdict.score);
+    } else {
+      update.BindNull(3);
+    }
+    update.Bind(4, verdict.detail).Run();
+    if (status != RunStatus::kVerified && status != RunStatus::kRejected) return result;
+    // The held scores this run matches.
+    Statement& held = db.Prepare(
+        "SELECT id, reached_ms FROM held_scores WHERE user_id = ?1 AND score = ?2 AND status = 0 "
+        "AND reached_ms BETWEEN ?3 AND ?4 ORDER BY id");
+    held.Bind(1, user).Bind(2, claimed).Bind(3, received - window).Bind(4, received + window);
+    std::vector<std::pair<std::int64_t, Millis>> matched;
+    while (held.Step()) matched.emplace_back(held.Int(0), held.Int(1));
+    held.Reset();
+    const std::optional<UserRow> owner = FindUserById(db, user);
+    for (const auto& [id, reached] : matched) {
+      change.held.push_back(user);
+      if (status == RunStatus::kRejected) {
+        db.Prepare("UPDATE held_scores SET status = 2 WHERE id = ?1").Bind(1, id).Run();
+        continue;
+      }
+      db.Prepare("DELETE FROM held_scores WHERE id = ?1").Bind(1, id).Run();
+      // A banned user's scores stay off the board.
+      if (!owner || owner->banned) continue;
+      ScoreResult kept = KeepScoreOfWeek(db, *owner, claimed, reached, options_.rules);
+      if (kept.weekBest) result.weekBest = kept.weekBest;
+      change.added.insert(change.added.end(), kept.change.added.begin(), kept.change.added.end());
+      change.removed.insert(change.removed.end(), kept.change.removed.begin(), kept.change.removed.end());
+      change.names.insert(change.names.end(), kept.change.names.begin(), kept.change.names.end());
+    }
+    return result;
+  });
+}
+
+StoreResult<ScoreResult> SqliteStore::SubmitCheckedScore(std::string_view name, double score, Millis window,
+                                                         Millis now) {
+  return Write<ScoreResult>("submit score", [&](Connection& db) {
+    ScoreResult result;
+    const std::optional<UserRow> user = FindUser(db, name);
+    if (auto refused = rules::ScoreRefusal(user)) {
+      result.outcome = *refused;
+      return result;
+    }
+    const RunStatus status = rules::ScoreStatusFor(MatchingRun(db, user->id, score, now, window));
+    if (status == RunStatus::kVerified) return KeepScoreOfWeek(db, *user, score, now, options_.rules);
+    if (!rules::EntersKept(KeptScoresOf(db, user->id), score, options_.rules)) {
+      result.outcome = ScoreOutcome::kNotKept;
+      return result;
+    }
+    HoldScore(db, user->id, score, now, status);
+    result.change.held.push_back(user->id);
+    result.outcome = ScoreOutcome::kKept;
+    return result;
+  });
+}
+
 // --- player data (admin) -----------------------------------------------
 
 namespace {
@@ -949,6 +1153,18 @@ StoreResult<PlayerData> SqliteStore::LoadPlayer(std::string_view name) {
     r.Bind(1, rules::UserRedeemer(p.id));
     while (r.Step()) p.redemptions.push_back(PlayerData::Redemption{r.Text(0), r.Real(1), r.Int(2)});
     r.Reset();
+    Statement& runs = db.Prepare("SELECT claimed, status, verified_score, received_ms FROM runs WHERE user_id = ?1 ORDER BY id");
+    runs.Bind(1, p.id);
+    while (runs.Step()) {
+      PlayerData::Run run{runs.Real(0), static_cast<RunStatus>(runs.Int(1)), std::nullopt, runs.Int(3)};
+      if (!runs.IsNull(2)) run.replayed = runs.Real(2);
+      p.runs.push_back(run);
+    }
+    runs.Reset();
+    Statement& held = db.Prepare("SELECT score, reached_ms, status FROM held_scores WHERE user_id = ?1 ORDER BY id");
+    held.Bind(1, p.id);
+    while (held.Step()) p.held.push_back(PlayerData::Held{held.Real(0), held.Int(1), static_cast<RunStatus>(held.Int(2))});
+    held.Reset();
     return p;
   });
 }
@@ -960,7 +1176,8 @@ StoreResult<AdminOutcome> SqliteStore::DeleteUser(std::string_view name) {
     for (const KeptScore& kept : KeptScoresOf(db, user->id)) RecordRemoved(db, kept);
     // The code keeps its count of uses: the redemption happened.
     db.Prepare("DELETE FROM treat_redemptions WHERE redeemer = ?1").Bind(1, rules::UserRedeemer(user->id)).Run();
-    for (const char* sql : {"DELETE FROM scores WHERE user_id = ?1", "DELETE FROM week_bests WHERE user_id = ?1",
+    for (const char* sql : {"DELETE FROM runs WHERE user_id = ?1", "DELETE FROM held_scores WHERE user_id = ?1",
+                            "DELETE FROM scores WHERE user_id = ?1", "DELETE FROM week_bests WHERE user_id = ?1",
                             "DELETE FROM exports WHERE user_id = ?1", "DELETE FROM automatic_backups WHERE user_id = ?1",
                             "DELETE FROM users WHERE id = ?1"}) {
       db.Prepare(sql).Bind(1, user->id).Run();
@@ -1027,6 +1244,24 @@ StoreResult<RetentionResult> SqliteStore::PurgeExpired(Millis addressesBefore, M
   });
 }
 
+StoreResult<std::vector<FlaggedRun>> SqliteStore::ListFlagged() {
+  return ReadOnly<std::vector<FlaggedRun>>("list flagged", [&](Connection& db) {
+    std::vector<FlaggedRun> rows;
+    Statement& s = db.Prepare(
+        "SELECT u.name, r.claimed, r.verified_score, r.received_ms, "
+        "EXISTS (SELECT 1 FROM held_scores h WHERE h.user_id = r.user_id AND h.score = r.claimed) "
+        "FROM runs r JOIN users u ON u.id = r.user_id WHERE r.status = 2 AND r.reviewed = 0 "
+        "ORDER BY u.name, r.received_ms");
+    while (s.Step()) {
+      FlaggedRun row{s.Text(0), s.Real(1), std::nullopt, s.Int(3), s.Int(4) != 0};
+      if (!s.IsNull(2)) row.replayed = s.Real(2);
+      rows.push_back(std::move(row));
+    }
+    s.Reset();
+    return rows;
+  });
+}
+
 StoreResult<std::vector<KeptScore>> SqliteStore::LoadWeek(int week) {
   return ReadOnly<std::vector<KeptScore>>("load week", [&](Connection& db) {
     Statement& s = db.Prepare(
@@ -1037,6 +1272,63 @@ StoreResult<std::vector<KeptScore>> SqliteStore::LoadWeek(int week) {
     while (s.Step()) rows.push_back(KeptScore{s.Int(0), s.Int(0), s.Real(1), s.Int(2)});
     s.Reset();
     return rows;
+  });
+}
+
+StoreResult<AdminOutcome> SqliteStore::ReviewScore(std::string_view name, double score, bool approve, Millis now) {
+  (void)now;
+  return Write<AdminOutcome>("review score", [&](Connection& db) {
+    const std::optional<UserRow> user = FindUser(db, name);
+    if (!user) return AdminOutcome::kUnknownUser;
+    Statement& held = db.Prepare("SELECT id, reached_ms FROM held_scores WHERE user_id = ?1 AND score = ?2 ORDER BY id");
+    held.Bind(1, user->id).Bind(2, score);
+    std::vector<std::pair<std::int64_t, Millis>> found;
+    while (held.Step()) found.emplace_back(held.Int(0), held.Int(1));
+    held.Reset();
+    Statement& kept = db.Prepare("SELECT id, reached_ms FROM scores WHERE user_id = ?1 AND score = ?2");
+    kept.Bind(1, user->id).Bind(2, score);
+    std::vector<std::pair<EntryId, Millis>> onBoard;
+    while (kept.Step()) onBoard.emplace_back(kept.Int(0), kept.Int(1));
+    kept.Reset();
+    db.Prepare("UPDATE runs SET reviewed = 1 WHERE user_id = ?1 AND claimed = ?2 AND status = 2")
+        .Bind(1, user->id)
+        .Bind(2, score)
+        .Run();
+    const bool flagCleared = db.Changes() > 0;
+    if (found.empty() && (approve || onBoard.empty()) && !flagCleared) return AdminOutcome::kUnchanged;
+    for (const auto& [id, reached] : found) {
+      db.Prepare("DELETE FROM held_scores WHERE id = ?1").Bind(1, id).Run();
+      if (approve) KeepScoreOfWeek(db, *user, score, reached, options_.rules);
+    }
+    if (!approve) {
+      // Kept as withdrawn, so a running server's index lets go of the entry.
+      for (const auto& [id, reached] : onBoard) {
+        db.Prepare("INSERT INTO held_scores(user_id, score, reached_ms, status, entry_id) VALUES (?1, ?2, ?3, 2, ?4)")
+            .Bind(1, user->id)
+            .Bind(2, score)
+            .Bind(3, reached)
+            .Bind(4, id)
+            .Run();
+        DeleteScoreRow(db, id);
+      }
+      // Off its week's board too (the follower's recheck reloads it).
+      db.Prepare("DELETE FROM week_bests WHERE user_id = ?1 AND score = ?2").Bind(1, user->id).Bind(2, score).Run();
+    }
+    RecordEvent(db, rules::kEventUser, user->id);
+    return AdminOutcome::kDone;
+  });
+}
+
+StoreResult<std::vector<bool>> SqliteStore::VerifiedScores(const std::vector<std::pair<UserId, double>>& scores) {
+  return ReadOnly<std::vector<bool>>("verified scores", [&](Connection& db) {
+    std::vector<bool> verified;
+    Statement& s = db.Prepare("SELECT EXISTS (SELECT 1 FROM runs WHERE user_id = ?1 AND claimed = ?2 AND status = 1)");
+    for (const auto& [user, score] : scores) {
+      s.Bind(1, user).Bind(2, score);
+      verified.push_back(s.Step() && s.Int(0) != 0);
+      s.Reset();
+    }
+    return verified;
   });
 }
 

@@ -92,6 +92,14 @@ class SqliteStore final : public Store {
   StoreResult<std::optional<int>> DeleteScore(std::string_view name, double score) override;
   StoreResult<RetentionResult> PurgeExpired(Millis addressesBefore, Millis now) override;
 
+  StoreResult<RunOutcome> SubmitRun(const RunSubmission& run, const RunLimits& limits, Millis now) override;
+  StoreResult<std::optional<RunJob>> TakeRunJob(Millis now, Millis lease) override;
+  StoreResult<ScoreResult> FinishRun(std::int64_t run, const RunVerdict& verdict, Millis window,
+                                           Millis now) override;
+  StoreResult<ScoreResult> SubmitCheckedScore(std::string_view name, double score, Millis window, Millis now) override;
+  StoreResult<std::vector<FlaggedRun>> ListFlagged() override;
+  StoreResult<AdminOutcome> ReviewScore(std::string_view name, double score, bool approve, Millis now) override;
+  StoreResult<std::vector<bool>> VerifiedScores(const std::vector<std::pair<UserId, double>>& scores) override;
   StoreResult<std::vector<KeptScore>> LoadWeek(int week) override;
   StoreResult<std::optional<KeptScore>> LoadUserWeekBest(UserId user, int week) override;
   StoreResult<std::vector<std::pair<int, std::int64_t>>> ListWeeks(int limit) override;

@@ -57,7 +57,12 @@ struct LeaderboardChange {
   std::vector<KeptScore> added;
   std::vector<std::pair<UserId, std::string>> names;  // users whose shown name is new
   std::vector<UserStanding> standings;                // the same change as whole states, when the store versions them
-  bool Empty() const { return removed.empty() && added.empty() && names.empty() && standings.empty(); }
+  // Users whose held scores changed (scores waiting for their run's
+  // replay): only their own rank answers see it, not the leaderboard.
+  std::vector<UserId> held;
+  bool Empty() const {
+    return removed.empty() && added.empty() && names.empty() && standings.empty() && held.empty();
+  }
 };
 
 // The player's progress as a backup carries it.
@@ -177,6 +182,9 @@ struct UserLeaderboard {
   std::string name;
   std::vector<KeptScore> scores;
   std::int64_t version = 0;  // the UserStanding version, 0 from stores that keep none
+  // Scores an admin took off the board (rejected): a running server's
+  // index drops them.
+  std::vector<KeptScore> withdrawn;
 };
 
 // Changes made outside the server process (admin commands) that the running
@@ -194,6 +202,61 @@ struct AdminEvent {
 };
 
 enum class AdminOutcome { kDone, kUnknownUser, kTaken, kUnchanged };
+
+// --- replayed runs ---------------------------------------------------------
+//
+// A score above the verification threshold reaches the public leaderboard
+// only once a replay of its run, sent by the same user, played to it. Until
+// then it is held: kept apart from the kept scores (so the rank index,
+// pages, rank one and import merges never see it) and counted only in the
+// owner's own rank answers. A run is matched to a score when the user is
+// the same, the run claims exactly that score, and the run arrived within
+// the match window of the score.
+
+enum class RunStatus : int { kPending = 0, kVerified = 1, kRejected = 2, kUnverifiable = 3, kFailed = 4 };
+const char* RunStatusName(RunStatus status);  // "pending", "verified", ...
+
+struct RunSubmission {
+  std::string_view name;
+  double claimed = 0;
+  std::string_view buildId;
+  std::string_view digest;  // lower-case hex SHA-256 of `replay`: the same bytes twice count once
+  std::string_view replay;
+  // False when no verifier plays this build: the run is kept as
+  // unverifiable and never queued.
+  bool verifiable = true;
+};
+
+struct RunLimits {
+  int maxQueued = 1000;        // runs waiting for a verifier, over every instance
+  int perUserPerMinute = 10;   // runs one user may send in a minute
+};
+
+enum class RunOutcome { kTaken, kDuplicate, kUnknownUser, kBanned, kQueueFull, kRateLimited, kUnverifiable };
+
+// A run for a verifier: taken by one worker for the lease time; a worker
+// that dies leaves it to be taken again once the lease ends.
+struct RunJob {
+  std::int64_t id = 0;
+  std::string buildId;
+  std::string replay;
+};
+
+struct RunVerdict {
+  RunStatus status = RunStatus::kFailed;  // kVerified, kRejected or kFailed
+  std::optional<double> score;            // what the run played to, when it played
+  std::string detail;                     // why, for a failed or rejected run
+};
+
+// A user with a run that played to something other than it claimed, and
+// no admin decision yet on that score.
+struct FlaggedRun {
+  std::string name;
+  double claimed = 0;
+  std::optional<double> replayed;
+  Millis receivedMs = 0;
+  bool scoreHeld = false;  // the claimed score is held (not on the board)
+};
 
 // Everything stored about one player, for the admin's show and export (a
 // data-protection request). Never a secret of the server's.
@@ -226,6 +289,20 @@ struct PlayerData {
   BackupRecord automaticBackup;  // when automaticBackupMs is set
   std::vector<Redemption> redemptions;
   std::optional<bool> hasAccountKey;  // nullopt: the store keeps no account keys
+  // The runs the player sent (submitRun) and the scores held for them.
+  struct Run {
+    double claimed = 0;
+    RunStatus status = RunStatus::kPending;
+    std::optional<double> replayed;
+    Millis receivedMs = 0;
+  };
+  struct Held {
+    double score = 0;
+    Millis reachedMs = 0;
+    RunStatus status = RunStatus::kPending;
+  };
+  std::vector<Run> runs;
+  std::vector<Held> held;
 };
 
 // What one run of the retention job removed; ran is false when another
@@ -374,6 +451,30 @@ class Store {
   virtual StoreResult<std::vector<std::pair<std::string, double>>> SearchUsers(std::string_view prefix,
                                                                                int limit) = 0;
 
+  // --- replayed runs (see RunStatus) -------------------------------------
+  // Stores without them answer every call with an error.
+
+  virtual StoreResult<RunOutcome> SubmitRun(const RunSubmission& run, const RunLimits& limits, Millis now);
+  // The oldest pending run whose lease has ended, leased now for `lease`.
+  // A run taken `kRunAttempts` times without a verdict is failed instead.
+  virtual StoreResult<std::optional<RunJob>> TakeRunJob(Millis now, Millis lease);
+  // Records a verdict; a verified run puts its held score on the board, a
+  // rejected one marks it rejected.
+  virtual StoreResult<ScoreResult> FinishRun(std::int64_t run, const RunVerdict& verdict, Millis window,
+                                                   Millis now);
+  // updateScore above the threshold: kept at once when a verified run
+  // matches, else held (pending, or rejected when a rejected run matches).
+  virtual StoreResult<ScoreResult> SubmitCheckedScore(std::string_view name, double score, Millis window, Millis now);
+  virtual StoreResult<std::vector<FlaggedRun>> ListFlagged();
+  // An admin's decision on a user's score: approve puts a held score on the
+  // board; reject takes it off (held or kept). Either clears the flag of
+  // the runs that claimed it. Records an AdminEvent.
+  virtual StoreResult<AdminOutcome> ReviewScore(std::string_view name, double score, bool approve, Millis now);
+  // For each (user, score), whether a verified run of the user claimed it
+  // (the public pages' mark). Stores without runs: none.
+  virtual StoreResult<std::vector<bool>> VerifiedScores(const std::vector<std::pair<UserId, double>>& scores) {
+    return StoreResult<std::vector<bool>>::Ok(std::vector<bool>(scores.size(), false));
+  }
   // --- the weekly boards -----------------------------------------------
 
   // The week's bests of users who are not banned, in leaderboard order.
@@ -386,5 +487,7 @@ class Store {
   // The shown names of those of `users` that exist.
   virtual StoreResult<std::vector<std::pair<UserId, std::string>>> UserNames(const std::vector<UserId>& users) = 0;
 };
+
+inline constexpr int kRunAttempts = 3;
 
 }  // namespace server

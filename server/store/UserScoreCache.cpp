@@ -47,6 +47,7 @@ void UserScoreCache::Invalidate(const LeaderboardChange& change) {
   for (const KeptScore& s : change.removed) InvalidateUser(s.user);
   for (const KeptScore& s : change.added) InvalidateUser(s.user);
   for (const auto& [user, name] : change.names) InvalidateUser(user);
+  for (UserId user : change.held) InvalidateUser(user);
 }
 
 }  // namespace server

@@ -33,6 +33,8 @@ constexpr std::array<std::string_view, Metrics::kCounterCount> kCounterNames = {
     "lunadrift_redis_errors_total",        "lunadrift_postgres_errors_total",
     "lunadrift_storage_errors_total",      "lunadrift_reloads_total",
     "lunadrift_reload_failures_total",
+    "lunadrift_runs_verified_total",       "lunadrift_runs_rejected_total",
+    "lunadrift_runs_failed_total",
 };
 constexpr std::array<std::string_view, Metrics::kCounterCount> kCounterHelp = {
     "Connections closed at once because the server was at max_connections.",
@@ -42,6 +44,9 @@ constexpr std::array<std::string_view, Metrics::kCounterCount> kCounterHelp = {
     "Store operations that failed (answered Connection failed).",
     "Configuration reloads (SIGHUP) applied.",
     "Configuration reloads refused (the old settings stayed).",
+    "Replayed runs that played to the score they claim.",
+    "Replayed runs that played to something else than they claim.",
+    "Runs no verdict came for (a verifier crashed, hung, ran out of CPU time or refused the replay).",
 };
 
 }  // namespace

@@ -90,8 +90,11 @@ class Metrics {
     kStorageErrors,
     kReloads,
     kReloadFailures,
+    kRunsVerified,
+    kRunsRejected,
+    kRunsFailed,
   };
-  static constexpr std::size_t kCounterCount = 7;
+  static constexpr std::size_t kCounterCount = 10;
 
   // The process's registry.
   static Metrics& Get();

@@ -51,6 +51,7 @@ th { text-align: left; font-size: .85rem; padding: 6px 10px; border-bottom: 2px 
 td { padding: 8px 10px; border-bottom: 1px solid var(--field); }
 td.rank, th.rank { width: 4.5em; }
 td.score, th.score { text-align: right; font-variant-numeric: tabular-nums; }
+.verified { color: var(--leaf-dark); margin-left: 0.3em; font-weight: bold; }
 td.when, th.when { text-align: right; font-size: .85rem; white-space: nowrap; }
 tr.me td { background: var(--gold); font-weight: bold; }
 tr.me a { color: var(--ink); }

@@ -26,7 +26,7 @@ std::vector<BoardRow> RankRows(const std::vector<PageRow>& rows, std::int64_t of
     if (i > 0) {
       rank = rows[i].score == rows[i - 1].score ? out.back().rank : offset + static_cast<std::int64_t>(i) + 1;
     }
-    out.push_back(BoardRow{rank, rows[i].username, rows[i].score, rows[i].reachedMs, false});
+    out.push_back(BoardRow{rank, rows[i].username, rows[i].score, rows[i].reachedMs, false, rows[i].user});
   }
   return out;
 }
@@ -99,7 +99,8 @@ engine::Result<std::optional<PlayerView>> ReadPlayer(Store& store, const RankInd
   auto own = ranks.RanksOf(scores);
   if (!own) return Fail<std::optional<PlayerView>>(own.error());
   for (std::size_t i = 0; i < kept.size(); ++i) {
-    view.scores.push_back(BoardRow{own.value()[i], view.username, kept[i].score, kept[i].reachedMs, true});
+    view.scores.push_back(
+        BoardRow{own.value()[i], view.username, kept[i].score, kept[i].reachedMs, true, found.value().id});
   }
 
   // The best score's own row: among equal scores it may sit below its rank.
@@ -171,6 +172,15 @@ engine::Result<SearchView> ReadSearch(Store& store, std::string_view prefix) {
   if (!found) return Fail<SearchView>(found.error());
   view.results = std::move(found).value();
   return engine::Result<SearchView>::Ok(std::move(view));
+}
+
+engine::Result<bool> MarkVerified(Store& store, std::vector<BoardRow>& rows) {
+  std::vector<std::pair<UserId, double>> asked;
+  for (const BoardRow& r : rows) asked.emplace_back(r.user, r.score);
+  auto verified = store.VerifiedScores(asked);
+  if (!verified) return Fail<bool>(verified.error());
+  for (std::size_t i = 0; i < rows.size() && i < verified.value().size(); ++i) rows[i].verified = verified.value()[i];
+  return engine::Result<bool>::Ok(true);
 }
 
 }  // namespace server::web

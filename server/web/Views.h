@@ -33,6 +33,8 @@ struct BoardRow {
   double score = 0;
   Millis reachedMs = 0;
   bool self = false;  // the player a player page is about
+  UserId user = 0;
+  bool verified = false;  // a replay of its run played to it
   bool operator==(const BoardRow&) const = default;
 };
 
@@ -88,6 +90,8 @@ engine::Result<std::optional<PlayerView>> ReadPlayer(Store& store, const RankInd
 engine::Result<WeekView> ReadWeek(WeekBoards& weeks, int week, std::int64_t page);
 engine::Result<ArchiveView> ReadArchive(WeekBoards& weeks);
 engine::Result<SearchView> ReadSearch(Store& store, std::string_view prefix);
+// Marks the rows whose score a replay of its run verified.
+engine::Result<bool> MarkVerified(Store& store, std::vector<BoardRow>& rows);
 
 // Ranks for `rows` read from 0-based position `offset`, given the rank of
 // the first row: a row whose score differs from the row before it has every

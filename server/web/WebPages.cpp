@@ -82,7 +82,7 @@ std::string Document(std::string_view title, std::string_view body, std::string_
   out += SearchForm(query);
   out += "</header>\n<main>";
   out += body;
-  out += "</main>\n<footer>Scores as the game uploads them · times in UTC</footer></body></html>\n";
+  out += "</main>\n<footer>Scores as the game uploads them · &#10003; its run was played again to it · times in UTC</footer></body></html>\n";
   return out;
 }
 
@@ -100,7 +100,9 @@ std::string BoardTable(const std::vector<BoardRow>& rows, bool withNames) {
     if (withNames) {
       out += "<td class=\"name\"><a href=\"" + PlayerHref(r.username) + "\">" + EscapeHtml(r.username) + "</a></td>";
     }
-    out += "<td class=\"score\">" + Score(r.score) + "</td>" + TimeCell(r.reachedMs) + "</tr>";
+    out += "<td class=\"score\">" + Score(r.score) +
+           (r.verified ? "<span class=\"verified\" title=\"Verified: its run was played again\">&#10003;</span>" : "") +
+           "</td>" + TimeCell(r.reachedMs) + "</tr>";
   }
   out += "</tbody></table>";
   return out;
@@ -273,7 +275,7 @@ std::string JsonRow(const BoardRow& r, bool withName, bool withSelf) {
   std::string out = "{\"rank\":" + Num(r.rank);
   if (withName) out += ",\"username\":" + JsonString(r.username);
   out += ",\"score\":" + protocol::FormatDouble(r.score) + ",\"reachedMs\":" + Num(r.reachedMs) +
-         ",\"reached\":" + JsonString(IsoTime(r.reachedMs));
+         ",\"reached\":" + JsonString(IsoTime(r.reachedMs)) + ",\"verified\":" + (r.verified ? "true" : "false");
   if (withSelf) out += std::string(",\"self\":") + (r.self ? "true" : "false");
   return out + "}";
 }
@@ -503,9 +505,11 @@ Answer WebPages::Render(std::string_view path, std::string_view query) {
       if (!page) return problem(400, "Not a page", "A page is a whole number from 1 on.", false);
       auto players = Players();
       if (!players) return unavailable(players.error());
-      auto view = ReadBoard(services_.ranks, *page, players.value());
-      if (!view) return unavailable(view.error());
-      return route.json ? json(200, BoardJson(view.value())) : html(200, BoardHtml(view.value()));
+      auto read = ReadBoard(services_.ranks, *page, players.value());
+      if (!read) return unavailable(read.error());
+      BoardView view = std::move(read).value();
+      if (auto marked = MarkVerified(services_.store, view.rows); !marked) return unavailable(marked.error());
+      return route.json ? json(200, BoardJson(view)) : html(200, BoardHtml(view));
     }
     case Route::Kind::kWeek: {
       if (!services_.weeks) return problem(404, "Not found", "There is no page here.", true);
@@ -515,9 +519,11 @@ Answer WebPages::Render(std::string_view path, std::string_view query) {
       std::optional<int> week = services_.weeks->CurrentWeek();
       if (weekText) week = ParseWeek(*weekText);
       if (!week) return problem(400, "Not a week", "A week is written like 2027-W01.", false);
-      auto view = ReadWeek(*services_.weeks, *week, *page);
-      if (!view) return unavailable(view.error());
-      return route.json ? json(200, WeekJson(view.value())) : html(200, WeekHtml(view.value()));
+      auto read = ReadWeek(*services_.weeks, *week, *page);
+      if (!read) return unavailable(read.error());
+      WeekView view = std::move(read).value();
+      if (auto marked = MarkVerified(services_.store, view.rows); !marked) return unavailable(marked.error());
+      return route.json ? json(200, WeekJson(view)) : html(200, WeekHtml(view));
     }
     case Route::Kind::kWeeks: {
       if (!services_.weeks) return problem(404, "Not found", "There is no page here.", true);
@@ -531,6 +537,10 @@ Answer WebPages::Render(std::string_view path, std::string_view query) {
         auto read = ReadPlayer(services_.store, services_.ranks, route.name, services_.weeks);
         if (!read) return unavailable(read.error());
         player = std::move(read).value();
+        for (auto* rows : {player ? &player->scores : nullptr, player ? &player->around : nullptr}) {
+          if (!rows) continue;
+          if (auto marked = MarkVerified(services_.store, *rows); !marked) return unavailable(marked.error());
+        }
       }
       if (!player) return problem(404, "No such player", "No player has that name. Try a search:", true);
       return route.json ? json(200, PlayerJson(*player)) : html(200, PlayerHtml(*player));

@@ -45,6 +45,28 @@ TEST(ServerConfigTest, ReadsKeysResolvesPathsAndNamesBadLines) {
   }
 }
 
+TEST(ServerConfigTest, VerifiersAreOneLineEachBuildIdAndDefaultToThisBuilds) {
+  auto listed = ParseConfig(
+      "verifier = 1.0+abc.x86_64 bin/lunadrift-verify\nverifier = 0.9+old.x86_64   /opt/old/lunadrift-verify\n"
+      "verify_scores_above = 0\nverify_cpu_limit_s = 0.5\n",
+      "/srv/lunadrift");
+  ASSERT_TRUE(listed) << listed.error();
+  ASSERT_EQ(listed.value().verifiers.size(), 2u);
+  EXPECT_EQ(listed.value().verifiers[0].buildId, "1.0+abc.x86_64");
+  EXPECT_EQ(listed.value().verifiers[0].path, "/srv/lunadrift/bin/lunadrift-verify");
+  EXPECT_EQ(listed.value().verifiers[1].path, "/opt/old/lunadrift-verify");
+  EXPECT_EQ(listed.value().verifyScoresAbove, 0) << "0: every score is checked";
+  auto plain = ParseConfig("", "/");
+  ASSERT_TRUE(plain);
+  ASSERT_EQ(plain.value().verifiers.size(), 1u) << "this build's id and the installed verifier";
+  EXPECT_GT(plain.value().verifyScoresAbove, 0);
+
+  for (const char* bad : {"verifier = onlyanid\n", "verifier = a /x\nverifier = a /y\n", "verify_cpu_limit_s = 0\n",
+                          "verify_scores_above = -1\n", "verify_workers = -1\n"}) {
+    EXPECT_FALSE(ParseConfig(bad, "/")) << bad;
+  }
+}
+
 TEST(ServerConfigTest, TheDefaultDatabaseLivesBesideTheConfigAndAHashInsideAValueStays) {
   auto config = ParseConfig("redis_prefix = a#b\n", "/etc/lunadrift-server");
   ASSERT_TRUE(config) << config.error();

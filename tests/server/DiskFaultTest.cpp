@@ -134,8 +134,10 @@ TEST(DiskFullTest, WritesComeBackAsSoonAsThereIsRoomForTheirData) {
   ASSERT_GT(made, 10);
   EXPECT_EQ(player.Upload("fullcat10000", 100), "Connection failed");
 
-  disk.Release(100 << 10);
-  // Each name takes about 9 KB of log: 60 would not fit into the 100 KB.
+  // The first checkpoint writes the whole database (every table's pages)
+  // out of the log: the room freed must hold it.
+  disk.Release(200 << 10);
+  // Each name takes about 9 KB of log: 60 would not fit into the 200 KB.
   for (int i = 0; i < 60; ++i) {
     ASSERT_EQ(player.UserName("roomcat" + std::to_string(10000 + i)), "1") << i << "\n" << server.log();
   }

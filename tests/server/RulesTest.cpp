@@ -192,6 +192,43 @@ TEST(RulesTest, AdminBansAndRenames) {
   EXPECT_EQ(rules::AdminRenameDecision(user, user, "TABBYCAT"), AdminOutcome::kDone);
 }
 
+TEST(RulesTest, RunsAreRefusedInOrderAndJudgedOnlyOnTheExactScore) {
+  const UserRow user{1, "runner1", false, {}, {}};
+  const UserRow banned{2, "runner2", true, {}, {}};
+  const RunLimits limits{3, 2};
+  struct Case {
+    std::optional<UserRow> user;
+    bool verifiable;
+    long long queued, recent;
+    std::optional<RunOutcome> expected;
+  };
+  for (const Case& c : std::vector<Case>{
+           {std::nullopt, true, 0, 0, RunOutcome::kUnknownUser},
+           {banned, true, 0, 0, RunOutcome::kBanned},
+           {user, true, 0, 2, RunOutcome::kRateLimited},
+           {user, false, 3, 0, RunOutcome::kUnverifiable},  // stored even with the queue full
+           {user, true, 3, 0, RunOutcome::kQueueFull},
+           {user, true, 2, 1, std::nullopt},
+       }) {
+    EXPECT_EQ(rules::RunRefusal(c.user, c.verifiable, c.queued, c.recent, limits), c.expected)
+        << c.queued << " queued, " << c.recent << " recent";
+  }
+  auto judged = [](RunStatus said, std::optional<double> played) {
+    return rules::JudgedStatus(RunVerdict{said, played, ""}, 500);
+  };
+  EXPECT_EQ(judged(RunStatus::kVerified, 500), RunStatus::kVerified);
+  EXPECT_EQ(judged(RunStatus::kVerified, 499.5), RunStatus::kRejected) << "the claim is the run's own: exactly it";
+  EXPECT_EQ(judged(RunStatus::kVerified, std::nullopt), RunStatus::kRejected);
+  EXPECT_EQ(judged(RunStatus::kRejected, 500), RunStatus::kRejected) << "same score, other treats or end";
+  EXPECT_EQ(judged(RunStatus::kFailed, std::nullopt), RunStatus::kFailed);
+  EXPECT_EQ(rules::ScoreStatusFor(RunStatus::kVerified), RunStatus::kVerified);
+  EXPECT_EQ(rules::ScoreStatusFor(RunStatus::kRejected), RunStatus::kRejected);
+  for (auto none : {std::optional<RunStatus>(), std::optional<RunStatus>(RunStatus::kPending),
+                    std::optional<RunStatus>(RunStatus::kFailed), std::optional<RunStatus>(RunStatus::kUnverifiable)}) {
+    EXPECT_EQ(rules::ScoreStatusFor(none), RunStatus::kPending) << "held until an admin or a verified run decides";
+  }
+}
+
 TEST(RulesTest, TheSharedIndexMembersSortAsTheLeaderboardOrder) {
   // Redis orders equal scores by member bytes and the leaderboard walks them
   // backwards: a member above another is before it.

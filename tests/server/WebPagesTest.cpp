@@ -76,7 +76,7 @@ std::vector<Row> JsonRows(const std::string& json, const std::string& array) {
   if (at == std::string::npos) return {};
   const std::string body = json.substr(at, json.find(']', at) - at);
   static const std::regex row(
-      R"re(\{"rank":(\d+),"username":"(\w+)","score":([0-9.e+]+),"reachedMs":\d+,"reached":"[0-9T:Z-]+"(,"self":(true|false))?\})re");
+      R"re(\{"rank":(\d+),"username":"(\w+)","score":([0-9.e+]+),"reachedMs":\d+,"reached":"[0-9T:Z-]+"(?:,"verified":(?:true|false))?(,"self":(true|false))?\})re");
   std::vector<Row> rows;
   for (std::sregex_iterator it(body.begin(), body.end(), row), end; it != end; ++it) {
     rows.push_back(Row{(*it)[1], (*it)[2], (*it)[3], (*it)[5] == "true"});

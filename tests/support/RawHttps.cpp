@@ -46,9 +46,11 @@ std::string Fingerprint(SSL* ssl) {
 // (ec then holds what ended it).
 template <class Stream>
 std::string SendAndReadAll(Stream& stream, const std::string& target, const std::string& extraHeaders,
-                           boost::system::error_code& ec) {
-  const std::string request =
-      "GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n" + extraHeaders + "\r\n";
+                           boost::system::error_code& ec, const std::string* body = nullptr) {
+  const std::string request = std::string(body ? "POST " : "GET ") + target +
+                              " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n" + extraHeaders +
+                              (body ? "Content-Length: " + std::to_string(body->size()) + "\r\n\r\n" + *body
+                                    : std::string("\r\n"));
   net::write(stream, net::buffer(request), ec);
   std::string answer;
   char buf[4096];
@@ -60,8 +62,10 @@ std::string SendAndReadAll(Stream& stream, const std::string& target, const std:
 }
 
 template <class Stream>
-void Exchange(Stream& stream, const std::string& target, RawAnswer& out, boost::system::error_code& ec) {
-  const std::string answer = SendAndReadAll(stream, target, "", ec);
+void Exchange(Stream& stream, const std::string& target, RawAnswer& out, boost::system::error_code& ec,
+              const std::string* sent = nullptr) {
+  const std::string answer =
+      SendAndReadAll(stream, target, sent ? "Content-Type: application/octet-stream\r\n" : "", ec, sent);
   if (answer.empty()) {
     out.status = IsEnd(ec) ? "" : "<" + ec.message() + ">";
     return;
@@ -74,6 +78,14 @@ void Exchange(Stream& stream, const std::string& target, RawAnswer& out, boost::
 }  // namespace
 
 RawAnswer RawGet(int port, const std::string& target, const RawHttpsOptions& options) {
+  return RawRequest(port, target, nullptr, options);
+}
+
+RawAnswer RawPost(int port, const std::string& target, const std::string& body, const RawHttpsOptions& options) {
+  return RawRequest(port, target, &body, options);
+}
+
+RawAnswer RawRequest(int port, const std::string& target, const std::string* body, const RawHttpsOptions& options) {
   RawAnswer out;
   net::io_context io;
   net::ssl::context tls(net::ssl::context::tls_client);
@@ -92,7 +104,7 @@ RawAnswer RawGet(int port, const std::string& target, const RawHttpsOptions& opt
   if (!ec) stream.next_layer().connect({net::ip::make_address("127.0.0.1"), static_cast<unsigned short>(port)}, ec);
   if (!ec && !options.cleartext.empty()) net::write(stream.next_layer(), net::buffer(options.cleartext), ec);
   if (options.plain) {
-    if (!ec) Exchange(stream.next_layer(), target, out, ec);
+    if (!ec) Exchange(stream.next_layer(), target, out, ec, body);
     else out.status = "<" + ec.message() + ">";
     return out;
   }
@@ -102,7 +114,7 @@ RawAnswer RawGet(int port, const std::string& target, const RawHttpsOptions& opt
     return out;
   }
   out.certificate = Fingerprint(stream.native_handle());
-  Exchange(stream, target, out, ec);
+  Exchange(stream, target, out, ec, body);
   return out;
 }
 

@@ -24,6 +24,10 @@ struct RawAnswer {
 
 // GET `target` on 127.0.0.1:port, Connection: close; the whole answer.
 RawAnswer RawGet(int port, const std::string& target, const RawHttpsOptions& options = {});
+// POST `body` (application/octet-stream) to `target`, Connection: close.
+RawAnswer RawPost(int port, const std::string& target, const std::string& body, const RawHttpsOptions& options = {});
+// A GET without `body`, a POST with it.
+RawAnswer RawRequest(int port, const std::string& target, const std::string* body, const RawHttpsOptions& options);
 
 // The answer's status line ("HTTP/1.1 200 OK"), "" when the server closed
 // the connection, or the error in angle brackets.

@@ -102,6 +102,9 @@ void ServerProcess::WriteConfig() const {
       {"admin_poll_ms", "20"},
       {"log_level", "info"},
       {"default_version", "1.0"},
+      // Scores are kept as they come unless a test turns verification on.
+      {"verify_scores_above", "1000000000000000"},
+      {"verify_workers", "0"},
   };
   for (const auto& [k, v] : settings_) config[k] = v;
   // Whole, then renamed: a reload never reads half a file.

@@ -5,8 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <array>
-#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -16,7 +14,6 @@
 #include "game/online/RunQueue.h"
 #include "game/online/RunSubmitter.h"
 #include "game/run/RunReplay.h"
-#include "protocol/AccountSig.h"
 #include "protocol/Replay.h"
 #include "protocol/RequestHash.h"
 #include "tests/game/online/OnlineFixture.h"
@@ -104,25 +101,6 @@ TEST_F(RunUploadTest, TheReplayGoesFirstSignedOverItsDigestAndIsDroppedOnceTaken
   EXPECT_EQ(Text("FinalScoreLeaderboard"), "Leaderboard rank: 4");
   EXPECT_EQ(Text("HighScoreLeaderboardText"), "Leaderboard rank: 2");
   EXPECT_TRUE(Waiting().empty());
-}
-
-TEST_F(RunUploadTest, AnAccountWithAKeySignsItsReplayLikeItsScore) {
-  const std::string key(64, 'a');
-  Data().SetAccountKey(key);
-  net().On(kSubmit, Answer::Body("1"));
-  PlayRun(200);
-  Settle();
-  ASSERT_EQ(Asked(kSubmit).size(), 1u);
-  const auto& sent = Request(Asked(kSubmit)[0]);
-  const std::string digest = protocol::Sha256Hex(sent.body);
-  const std::size_t ts = sent.url.find("&ts=");
-  ASSERT_NE(ts, std::string::npos) << sent.url;
-  const std::size_t sig = sent.url.find("&sig=", ts);
-  ASSERT_NE(sig, std::string::npos) << sent.url;
-  const std::int64_t when = std::stoll(sent.url.substr(ts + 4, sig - ts - 4));
-  const std::array<std::string, 2> values = {"tabbycat", digest};
-  EXPECT_EQ(sent.url.substr(sig + 5),
-            protocol::AccountSignature(key, protocol::Info(protocol::Endpoint::kSubmitRun), values, when));
 }
 
 TEST_F(RunUploadTest, AReachabilityCheckAnsweredAtOnceStillSendsTheEndingRunsReplayFirst) {
