@@ -11,6 +11,7 @@
 
 #include "engine/app/App.h"
 #include "engine/core/CommandLine.h"
+#include "engine/core/EngineContext.h"
 #include "engine/core/FileReplace.h"
 #include "engine/core/Log.h"
 #include "engine/core/SceneManager.h"
@@ -22,6 +23,7 @@
 #include "game/data/RecordDump.h"
 #include "game/online/OnlineCheck.h"
 #include "game/online/OnlineReport.h"
+#include "game/online/RunSubmitter.h"
 #include "game/run/AutoplayBot.h"
 #include "game/run/GameController.h"
 #include "game/run/RunReplay.h"
@@ -135,6 +137,30 @@ void PrepareApp(engine::App& app) {
   app.context().Shared<engine::Fonts>().SetPaths(config::kFontRegular, config::kFontBold);
 }
 
+std::shared_ptr<RunRecorder> RecordRuns(engine::App& app, std::string recordRunsDir) {
+  auto recorder = std::make_shared<RunRecorder>(app);
+  app.context().Shared<RunSubmitter>().ExpectReplays();
+  recorder->SetListener([&app, dir = std::move(recordRunsDir), n = 0](const protocol::Replay& replay,
+                                                                       const RunOutcome&) mutable {
+    engine::Result<std::string> file = protocol::WriteReplay(replay);
+    if (!file) {
+      engine::LogWarning("a run's replay could not be made: " + file.error());
+      return;
+    }
+    if (!dir.empty()) {
+      const std::string path = dir + "/run-" + std::to_string(++n) + "-" + std::to_string(replay.seed) + ".ldr";
+      std::string why;
+      if (!engine::ReplaceFile(path, file.value(), &why)) engine::LogWarning("a run's replay was not written: " + why);
+    }
+    // The run ends in this frame: its controller and record are still there.
+    const GameController* gc = GameController::instance.get();
+    engine::EngineContext& ctx = app.context();
+    ctx.Shared<RunSubmitter>().RunFinished(ctx, ctx.random.runCount(), std::move(file.value()),
+                                           gc ? gc->dataControllerScript : nullptr);
+  });
+  return recorder;
+}
+
 void Setup(engine::App& app, const GameOptions& options) {
   PrepareApp(app);
   RegisterScenes(app.scenes(), options.extraScenes);
@@ -147,20 +173,7 @@ void Setup(engine::App& app, const GameOptions& options) {
     auto presser = std::make_shared<PressButtons>(app, options.press);
     app.AddFrameHook([presser] { presser->Frame(); });
   }
-  // Every run is recorded as it is played (its replay proves its score).
-  auto recorder = std::make_shared<RunRecorder>(app);
-  if (!options.recordRunsDir.empty()) {
-    recorder->SetListener([dir = options.recordRunsDir, n = 0](const protocol::Replay& replay, const RunOutcome&) mutable {
-      engine::Result<std::string> file = protocol::WriteReplay(replay);
-      if (!file) {
-        engine::LogWarning("a run's replay could not be made: " + file.error());
-        return;
-      }
-      const std::string path = dir + "/run-" + std::to_string(++n) + "-" + std::to_string(replay.seed) + ".ldr";
-      std::string why;
-      if (!engine::ReplaceFile(path, file.value(), &why)) engine::LogWarning("a run's replay was not written: " + why);
-    });
-  }
+  std::shared_ptr<RunRecorder> recorder = RecordRuns(app, options.recordRunsDir);
   app.AddFrameHook([recorder] {});  // lives as long as the app
   if (options.autoplay) {
     auto bot = std::make_shared<AutoplayBot>(app);

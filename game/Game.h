@@ -2,6 +2,7 @@
 // scenes, and the hooks it puts into the app.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -19,6 +20,8 @@ class SceneManager;
 }  // namespace engine
 
 namespace game {
+
+class RunRecorder;
 
 // A scene by name and builder.
 struct SceneEntry {
@@ -52,6 +55,10 @@ void PrepareApp(engine::App& app);
 // Prepares the app, registers the scenes (the game's and options.extraScenes) and installs the game's report
 // fields and hooks.
 void Setup(engine::App& app, const GameOptions& options);
+// Records every run of the app as it is played (its replay proves its score):
+// each finished run goes to the app's RunSubmitter, and with `recordRunsDir`
+// (--record-runs) also into a file there. Keep the recorder as long as the app.
+std::shared_ptr<RunRecorder> RecordRuns(engine::App& app, std::string recordRunsDir = {});
 // Support commands that run instead of the game (--print-record, --bench,
 // --check-online). Returns
 // their exit code, or nothing when none was asked for.

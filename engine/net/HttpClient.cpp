@@ -47,6 +47,8 @@ struct HttpClient::Transfer {
   std::string url;
   PendingSource<HttpResponse> source;
   std::unique_ptr<CertificateHandler> certificates;
+  std::string requestBody;             // a POST's body; curl reads it in place
+  struct curl_slist* headers = nullptr;  // a POST's request headers
   std::string body;
   std::string statusLine;
   char errorText[CURL_ERROR_SIZE] = {};
@@ -145,12 +147,23 @@ HttpClient::~HttpClient() {
   for (auto& [raw, t] : transfers_) {
     if (multi) curl_multi_remove_handle(multi, t->easy);
     curl_easy_cleanup(t->easy);
+    curl_slist_free_all(t->headers);
   }
   transfers_.clear();
   if (multi) curl_multi_cleanup(multi);
 }
 
 Pending<HttpResponse> HttpClient::Get(std::string url, std::unique_ptr<CertificateHandler> certificates) {
+  return Start(std::move(url), std::nullopt, std::move(certificates));
+}
+
+Pending<HttpResponse> HttpClient::Post(std::string url, std::string body, std::string contentType,
+                                       std::unique_ptr<CertificateHandler> certificates) {
+  return Start(std::move(url), Upload{std::move(body), std::move(contentType)}, std::move(certificates));
+}
+
+Pending<HttpResponse> HttpClient::Start(std::string url, std::optional<Upload> upload,
+                                        std::unique_ptr<CertificateHandler> certificates) {
   assert(OnMainThread() && "HttpClient is for the main thread only");
   auto t = std::make_unique<Transfer>();
   Pending<HttpResponse> pending = t->source.pending();
@@ -166,7 +179,19 @@ Pending<HttpResponse> HttpClient::Get(std::string url, std::unique_ptr<Certifica
   t->easy = easy;
   Transfer* raw = t.get();
   curl_easy_setopt(easy, CURLOPT_URL, raw->url.c_str());
-  curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
+  if (upload) {
+    raw->requestBody = std::move(upload->body);
+    curl_easy_setopt(easy, CURLOPT_POST, 1L);
+    curl_easy_setopt(easy, CURLOPT_POSTFIELDS, raw->requestBody.data());
+    curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(raw->requestBody.size()));
+    // An empty "Expect:" stops curl from waiting for a 100 Continue first.
+    for (const std::string& header : {"Content-Type: " + upload->contentType, std::string("Expect:")}) {
+      raw->headers = curl_slist_append(raw->headers, header.c_str());
+    }
+    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, raw->headers);
+  } else {
+    curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
+  }
   curl_easy_setopt(easy, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
   curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
   // curl's default, kept whatever a build of it says: a request is one small
@@ -194,6 +219,7 @@ Pending<HttpResponse> HttpClient::Get(std::string url, std::unique_ptr<Certifica
   }
   if (curl_multi_add_handle(multi, easy) != CURLM_OK) {
     curl_easy_cleanup(easy);
+    curl_slist_free_all(raw->headers);
     t->source.Resolve(HttpResponse{std::string("the HTTP client could not start the request"), {}, 0});
     return pending;
   }
@@ -280,6 +306,7 @@ void HttpClient::Remove(Transfer& t) {
     curl_multi_remove_handle(static_cast<CURLM*>(multi_), owned->easy);
     curl_easy_cleanup(owned->easy);
   }
+  curl_slist_free_all(owned->headers);
 }
 
 int HttpClient::OnSocket(void* /*easy*/, int socket, int what, void* client, void* /*socketData*/) {

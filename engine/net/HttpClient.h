@@ -1,8 +1,10 @@
-// HttpClient: GET requests on libcurl's multi interface, pumped once a frame
+// HttpClient: GET and POST requests on libcurl's multi interface, pumped once a frame
 // on the main thread. No call blocks: the multi handle does the socket work
 // without a thread of our own (curl resolves host names on its own thread).
 //
-// Every exchange is HTTP/1.1, without request headers or body of our own.
+// Every exchange is HTTP/1.1. A GET carries no request headers or body of our
+// own; a POST carries its body with its Content-Type (and no "Expect:
+// 100-continue" round trip).
 // The game sets no request time limit, but a dead exchange still ends: a
 // connection (TCP and TLS handshake) that takes longer than the connect
 // limit, or a transfer that moves less than one byte a second for the
@@ -53,6 +55,9 @@ class HttpClient {
 
   // Starts a GET of `url`; the exchange moves on in Pump.
   Pending<HttpResponse> Get(std::string url, std::unique_ptr<CertificateHandler> certificates);
+  // Starts a POST of `body` to `url`.
+  Pending<HttpResponse> Post(std::string url, std::string body, std::string contentType,
+                             std::unique_ptr<CertificateHandler> certificates);
 
   // Does the socket work that is ready and resolves the requests that ended.
   // Costs next to nothing with no request in flight.
@@ -64,6 +69,12 @@ class HttpClient {
   struct Transfer;  // one request, with its curl handle (HttpClient.cpp)
 
  private:
+  struct Upload {
+    std::string body;
+    std::string contentType;
+  };
+  Pending<HttpResponse> Start(std::string url, std::optional<Upload> upload,
+                              std::unique_ptr<CertificateHandler> certificates);
   void Finish(Transfer& t, int curlCode);
   void Remove(Transfer& t);
   void Abandon(Transfer& t);

@@ -14,7 +14,7 @@
 
 namespace engine::net {
 
-// What a finished GET gives its task.
+// What a finished request gives its task.
 struct HttpResponse {
   // The transport error text. None when the exchange completed with a 2xx
   // status. For any other status (an error, a redirect) it is the status line
@@ -45,6 +45,11 @@ class Network {
   // (nullptr: the transport's usual chain and host checks). The request is
   // dropped (aborted) when every Pending of it goes away unresolved.
   virtual Pending<HttpResponse> Get(std::string url, std::unique_ptr<CertificateHandler> certificates) = 0;
+
+  // A POST of `body` to a full URL, sent with the Content-Type `contentType`;
+  // the answer, the certificate check and abandonment are as for Get.
+  virtual Pending<HttpResponse> Post(std::string url, std::string body, std::string contentType,
+                                     std::unique_ptr<CertificateHandler> certificates) = 0;
 
   // An echo to an IPv4 or IPv6 literal. Resolves once a reply came (or it is
   // known none will). A lost echo may also never resolve: callers keep their

@@ -9,6 +9,11 @@ Pending<HttpResponse> OfflineNetwork::Get(std::string /*url*/, std::unique_ptr<C
   return requests_.back().pending();
 }
 
+Pending<HttpResponse> OfflineNetwork::Post(std::string url, std::string /*body*/, std::string /*contentType*/,
+                                           std::unique_ptr<CertificateHandler> certificates) {
+  return Get(std::move(url), std::move(certificates));
+}
+
 Pending<PingResult> OfflineNetwork::Ping(std::string /*address*/) {
   pings_.emplace_back();
   return pings_.back().pending();

@@ -12,6 +12,8 @@ namespace engine::net {
 class OfflineNetwork final : public Network {
  public:
   Pending<HttpResponse> Get(std::string url, std::unique_ptr<CertificateHandler> certificates) override;
+  Pending<HttpResponse> Post(std::string url, std::string body, std::string contentType,
+                             std::unique_ptr<CertificateHandler> certificates) override;
   Pending<PingResult> Ping(std::string address) override;
   PingMechanism PingMechanismFor(std::string_view address) override;
   void Pump() override;

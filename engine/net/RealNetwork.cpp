@@ -12,6 +12,11 @@ Pending<HttpResponse> RealNetwork::Get(std::string url, std::unique_ptr<Certific
   return http_.Get(std::move(url), std::move(certificates));
 }
 
+Pending<HttpResponse> RealNetwork::Post(std::string url, std::string body, std::string contentType,
+                                        std::unique_ptr<CertificateHandler> certificates) {
+  return http_.Post(std::move(url), std::move(body), std::move(contentType), std::move(certificates));
+}
+
 Pending<PingResult> RealNetwork::Ping(std::string address) {
   ActivePing active{std::make_unique<net::Ping>(std::move(address), options_.ping), {}};
   Pending<PingResult> pending = active.source.pending();

@@ -21,6 +21,8 @@ class RealNetwork final : public Network {
   ~RealNetwork() override;
 
   Pending<HttpResponse> Get(std::string url, std::unique_ptr<CertificateHandler> certificates) override;
+  Pending<HttpResponse> Post(std::string url, std::string body, std::string contentType,
+                             std::unique_ptr<CertificateHandler> certificates) override;
   Pending<PingResult> Ping(std::string address) override;
   PingMechanism PingMechanismFor(std::string_view address) override;
   void Pump() override;

@@ -64,6 +64,7 @@ DataController::DataController()
       importCollectiblesURL(config::kImportCollectiblesUrl),
       automaticBackupURL(config::kAutomaticBackupUrl),
       versionURL(config::kVersionUrl),
+      submitRunURL(config::kSubmitRunUrl),
       passwordKey_(config::kPasswordKey) {}
 
 DataController::~DataController() = default;

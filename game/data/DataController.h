@@ -51,6 +51,7 @@ class DataController final : public engine::Component {
   std::string importCollectiblesURL;
   std::string automaticBackupURL;
   std::string versionURL;
+  std::string submitRunURL;  // where finished runs' replays go (RunSubmitter)
 
   // The record. Read freely; change it only through the setters below.
   PlayerSettings playerSettings;

@@ -2,10 +2,12 @@
 
 #include <array>
 
+#include "engine/core/EngineContext.h"
 #include "game/data/DataController.h"
 #include "game/online/CheckInternetConnection.h"
 #include "game/online/HighScoreDownloader.h"
 #include "game/online/PanelText.h"
+#include "game/online/RunSubmitter.h"
 #include "game/online/ServerAnswer.h"
 #include "game/online/ServerRequest.h"
 #include "game/run/GameController.h"
@@ -104,6 +106,11 @@ engine::Task HighScoreUploader::PostScores(double score) {
   }
   if (CheckUserName()) co_return;
   if (!internetCheck) co_return;
+  // A run of this end panel played without a username is credited to the
+  // one just made (the no-user button's path leads here).
+  RunSubmitter& runs = Engine().Shared<RunSubmitter>();
+  const std::uint64_t run = Engine().random.runCount();
+  runs.Claim(Engine(), run, dataControllerScript->GetUserName());
 
   Show(connectionErrorPanel, false);
   co_await RunUploaderPing();
@@ -122,6 +129,8 @@ engine::Task HighScoreUploader::PostScores(double score) {
     co_return;
   }
 
+  // The replays go first, so the server holds the run when its score comes.
+  co_await runs.SendQueued(*this, *dataControllerScript, run);
   const ServerAnswer answer(co_await SendRequest(*this, UploadUrl(*dataControllerScript, score, secretKey)));
   switch (ReadUpload(answer)) {
     case Upload::kAccepted: StartTask(GetLeaderboardRanks()); co_return;

@@ -5,9 +5,10 @@
 // buttons.
 //
 // PostScores: no username -> the no-user button, nothing sent; server not
-// reachable or game outdated -> a text, nothing sent; else the upload, then
-// (not awaited) GetLeaderboardRanks, which is sent even after a failed
-// upload (its texts then land in the hidden rank lines).
+// reachable or game outdated -> a text, nothing sent; else the unsent run
+// replays (RunSubmitter, their answers awaited a few seconds at most), the
+// upload, then (not awaited) GetLeaderboardRanks, which is sent even after a
+// failed upload (its texts then land in the hidden rank lines).
 #pragma once
 
 #include <string>

@@ -41,6 +41,7 @@ class ServerAnswer {
   bool Is(std::string_view code) const { return statusCode() == code; }
 
   const std::optional<std::string>& transportError() const { return response_.error; }
+  int status() const { return response_.status; }  // the HTTP status; 0 when no answer came
   const std::string& body() const { return response_.body; }
   // The body with white space trimmed from both ends.
   std::string_view trimmedBody() const;

@@ -35,6 +35,7 @@ const std::string& EndpointUrl(const DataController& data, Endpoint endpoint) {
     case Endpoint::kImportCollectibles: return data.importCollectiblesURL;
     case Endpoint::kAutomaticBackups: return data.automaticBackupURL;
     case Endpoint::kGetVersion: return data.versionURL;
+    case Endpoint::kSubmitRun: return data.submitRunURL;
     default: break;
   }
   static const std::vector<std::string> kBuildUrls(std::begin(config::kEndpointUrls), std::end(config::kEndpointUrls));
@@ -64,11 +65,24 @@ engine::Pending<engine::net::HttpResponse> SendRequest(engine::net::Network& net
   return network.Get(std::move(url), std::make_unique<AcceptCertsWithKey>());
 }
 
-engine::Pending<engine::net::HttpResponse> SendRequest(const engine::Component& owner, std::string url) {
-  if (engine::net::Network* network = owner.Engine().network) return SendRequest(*network, std::move(url));
+namespace {
+engine::Pending<engine::net::HttpResponse> NoNetwork() {
   engine::PendingSource<engine::net::HttpResponse> none;
   none.Resolve({std::string("no network"), {}, 0});
   return none.pending();
+}
+}  // namespace
+
+engine::Pending<engine::net::HttpResponse> SendRequest(const engine::Component& owner, std::string url) {
+  if (engine::net::Network* network = owner.Engine().network) return SendRequest(*network, std::move(url));
+  return NoNetwork();
+}
+
+engine::Pending<engine::net::HttpResponse> SendPost(const engine::Component& owner, std::string url, std::string body,
+                                                    std::string contentType) {
+  engine::net::Network* network = owner.Engine().network;
+  if (!network) return NoNetwork();
+  return network->Post(std::move(url), std::move(body), std::move(contentType), std::make_unique<AcceptCertsWithKey>());
 }
 
 }  // namespace game

@@ -41,5 +41,8 @@ engine::Pending<engine::net::HttpResponse> SendRequest(engine::net::Network& net
 // The same on the network of `owner`'s engine; without one (a bare engine
 // context) the request ends at once as a transport error.
 engine::Pending<engine::net::HttpResponse> SendRequest(const engine::Component& owner, std::string url);
+// A POST of `body` to `url` on `owner`'s network, pinned the same way.
+engine::Pending<engine::net::HttpResponse> SendPost(const engine::Component& owner, std::string url, std::string body,
+                                                    std::string contentType);
 
 }  // namespace game

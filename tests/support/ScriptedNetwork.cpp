@@ -75,12 +75,27 @@ engine::Pending<HttpResponse> ScriptedNetwork::Get(std::string url,
     neverHttp_.emplace_back();
     return neverHttp_.back().pending();
   }
+  if (answer.delay.now) {
+    engine::PendingSource<HttpResponse> done;
+    done.Resolve(std::move(answer.response));
+    return done.pending();
+  }
   auto flight = std::make_unique<InFlight<HttpResponse>>(
       InFlight<HttpResponse>{{}, std::move(answer.response), pumps_ + std::max(1, answer.delay.frames),
                              time_.time() + answer.delay.seconds});
   engine::Pending<HttpResponse> pending = flight->source.pending();
   flight->source.OnAbandoned([this] { ++abandonedRequests_; });
   inFlightHttp_.push_back(std::move(flight));
+  return pending;
+}
+
+engine::Pending<HttpResponse> ScriptedNetwork::Post(std::string url, std::string body, std::string contentType,
+                                                    std::unique_ptr<engine::net::CertificateHandler> certificates) {
+  engine::Pending<HttpResponse> pending = Get(std::move(url), std::move(certificates));
+  RequestLog& logged = requests_.back();
+  logged.post = true;
+  logged.body = std::move(body);
+  logged.contentType = std::move(contentType);
   return pending;
 }
 
@@ -94,6 +109,11 @@ engine::Pending<PingResult> ScriptedNetwork::Ping(std::string address) {
     return neverPings_.back().pending();
   }
   PingResult outcome = script.timeMs ? PingResult::Ok(*script.timeMs) : PingResult::Error("no reply (scripted)");
+  if (script.delay.now) {
+    engine::PendingSource<PingResult> done;
+    done.Resolve(std::move(outcome));
+    return done.pending();
+  }
   auto flight = std::make_unique<InFlight<PingResult>>(InFlight<PingResult>{
       {}, std::move(outcome), pumps_ + std::max(1, script.delay.frames), time_.time() + script.delay.seconds});
   engine::Pending<PingResult> pending = flight->source.pending();

@@ -25,12 +25,15 @@ namespace testsupport {
 
 // When a scripted outcome arrives: after this many pumps (frames), or once
 // this much game time has passed, counted from the request. Both zero: at
-// the first pump.
+// the first pump. Now(): already there when the request returns (a ping on
+// loopback that the system answers at once).
 struct Delay {
   int frames = 0;
   double seconds = 0.0;
+  bool now = false;
   static Delay Frames(int n) { return {n, 0.0}; }
   static Delay Seconds(double s) { return {0, s}; }
+  static Delay Now() { return {0, 0.0, true}; }
 };
 
 struct Answer {
@@ -73,6 +76,10 @@ class ScriptedNetwork final : public engine::net::Network {
 
   engine::Pending<engine::net::HttpResponse> Get(
       std::string url, std::unique_ptr<engine::net::CertificateHandler> certificates) override;
+  // Scripted as a GET of the same URL; the body is logged with the request.
+  engine::Pending<engine::net::HttpResponse> Post(
+      std::string url, std::string body, std::string contentType,
+      std::unique_ptr<engine::net::CertificateHandler> certificates) override;
   engine::Pending<engine::net::PingResult> Ping(std::string address) override;
   engine::net::PingMechanism PingMechanismFor(std::string_view) override {
     return engine::net::PingMechanism::kScripted;
@@ -82,6 +89,9 @@ class ScriptedNetwork final : public engine::net::Network {
   struct RequestLog {
     std::string url;
     bool hadCertificateHandler = false;
+    bool post = false;
+    std::string body;         // a POST's
+    std::string contentType;  // a POST's
   };
   // Everything asked, in order.
   const std::vector<RequestLog>& requests() const { return requests_; }

@@ -10,6 +10,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cctype>
+#include <cstdlib>
 #include <stdexcept>
 
 namespace testsupport {
@@ -58,6 +60,11 @@ std::string TestTlsServer::Url(std::string_view path) const {
 std::vector<std::string> TestTlsServer::targets() const {
   std::lock_guard lock(mutex_);
   return targets_;
+}
+
+std::vector<TestTlsServer::Request> TestTlsServer::requests() const {
+  std::lock_guard lock(mutex_);
+  return requests_;
 }
 
 bool TestTlsServer::Wait(int fd, bool write) const {
@@ -123,9 +130,26 @@ void TestTlsServer::Serve(int fd) {
       const std::size_t s1 = head.find(' ');
       const std::size_t s2 = head.find(' ', s1 + 1);
       const std::string target = s1 == std::string::npos ? "" : head.substr(s1 + 1, s2 - s1 - 1);
+      // A body, by its Content-Length (the client sends no chunked bodies).
+      std::size_t bodyLength = 0;
+      for (std::size_t at = head.find("\r\n"); at != std::string::npos; at = head.find("\r\n", at + 2)) {
+        constexpr std::string_view kLength = "content-length:";
+        std::string name = head.substr(at + 2, kLength.size());
+        for (char& ch : name) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+        if (name == kLength) bodyLength = std::strtoul(head.c_str() + at + 2 + kLength.size(), nullptr, 10);
+      }
+      while (open && in.size() < bodyLength) {
+        const int n = io([&] { return SSL_read(ssl, buf, sizeof(buf)); });
+        if (n <= 0) open = false;
+        if (n > 0) in.append(buf, static_cast<std::size_t>(n));
+      }
+      if (!open) break;
+      std::string body = in.substr(0, bodyLength);
+      in.erase(0, bodyLength);
       {
         std::lock_guard lock(mutex_);
         targets_.push_back(target);
+        requests_.push_back({head, std::move(body)});
       }
       if (options_.behaviour == Behaviour::kReadRequestAndStall) {
         pollfd p{wakePipe_[0], POLLIN, 0};

@@ -48,6 +48,13 @@ class TestTlsServer {
   std::string Url(std::string_view path = "/") const;
   int connections() const { return connections_.load(); }
   std::vector<std::string> targets() const;
+  // Every request as it came: its head (request line and headers, without
+  // the blank line) and its body (read by its Content-Length).
+  struct Request {
+    std::string head;
+    std::string body;
+  };
+  std::vector<Request> requests() const;
 
  private:
   void AcceptLoop();
@@ -64,6 +71,7 @@ class TestTlsServer {
   mutable std::mutex mutex_;
   std::vector<std::thread> workers_;
   std::vector<std::string> targets_;
+  std::vector<Request> requests_;
 };
 
 }  // namespace testsupport

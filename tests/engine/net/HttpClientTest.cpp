@@ -74,6 +74,32 @@ TEST(HttpClientTest, AnAnswerGivesItsBodyAndTheHandlerSeesTheServersCertificate)
   EXPECT_EQ(client.inFlight(), 0u);
 }
 
+TEST(HttpClientTest, APostSendsItsWholeBodyWithItsTypeAndTheConnectionServesAGetAfter) {
+  TestTlsServer server(ServerWith({"HTTP/1.1 200 OK", "1"}));
+  HttpClient client;
+  int calls = 0;
+  // Binary, NULs included, and larger than one TLS record or socket write.
+  std::string body(200 * 1024, '\0');
+  for (std::size_t i = 0; i < body.size(); ++i) body[i] = static_cast<char>((i * 131) % 256);
+  const HttpResponse posted = Await(
+      client, client.Post(server.Url("/Lunadrift/submitRun.php?a=1"), body, "application/octet-stream", Handler(true, calls)));
+  EXPECT_FALSE(posted.error.has_value()) << *posted.error;
+  EXPECT_EQ(posted.body, "1");
+  const HttpResponse got = Await(client, client.Get(server.Url("/next?"), Handler(true, calls)));
+  EXPECT_EQ(got.body, "1");
+  EXPECT_EQ(calls, 2) << "each request's own handler saw the certificate";
+
+  const std::vector<TestTlsServer::Request> seen = server.requests();
+  ASSERT_EQ(seen.size(), 2u);
+  EXPECT_TRUE(seen[0].head.starts_with("POST /Lunadrift/submitRun.php?a=1 HTTP/1.1\r\n")) << seen[0].head;
+  EXPECT_NE(seen[0].head.find("\r\nContent-Type: application/octet-stream"), std::string::npos) << seen[0].head;
+  EXPECT_EQ(seen[0].head.find("Expect:"), std::string::npos) << "no wait for a 100 Continue";
+  EXPECT_TRUE(seen[0].body == body) << "the body arrived as sent";
+  EXPECT_TRUE(seen[1].head.starts_with("GET /next? HTTP/1.1\r\n")) << seen[1].head;
+  EXPECT_TRUE(seen[1].body.empty());
+  EXPECT_EQ(server.connections(), 1) << "the connection was kept";
+}
+
 TEST(HttpClientTest, AnyStatusButTwoHundredsIsTheStatusLineAsSentWithTheBodyKept) {
   struct Case {
     std::string statusLine;

@@ -73,6 +73,7 @@ TEST_F(DataControllerTest, ConfigurationDefaults) {
       {&dc.importCollectiblesURL, "importCollectibles"},
       {&dc.automaticBackupURL, "automaticBackups"},
       {&dc.versionURL, "getVersion"},
+      {&dc.submitRunURL, "submitRun"},
   };
   const std::string base = std::string("https://") + dc.velmoraIP;
   for (const auto& [url, name] : endpoints) {

@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <thread>
@@ -24,7 +25,8 @@ namespace onlinetest {
 
 class LiveServerFixture : public OnlineFixture {
  protected:
-  LiveServerFixture() {
+  // `settings`: server config keys beside the fixture's own.
+  explicit LiveServerFixture(std::map<std::string, std::string> settings = {}) : server(WithVersion(std::move(settings))) {
     // From here on the app talks to the real network; the scripted one
     // (net()) is gone and must not be used.
     app().SetNetwork(std::make_unique<engine::net::RealNetwork>());
@@ -59,7 +61,8 @@ class LiveServerFixture : public OnlineFixture {
     const std::string base = game::config::kServerUrl;
     for (std::string* url : {&data.updateScoreURL, &data.getLeaderboardRanksURL, &data.highScoreURL,
                              &data.leaderboardURL, &data.usersURL, &data.manualBackupURL, &data.importURL,
-                             &data.importCollectiblesURL, &data.automaticBackupURL, &data.versionURL}) {
+                             &data.importCollectiblesURL, &data.automaticBackupURL, &data.versionURL,
+                             &data.submitRunURL}) {
       ASSERT_EQ(url->rfind(base, 0), 0u) << *url;
       url->replace(0, base.size(), server.baseUrl());
     }
@@ -104,7 +107,11 @@ class LiveServerFixture : public OnlineFixture {
   }
 
   // The server's current version is this game's own.
-  testsupport::ServerProcess server{{{"default_version", game::config::kAppVersion}}};
+  static std::map<std::string, std::string> WithVersion(std::map<std::string, std::string> settings) {
+    settings.emplace("default_version", game::config::kAppVersion);
+    return settings;
+  }
+  testsupport::ServerProcess server;
   DeviceClock deviceClock{server};
 };
 

@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include "engine/ui/Label.h"
 #include "engine/ui/TextInput.h"
 #include "game/Config.h"
+#include "game/Game.h"
 #include "game/data/DataController.h"
 #include "game/run/GameController.h"
 #include "tests/game/ui/MenuFixture.h"
@@ -82,9 +84,12 @@ class OnlineFixture : public menutest::MenuFixture {
   }
 };
 
-// "MainScene" to its end panel.
+// "MainScene" to its end panel, every run recorded as the game records it
+// (its replay goes to the score server before the score).
 class RunEndFixture : public OnlineFixture {
  protected:
+  std::shared_ptr<game::RunRecorder> recorder_ = game::RecordRuns(app());
+
   void LoadRun() {
     Load("MainScene");
     Step(5);
