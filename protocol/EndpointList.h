@@ -34,5 +34,5 @@ LUNADRIFT_ENDPOINT(ImportBackup, "importBackup.php", IMPORT, ImportBackup, "user
 LUNADRIFT_ENDPOINT(ImportCollectibles, "importCollectibles.php", IMPORT_COLLECTIBLES, ImportCollectibles, "username code", kSignedAmpersand, "username")
 LUNADRIFT_ENDPOINT(AutomaticBackups, "automaticBackups.php", AUTOMATIC_BACKUP, AutomaticBackup, "@automaticBackup", kSigned, "username")
 LUNADRIFT_ENDPOINT(GetVersion, "getVersion.php", VERSION, None, "", kUnsigned, "")
-LUNADRIFT_ENDPOINT(SubmitRun, "submitRun.php", SUBMIT_RUN, SubmitRun, "username~ replay", kSigned, "")
+LUNADRIFT_ENDPOINT(SubmitRun, "submitRun.php", SUBMIT_RUN, SubmitRun, "username~ replay", kSigned, "username")
 // clang-format on

@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -22,6 +23,7 @@
 #include "protocol/Replay.h"
 #include "protocol/RequestHash.h"
 #include "server/verify/VerifierPool.h"
+#include "tests/support/AccountKeys.h"
 #include "tests/server/LiveServer.h"
 #include "tests/support/RawHttps.h"
 
@@ -122,10 +124,14 @@ class RunSender {
  protected:
   static const std::vector<std::string>& Runs() { return RecordedRuns::Get().files; }
 
-  // submitRun as the game sends it: signed over the name and the body's digest.
+  // submitRun as the game sends it: signed over the name and the body's
+  // digest, and with the account's key when the test's clients hold it.
   static testsupport::RawAnswer SendRun(ServerProcess& to, const std::string& name, const std::string& body,
-                                        const std::string& digest = "") {
+                                        const std::string& digest = "",
+                                        std::shared_ptr<testsupport::AccountKeys> keys = nullptr) {
     ServerClient client(to.baseUrl());
+    if (keys) client.UseKeys(std::move(keys));
+    client.SetClock([&to] { return to.clock(); });  // the account signature's time
     std::string query = client.Query(Endpoint::kSubmitRun, {name, digest.empty() ? protocol::Sha256Hex(body) : digest});
     if (!query.empty() && query.front() == '?') query.erase(0, 1);
     return testsupport::RawPost(to.port(), std::string(protocol::Info(Endpoint::kSubmitRun).path) + "?" + query, body);
@@ -274,6 +280,9 @@ TEST_F(RunVerificationTest, RefusesWhatIsNotARunOfTheSignedDigest) {
   const std::string& good = Runs()[0];
   EXPECT_EQ(SendRun("CarefulCat1", good, protocol::Sha256Hex("other bytes")).status, "HTTP/1.1 403 Forbidden")
       << "a body that is not the signed digest's";
+  EXPECT_EQ(RunSender::SendRun(server, "CarefulCat1", good, "", std::make_shared<testsupport::AccountKeys>()).status,
+            "HTTP/1.1 403 Forbidden")
+      << "sent for an account with a key by someone without it";
   EXPECT_EQ(Submit("CarefulCat1", "not a replay at all"), "-1");
   EXPECT_EQ(Submit("CarefulCat1", good.substr(0, good.size() / 2)), "-1") << "cut short";
   EXPECT_EQ(Submit("CarefulCat1", std::string(protocol::kMaxReplayBytes + 1, 'x')), "-1") << "too large";

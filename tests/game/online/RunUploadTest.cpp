@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -14,6 +16,7 @@
 #include "game/online/RunQueue.h"
 #include "game/online/RunSubmitter.h"
 #include "game/run/RunReplay.h"
+#include "protocol/AccountSig.h"
 #include "protocol/Replay.h"
 #include "protocol/RequestHash.h"
 #include "tests/game/online/OnlineFixture.h"
@@ -120,6 +123,25 @@ TEST_F(RunUploadTest, AReachabilityCheckAnsweredAtOnceStillSendsTheEndingRunsRep
   EXPECT_LT(Asked(kSubmit)[0], Asked(kUpload)[0]);
   EXPECT_EQ(protocol::ReadReplay(Request(Asked(kSubmit)[0]).body).replay.score, 120);
   EXPECT_TRUE(Waiting().empty());
+}
+
+TEST_F(RunUploadTest, AnAccountWithAKeySignsItsReplayLikeItsScore) {
+  const std::string key(64, 'a');
+  Data().SetAccountKey(key);
+  net().On(kSubmit, Answer::Body("1"));
+  PlayRun(200);
+  Settle();
+  ASSERT_EQ(Asked(kSubmit).size(), 1u);
+  const auto& sent = Request(Asked(kSubmit)[0]);
+  const std::string digest = protocol::Sha256Hex(sent.body);
+  const std::size_t ts = sent.url.find("&ts=");
+  ASSERT_NE(ts, std::string::npos) << sent.url;
+  const std::size_t sig = sent.url.find("&sig=", ts);
+  ASSERT_NE(sig, std::string::npos) << sent.url;
+  const std::int64_t when = std::stoll(sent.url.substr(ts + 4, sig - ts - 4));
+  const std::array<std::string, 2> values = {"tabbycat", digest};
+  EXPECT_EQ(sent.url.substr(sig + 5),
+            protocol::AccountSignature(key, protocol::Info(protocol::Endpoint::kSubmitRun), values, when));
 }
 
 TEST_F(RunUploadTest, TheScoreWaitsForTheReplaysAnswerAFewSecondsAtMostAndTheEndPanelNotAtAll) {
