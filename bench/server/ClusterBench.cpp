@@ -33,6 +33,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <random>
@@ -190,9 +191,11 @@ std::vector<int> Cpus(int from, int count) {
   return cpus;
 }
 
+// `clockMs`: the instances' clock, which the account signatures are timed by.
 LoadFigures Run(const std::vector<int>& ports, const std::string& mode, int clients, double seconds,
-                const std::string& prefix) {
+                const std::string& prefix, std::int64_t clockMs) {
   testsupport::LoadOptions load;
+  load.clockMs = clockMs;
   load.ports = ports;
   load.mode = mode;
   load.clients = clients;
@@ -234,7 +237,7 @@ void Scale(const Options& o) {
       std::printf("# %s ready in %.0f s\n", name.c_str(), loadS);
       std::fflush(stdout);
       for (const char* mode : {"ranks", "page"}) {
-        const LoadFigures f = Run({server.port()}, mode, 1, o.seconds, "scalecat");
+        const LoadFigures f = Run({server.port()}, mode, 1, o.seconds, "scalecat", server.clock());
         testsupport::RecordFigures(f.Line(name + ", " + mode + ", 1 client"));
       }
     }
@@ -283,7 +286,8 @@ void Instances(const Options& o) {
                              " (2 cores each), " + std::to_string(o.board) + " kept scores";
     for (const char* mode : {"ranks", "page", "top", "mixed"}) {
       const double cpuBefore = RedisCpuSeconds(redis);
-      const LoadFigures f = Run(ports, mode, 256, o.seconds, std::string("inst") + std::to_string(count) + mode[0]);
+      const LoadFigures f = Run(ports, mode, 256, o.seconds, std::string("inst") + std::to_string(count) + mode[0],
+                                running.front()->clock());
       const double cpu = RedisCpuSeconds(redis) - cpuBefore;
       char extra[64];
       std::snprintf(extra, sizeof extra, " redis_cpu_us_per_request=%.1f",
@@ -344,8 +348,8 @@ void Writes(const Options& o) {
     for (int c = static_cast<int>(cores) - 4; c < static_cast<int>(cores); ++c) CPU_SET(c, &mine);
     sched_setaffinity(0, sizeof mine, &mine);
   }
-  (void)Run({server.port()}, "setup", 16, 1, "writecat");
-  const LoadFigures f = Run({server.port()}, "updateScore", 16, o.seconds, "writecat");
+  (void)Run({server.port()}, "setup", 16, 1, "writecat", server.clock());
+  const LoadFigures f = Run({server.port()}, "updateScore", 16, o.seconds, "writecat", server.clock());
   const std::string page = testsupport::RawGet(server.adminPort(), "/metrics", {"", "", false, true}).body;
   testsupport::RecordFigures(f.Line("postgres+redis, 1 instance (2 cores), updateScore, 16 clients") +
                              GroupSizes(page));
