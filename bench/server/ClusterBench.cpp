@@ -40,6 +40,7 @@
 #include <sstream>
 #include <thread>
 
+#include "bench/server/BoardRows.h"
 #include "server/rank/RankSync.h"
 #include "server/rank/RedisRankIndex.h"
 #include "server/store/PostgresStore.h"
@@ -89,16 +90,7 @@ bool FillSqlite(const std::filesystem::path& path, long long n) {
   sqlite3* db = nullptr;
   if (sqlite3_open(path.c_str(), &db) != SQLITE_OK) return false;
   sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
-  sqlite3_stmt* user = nullptr;
-  sqlite3_prepare_v2(db, "INSERT INTO users(id, name, created_ms) VALUES (?1, ?2, 0)", -1, &user, nullptr);
-  for (long long u = 1; u <= Users(n); ++u) {
-    const std::string name = "player" + std::to_string(u);
-    sqlite3_bind_int64(user, 1, u);
-    sqlite3_bind_text(user, 2, name.c_str(), -1, SQLITE_TRANSIENT);
-    sqlite3_step(user);
-    sqlite3_reset(user);
-  }
-  sqlite3_finalize(user);
+  server::InsertBenchPlayers(db, Users(n));
   sqlite3_stmt* score = nullptr;
   sqlite3_prepare_v2(db, "INSERT INTO scores(user_id, score, reached_ms) VALUES (?1, ?2, ?3)", -1, &score, nullptr);
   ForEachRow(n, [&](const BoardRow& r) {

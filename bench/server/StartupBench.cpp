@@ -32,6 +32,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/server/BoardRows.h"
 #include "server/store/Rules.h"
 #include "server/store/SqliteStore.h"
 #include "tests/support/ServerProcess.h"
@@ -52,16 +53,7 @@ bool Fill(const std::filesystem::path& path, long long scores) {
                "DROP INDEX scores_by_rank",
                nullptr, nullptr, nullptr);
   const long long users = std::max(1LL, scores / 10);
-  sqlite3_stmt* user = nullptr;
-  sqlite3_prepare_v2(db, "INSERT INTO users(id, name, created_ms) VALUES (?1, ?2, 0)", -1, &user, nullptr);
-  for (long long u = 1; u <= users; ++u) {
-    const std::string name = "player" + std::to_string(u);
-    sqlite3_bind_int64(user, 1, u);
-    sqlite3_bind_text(user, 2, name.c_str(), -1, SQLITE_TRANSIENT);
-    sqlite3_step(user);
-    sqlite3_reset(user);
-  }
-  sqlite3_finalize(user);
+  server::InsertBenchPlayers(db, users);
   std::mt19937_64 rng(42);
   sqlite3_stmt* score = nullptr;
   sqlite3_prepare_v2(db, "INSERT INTO scores(user_id, score, reached_ms) VALUES (?1, ?2, ?3)", -1, &score, nullptr);

@@ -120,14 +120,20 @@ def one_column(driver):
     return when.rect["y"] >= name.rect["y"] + name.rect["height"] - 1
 
 
+def emulate(driver, size):
+    """Gives the page `size` (width, height) as a phone's or a desktop's
+    screen; True for a phone's width."""
+    w, h = size
+    driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride",
+                           {"width": w, "height": h, "deviceScaleFactor": 1, "mobile": w < 600})
+    return w < 600
+
+
 def run(base, shots):
     driver = start_browser()
     try:
         for size in SIZES:
-            w, h = size
-            driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride",
-                                   {"width": w, "height": h, "deviceScaleFactor": 1, "mobile": w < 600})
-            phone = w < 600
+            phone = emulate(driver, size)
 
             # The board: 50 rows, ties share a rank, paging both ways.
             visit(driver, base, "/", shots, "board", size)
@@ -196,10 +202,7 @@ def run_weeks(base, shots):
     driver = start_browser()
     try:
         for size in SIZES:
-            w, h = size
-            driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride",
-                                   {"width": w, "height": h, "deviceScaleFactor": 1, "mobile": w < 600})
-            phone = w < 600
+            phone = emulate(driver, size)
 
             visit(driver, base, "/leaderboard/week", shots, "week", size)
             check(driver.find_element(By.TAG_NAME, "h1").text == "This week", f"week {size}: heading")
